@@ -1,8 +1,10 @@
 #include "AudioTask.h"
 
+#include "AudioFormats.h"
+
 QString FormatExtension(int format) {
-    static constexpr const char* kExt[] = {"WAV", "MP3", "WMA", "OGG", "APE", "AAC"};
-    return format >= 0 && format < 6 ? QString::fromLatin1(kExt[format]) : QString();
+    const AudioFormatInfo* info = FormatInfo(format);
+    return info ? QString::fromLatin1(info->extension) : QString();
 }
 
 QString SourceExtension(const QString& path) {

@@ -2,10 +2,9 @@
 // One audio task and the page's table of them. Every task carries a full copy
 // of the settings it was added with, so tasks of one batch may differ.
 
-#include <QString>
+#include "TaskTable.h"
 
-#include <array>
-#include <memory>
+#include <QString>
 
 enum AudioFormat { kFormatWav = 0, kFormatMp3, kFormatWma, kFormatOgg, kFormatApe, kFormatAac };
 
@@ -32,39 +31,8 @@ struct AudioTask {
     bool IsEmpty() const { return sourcePath.isEmpty(); }
 };
 
-// Slots are handed out in order and never reused; removing a task only
-// empties its source path.
-class AudioTaskTable {
-public:
-    static constexpr int kSlots = 4095;
-
-    AudioTaskTable() : slots_(std::make_unique<std::array<AudioTask, kSlots>>()) {}
-
-    void Clear() {
-        for (AudioTask& t : *slots_)
-            t = AudioTask();
-        count_ = 0;
-    }
-    int SlotCount() const { return count_; }
-    int FreeSlots() const { return kSlots - count_; }
-    // Appends at the slot count; false when the table is full.
-    bool Append(const AudioTask& task) {
-        if (count_ >= kSlots)
-            return false;
-        (*slots_)[count_++] = task;
-        return true;
-    }
-    void Remove(int slot) {
-        if (slot >= 0 && slot < count_)
-            (*slots_)[slot].sourcePath.clear();
-    }
-    const AudioTask& operator[](int slot) const { return (*slots_)[slot]; }
-    AudioTask& operator[](int slot) { return (*slots_)[slot]; }
-
-private:
-    std::unique_ptr<std::array<AudioTask, kSlots>> slots_;
-    int count_ = 0;
-};
+// The page's table of task slots.
+using AudioTaskTable = batch::TaskTable<AudioTask>;
 
 // "WAV", "MP3", "WMA", "OGG", "APE", "AAC" for formats 0 to 5.
 QString FormatExtension(int format);

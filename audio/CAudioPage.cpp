@@ -1,21 +1,17 @@
 #include "CAudioPage.h"
 #include "UiPost.h"
 
+#include "BatchRun.h"
 #include "CAudioSettingsDlg.h"
 #include "CFolderChooser.h"
-#include "EncoderCommand.h"
 #include "FolderPath.h"
 #include "Look.h"
-#include "Numbers.h"
 #include "Paths.h"
+#include "Placement.h"
 #include "Services.h"
-#include "TaskLimits.h"
 
 #include <QComboBox>
-#include <QDirIterator>
 #include <QEventLoop>
-#include <QFile>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,18 +21,11 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStyle>
 #include <QThread>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -48,71 +37,6 @@ void Name(QWidget* w, int id, const QString& accessible) {
 const QStringList kSupported = {"mp3", "wav", "aac", "qt",   "ape", "mov",  "ogg",
                                 "ac3", "vob", "wma", "avi",  "mpg", "mpeg", "dat",
                                 "wmv", "asf", "rm",  "rmvb", "rma", "ram"};
-
-bool IsSupportedName(const QString& name) {
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot >= 0 && kSupported.contains(name.mid(dot + 1).toLower());
-}
-
-// The file's identity after following links; false when it does not exist.
-bool FileId(const QString& path, std::pair<unsigned long long, unsigned long long>* id) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    *id = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
-    return true;
-}
-
-// Puts a finished file under its final name in one step, replacing what was
-// there. Across file systems the copy goes to a hidden file beside the target
-// first, so the final name never shows a half-copied file.
-QString MoveIntoPlace(const QString& from, const QString& to) {
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return {};
-    if (errno != EXDEV)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly))
-        return in.errorString();
-    QSaveFile out(to);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
-        return out.errorString();
-    QByteArray block;
-    while (!(block = in.read(1 << 20)).isEmpty()) {
-        if (out.write(block) != block.size())
-            return out.errorString();
-    }
-    if (in.error() != QFileDevice::NoError)
-        return in.errorString();
-    if (!out.commit())
-        return out.errorString();
-    QFile::remove(from);
-    return {};
-}
-
-struct EncoderInfo {
-    const char* program;
-    const char* extension;
-};
-
-EncoderInfo EncoderOf(int format) {
-    switch (format) {
-    case kFormatMp3:
-        return {kLameProgram, "MP3"};
-    case kFormatOgg:
-        return {kOggencProgram, "OGG"};
-    case kFormatApe:
-        return {kMacProgram, "APE"};
-    default:
-        return {kAacencProgram, "AAC"};
-    }
-}
-
-bool NeedsEncoder(int format) {
-    return format == kFormatMp3 || format == kFormatOgg || format == kFormatApe ||
-           format == kFormatAac;
-}
 
 } // namespace
 
@@ -220,8 +144,22 @@ CAudioPage::CAudioPage(QWidget* parent) : QWidget(parent) {
     grid->addWidget(batchBar_, 3, 1);
     top->addLayout(grid);
 
-    poll_.setInterval(kPollPeriod);
-    connect(&poll_, &QTimer::timeout, this, [this] { OnTimer(kPollTimer); });
+    run_ = std::make_unique<AudioRun>(media_);
+    connect(run_.get(), &AudioRun::TaskStarted, this, [this](int index, int count) {
+        batchBar_->setRange(0, count);
+        batchBar_->setValue(index);
+        batchBar_->update();
+    });
+    connect(run_.get(), &AudioRun::TaskProgress, this, [this](int, int percent) {
+        if (percent < 0) {
+            taskBar_->setRange(0, 0);
+        } else {
+            taskBar_->setRange(0, 100);
+            taskBar_->setValue(percent);
+        }
+    });
+    connect(run_.get(), &AudioRun::TaskFinished, this, [this] { ResetTaskBar(); });
+    connect(run_.get(), &AudioRun::Finished, this, &CAudioPage::OnRunFinished);
     connect(addFile, &QAction::triggered, this, &CAudioPage::OnAddFile);
     connect(addFolder, &QAction::triggered, this, &CAudioPage::OnAddFolder);
     connect(remove_, &QPushButton::clicked, this, &CAudioPage::OnRemove);
@@ -236,7 +174,7 @@ CAudioPage::CAudioPage(QWidget* parent) : QWidget(parent) {
     ResetTaskBar();
     batchBar_->setRange(0, 100);
     batchBar_->setValue(0);
-    after_->addItems({QStringLiteral("Do nothing"), QStringLiteral("Shut down computer")});
+    after_->addItems(batch::AfterAllEntries());
     after_->setCurrentIndex(0);
     cancel_->setEnabled(false);
     output_->setText(platform::InstallDir() + QStringLiteral("/Music"));
@@ -255,15 +193,8 @@ CAudioPage::CAudioPage(QWidget* parent) : QWidget(parent) {
 }
 
 CAudioPage::~CAudioPage() {
-    poll_.stop();
-    if (encoder_) {
-        encoder_->Kill();
-        encoder_.reset();
-    }
-    if (writing_)
-        media_.AbortWrite();
-    if (running_)
-        RemoveTemporaryFiles();
+    // The run stops its encoder and write and removes its temporary files.
+    run_.reset();
     media_.Release();
 }
 
@@ -279,7 +210,7 @@ void CAudioPage::AppendRow(int slot) {
 
 void CAudioPage::OnAddFile() {
     if (table_.FreeSlots() == 0) {
-        audio::ShowTableFull(0);
+        batch::ShowTableFull(0);
         return;
     }
     CAudioSettingsDlg dlg(media_, table_, folderFiles_, this);
@@ -288,28 +219,14 @@ void CAudioPage::OnAddFile() {
 }
 
 QStringList CAudioPage::SupportedNamesIn(const QString& folder, bool* overflow) {
-    QStringList names;
-    if (overflow)
-        *overflow = false;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    while (it.hasNext()) {
-        it.next();
-        const QString name = it.fileName();
-        if (!IsSupportedName(name))
-            continue;
-        if (names.size() == kMaxFolderFiles) {
-            if (overflow)
-                *overflow = true;
-            break;
-        }
-        names << name;
-    }
-    return names;
+    return batch::NamesIn(
+        folder, [](const QString& name) { return batch::HasExtension(name, kSupported); },
+        kMaxFolderFiles, overflow);
 }
 
 void CAudioPage::OnAddFolder() {
     if (table_.FreeSlots() == 0) {
-        audio::ShowTableFull(0);
+        batch::ShowTableFull(0);
         return;
     }
     CFolderChooser chooser(QStringLiteral("Please specify a folder:"),
@@ -377,10 +294,6 @@ void CAudioPage::SetIdle(bool idle) {
     cancel_->setEnabled(!idle);
 }
 
-void CAudioPage::SetBusy() {
-    taskBar_->setRange(0, 0);
-}
-
 void CAudioPage::ResetTaskBar() {
     taskBar_->setRange(0, 100);
     taskBar_->setValue(0);
@@ -388,9 +301,6 @@ void CAudioPage::ResetTaskBar() {
 }
 
 void CAudioPage::OnStart() {
-    polledFile_.clear();
-    encoderPending_ = false;
-    cancelRequested_ = false;
     output_->setFocus();
     if (list_->topLevelItemCount() == 0) {
         platform::messages().Show(
@@ -403,240 +313,42 @@ void CAudioPage::OnStart() {
     SetIdle(false);
     ResetTaskBar();
     batchBar_->setValue(0);
-
-    run_.clear();
-    sources_.clear();
-    failures_.clear();
-    for (int slot = 0; slot < table_.SlotCount(); ++slot) {
-        if (table_[slot].IsEmpty())
-            continue;
-        run_.push_back(table_[slot]);
-        std::pair<unsigned long long, unsigned long long> id;
-        if (FileId(table_[slot].sourcePath, &id))
-            sources_.insert(id);
-    }
-    current_ = 0;
-    running_ = true;
-    batchBar_->setRange(0, static_cast<int>(run_.size()));
-    batchBar_->setValue(0);
-    StartTask();
-}
-
-void CAudioPage::StartTask() {
-    const AudioTask& task = run_[current_];
-    encoderPending_ = NeedsEncoder(task.format);
-    output_file_ = OutputFileFor(output_->text(), task.sourcePath, task.format);
-
-    if (!media_.IsCreated())
-        return FailTask(QStringLiteral("the media control is not available"));
-    // The output (or a temporary file) must never be one of the sources.
-    for (const QString& target :
-         {output_file_, TemporaryFile(QStringLiteral("WAV")),
-          TemporaryFile(QString::fromLatin1(EncoderOf(task.format).extension))}) {
-        std::pair<unsigned long long, unsigned long long> id;
-        if (FileId(target, &id) && sources_.count(id))
-            return FailTask(QStringLiteral("the output file %1 is a source file and was left "
-                                           "untouched")
-                                .arg(target));
-    }
-
-    media_.ClearInputs();
-    double start = 0, stop = 0;
-    if (!task.clipStart.isEmpty()) {
-        start = LeadingDecimal(task.clipStart);
-        stop = LeadingDecimal(task.clipStop);
-    } else {
-        stop = media_.QueryDuration(task.sourcePath);
-        if (stop <= 0)
-            return FailTask(QStringLiteral("the file cannot be read as audio"));
-    }
-    media_.SetAudioInput(task.sourcePath, start, stop);
-
-    bool started = false;
-    switch (task.format) {
-    case kFormatWav:
-        QFile::remove(output_file_);
-        started = media_.WriteWaveFile(output_file_, task.wavChannels + 1, task.wavSampleRate,
-                                       task.wavSampleSize + 1);
-        break;
-    case kFormatWma:
-        QFile::remove(output_file_);
-        media_.SetMediaProfileIndex(static_cast<short>(task.wmaProfile));
-        started = media_.WriteMediaAudioFile(output_file_);
-        break;
-    default:
-        QFile::remove(TemporaryFile(QStringLiteral("WAV")));
-        started = media_.WriteWaveFile(TemporaryFile(QStringLiteral("WAV")), 2, 44100, 2);
-        break;
-    }
-    if (!started) {
-        const QString why = media_.GetLastError();
-        return FailTask(why.isEmpty() ? QStringLiteral("the media control could not start writing")
-                                      : why);
-    }
-    writing_ = true;
-    SetBusy();
+    run_->Start(table_, output_->text());
 }
 
 void CAudioPage::OnWriteFinished() {
-    if (!running_ || !writing_)
-        return;
-    writing_ = false;
-    const QString why = media_.GetLastError();
-    if (!why.isEmpty())
-        return FailTask(why);
-    if (encoderPending_)
-        return StartEncoder();
-    if (!QFileInfo::exists(output_file_))
-        return FailTask(QStringLiteral("the media control wrote no output file"));
-    EndOfTask();
-}
-
-void CAudioPage::StartEncoder() {
-    const AudioTask& task = run_[current_];
-    const EncoderInfo info = EncoderOf(task.format);
-    const QString program = FindEncoder(QString::fromLatin1(info.program));
-    if (program.isEmpty())
-        return FailTask(QStringLiteral("the encoder program %1 was not found").arg(info.program));
-    const QString input = TemporaryFile(QStringLiteral("WAV"));
-    const QString output = TemporaryFile(QString::fromLatin1(info.extension));
-    // A file left by an earlier run must not pass for this encoder's output.
-    QFile::remove(output);
-    EncoderCommand cmd;
-    switch (task.format) {
-    case kFormatMp3:
-        cmd = Mp3Command(program, input, output, task.mp3Bitrate, task.mp3SampleRate,
-                         task.mp3ChannelMode, task.mp3Vbr);
-        break;
-    case kFormatOgg:
-        cmd = OggCommand(program, input, output, task.oggQuality, task.oggChannels,
-                         task.oggSampleRate);
-        break;
-    case kFormatApe:
-        cmd = ApeCommand(program, input, output, task.apeLevel);
-        break;
-    default:
-        cmd = AacCommand(program, input, output, task.aacSetting);
-        break;
-    }
-    lastCommand_ = cmd.text;
-    polledFile_ = output;
-    // The process's end is looked at at once, not only on the next tick; the
-    // look is queued so the process object is never deleted inside its own
-    // notification.
-    encoder_ = platform::processes().Start(cmd.program, cmd.args, [this] {
-        QMetaObject::invokeMethod(
-            this, [this] { OnTimer(kPollTimer); }, Qt::QueuedConnection);
-    });
-    poll_.start();
+    if (run_)
+        run_->OnWriteFinished();
 }
 
 void CAudioPage::OnTimer(int id) {
-    if (id != kPollTimer || !encoder_)
-        return;
-    if (encoder_->IsRunning()) {
-        SetBusy();
-        return;
-    }
-    poll_.stop();
-    const bool ok = encoder_->Succeeded();
-    const QString why = encoder_->ErrorText();
-    encoder_.reset();
-    const QString encoded = polledFile_;
-    polledFile_.clear();
-    encoderPending_ = false;
-    QFile::remove(TemporaryFile(QStringLiteral("WAV")));
-    if (!ok)
-        return FailTask(QStringLiteral("the encoder failed: %1").arg(why));
-    if (QFileInfo(encoded).size() <= 0)
-        return FailTask(QStringLiteral("the encoder wrote no output file"));
-    const QString moveError = MoveIntoPlace(encoded, output_file_);
-    QFile::remove(encoded);
-    if (!moveError.isEmpty())
-        return FailTask(QStringLiteral("the output file could not be written: %1").arg(moveError));
-    EndOfTask();
+    run_->OnTimer(id);
 }
 
-void CAudioPage::RemoveTemporaryFiles() {
-    for (const char* ext : {"WAV", "MP3", "OGG", "APE", "AAC"})
-        QFile::remove(TemporaryFile(QString::fromLatin1(ext)));
-}
-
-void CAudioPage::FailTask(const QString& reason) {
-    failures_.emplace_back(run_[current_].sourcePath, reason);
-    writing_ = false;
-    encoderPending_ = false;
-    polledFile_.clear();
-    RemoveTemporaryFiles();
-    // Queued, so a batch of tasks that all fail at once does not recurse.
-    QMetaObject::invokeMethod(
-        this, [this] { EndOfTask(); }, Qt::QueuedConnection);
-}
-
-void CAudioPage::EndOfTask() {
-    if (!running_)
+void CAudioPage::OnRunFinished(const batch::Outcome& outcome) {
+    // After a cancel the Cancel command finishes the job.
+    if (outcome.cancelled)
         return;
-    ResetTaskBar();
-    if (cancelRequested_) {
-        cancelRequested_ = false;
-        running_ = false;
-        RemoveTemporaryFiles();
-        return;
-    }
-    ++current_;
-    if (current_ < static_cast<int>(run_.size())) {
-        batchBar_->setValue(current_);
-        batchBar_->update();
-        StartTask();
-        return;
-    }
-    FinishBatch();
-}
-
-void CAudioPage::FinishBatch() {
-    running_ = false;
-    RemoveTemporaryFiles();
     batchBar_->setValue(0);
     batchBar_->update();
     SetIdle(true);
-    if (after_->currentIndex() == 1) {
-        platform::system().PowerOff();
-        return;
-    }
-    if (failures_.empty()) {
-        platform::messages().Show(
-            QStringLiteral("Conversion has been finished successfully! Programme will open the "
-                           "output folder for you to browse the converted files."),
-            QStringLiteral("Congratulation"), platform::Icon::Information);
-    } else {
-        QString text = QStringLiteral("%1 of %2 files could not be converted:\n")
-                           .arg(failures_.size())
-                           .arg(run_.size());
-        for (const auto& [source, reason] : failures_)
-            text += QStringLiteral("\n%1: %2").arg(source, reason);
-        text += QStringLiteral("\n\nProgramme will open the output folder for you to browse the "
-                               "converted files.");
-        platform::messages().Show(text, QStringLiteral("Conversion errors"),
-                                  platform::Icon::Warning);
-    }
-    platform::shell().Open(output_->text());
+    batch::Conclude(after_->currentIndex(), output_->text(), outcome);
 }
 
 void CAudioPage::OnCancel() {
-    if (!running_)
+    if (!run_->IsRunning())
         return;
-    cancelRequested_ = true;
+    run_->Cancel();
     cancel_->setText(QStringLiteral("Quiting..."));
     // Every step ends (a write with WriteFinished, an encoder with its process
     // end), so this wait always returns.
     QEventLoop loop;
-    while (cancelRequested_ && running_)
+    while (run_->CancelRequested() && run_->IsRunning())
         loop.processEvents(QEventLoop::WaitForMoreEvents);
     cancel_->setText(QStringLiteral("Cancel"));
     ResetTaskBar();
     batchBar_->setValue(0);
     batchBar_->update();
     SetIdle(true);
-    platform::messages().Show(QStringLiteral("You have cancelled the conversion process by force!"),
-                              QStringLiteral("Message"), platform::Icon::Information);
+    batch::ShowCancelled();
 }

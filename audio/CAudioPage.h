@@ -1,21 +1,17 @@
 #pragma once
 // The audio conversion page: the task table and its list, the output folder,
-// the action after all conversions, and the batch run. The run is a chain of
-// steps on the user-interface thread: a write by the media control, ended by
-// its WriteFinished event, then for MP3, Ogg, APE and AAC an outside encoder
-// process, watched by timer 333 and by the process's own end.
+// the action after all conversions, and the wiring of its buttons and bars to
+// the conversion run (AudioRun), which does the work.
 
+#include "AudioRun.h"
 #include "AudioTask.h"
 #include "CFennick.h"
+#include "TaskTable.h"
 
 #include <QStringList>
-#include <QTimer>
 #include <QWidget>
 
 #include <memory>
-#include <set>
-#include <utility>
-#include <vector>
 
 class QComboBox;
 class QLineEdit;
@@ -25,10 +21,6 @@ class QPushButton;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-
-namespace platform {
-class Process;
-}
 
 class CAudioPage : public QWidget {
     Q_OBJECT
@@ -48,9 +40,9 @@ public:
     static constexpr int IDR_ADD_MENU = 223;
     static constexpr int ID_ADD_FILE = 32782;
     static constexpr int ID_ADD_FOLDER = 32783;
-    static constexpr int kPollTimer = 333;
-    static constexpr int kPollPeriod = 2000;
-    static constexpr int kMaxFolderFiles = 4095;
+    static constexpr int kPollTimer = AudioRun::kPollTimer;
+    static constexpr int kPollPeriod = AudioRun::kPollPeriod;
+    static constexpr int kMaxFolderFiles = batch::kMaxFolderNames;
 
     explicit CAudioPage(QWidget* parent = nullptr);
     ~CAudioPage() override;
@@ -78,12 +70,13 @@ public:
     QProgressBar* TaskBar() const { return taskBar_; }
     QProgressBar* BatchBar() const { return batchBar_; }
     QMenu* AddMenu() const { return addMenu_; }
-    bool IsRunning() const { return running_; }
-    const QTimer& PollTimer() const { return poll_; }
-    QString PolledFile() const { return polledFile_; }
+    AudioRun& Run() { return *run_; }
+    bool IsRunning() const { return run_->IsRunning(); }
+    const QTimer& PollTimer() const { return run_->PollTimer(); }
+    QString PolledFile() const { return run_->PolledFile(); }
     // The command line of the encoder started last.
-    QString LastEncoderCommand() const { return lastCommand_; }
-    int RunCount() const { return static_cast<int>(run_.size()); }
+    QString LastEncoderCommand() const { return run_->LastEncoderCommand(); }
+    int RunCount() const { return run_->RunCount(); }
 
     // Lists a folder the way the add-folder command does: the bare names of
     // its entries with a supported extension, at most kMaxFolderFiles.
@@ -93,34 +86,14 @@ public:
 private:
     void AppendRow(int slot);
     void SetIdle(bool idle);
-    void StartTask();
-    void StartEncoder();
-    void FailTask(const QString& reason);
-    void EndOfTask();
-    void FinishBatch();
-    void RemoveTemporaryFiles();
-    void SetBusy();
     void ResetTaskBar();
+    void OnRunFinished(const batch::Outcome& outcome);
 
     AudioTaskTable table_;
     QStringList folderFiles_;
     CFennick media_;
-
-    // The run.
-    std::vector<AudioTask> run_;
-    int current_ = 0;
-    bool running_ = false;
-    bool writing_ = false;
-    bool encoderPending_ = false;
-    bool cancelRequested_ = false;
-    QString polledFile_;
-    QString output_file_;
-    QString lastCommand_;
-    QTimer poll_;
-    std::unique_ptr<platform::Process> encoder_;
-    // Files of this run's sources (device, inode): never written over.
-    std::set<std::pair<unsigned long long, unsigned long long>> sources_;
-    std::vector<std::pair<QString, QString>> failures_; // source, reason
+    // Destroyed before the control it drives.
+    std::unique_ptr<AudioRun> run_;
 
     QToolButton* add_;
     QMenu* addMenu_;

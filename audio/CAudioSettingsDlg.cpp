@@ -1,12 +1,13 @@
 #include "CAudioSettingsDlg.h"
 
+#include "AudioFormats.h"
 #include "CAudioClipDlg.h"
 #include "CFennick.h"
 #include "CKSFileDialog.h"
 #include "Look.h"
 #include "Numbers.h"
 #include "Services.h"
-#include "TaskLimits.h"
+#include "TaskTable.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -85,8 +86,8 @@ CAudioSettingsDlg::CAudioSettingsDlg(CFennick& media, AudioTaskTable& table,
     auto* formatRow = new QHBoxLayout;
     auto* formatLabel = new QLabel(QStringLiteral("Output format:"), this);
     format_ = new QComboBox(this);
-    format_->addItems(
-        {"WAV Format", "MP3 Format", "WMA Format", "OGG Format", "APE Format", "AAC Format"});
+    for (const AudioFormatInfo& f : AudioFormats())
+        format_->addItem(QString::fromLatin1(f.listEntry));
     Name(format_, IDC_FORMAT, QStringLiteral("Output format"));
     formatLabel->setBuddy(format_);
     formatRow->addWidget(formatLabel);
@@ -271,16 +272,23 @@ void CAudioSettingsDlg::OnBrowse() {
 }
 
 void CAudioSettingsDlg::OnFormatChanged() {
-    const int f = format_->currentIndex();
-    for (QComboBox* c : {wavChannels_, wavRate_, wavSize_})
-        c->setEnabled(f == kFormatWav);
-    for (QComboBox* c : {mp3Bitrate_, mp3Rate_, mp3Mode_, mp3Vbr_})
-        c->setEnabled(f == kFormatMp3);
-    wmaProfile_->setEnabled(f == kFormatWma);
-    for (QComboBox* c : {oggQuality_, oggRate_, oggChannels_})
-        c->setEnabled(f == kFormatOgg);
-    apeLevel_->setEnabled(f == kFormatApe);
-    aac_->setEnabled(f == kFormatAac);
+    const AudioFormatInfo* info = FormatInfo(format_->currentIndex());
+    const unsigned uses = info ? info->settings : 0;
+    const std::pair<QComboBox*, unsigned> settings[] = {{wavChannels_, kSetWavChannels},
+                                                        {wavRate_, kSetWavRate},
+                                                        {wavSize_, kSetWavSize},
+                                                        {mp3Bitrate_, kSetMp3Bitrate},
+                                                        {mp3Rate_, kSetMp3Rate},
+                                                        {mp3Mode_, kSetMp3Mode},
+                                                        {mp3Vbr_, kSetMp3Vbr},
+                                                        {wmaProfile_, kSetWmaProfile},
+                                                        {oggQuality_, kSetOggQuality},
+                                                        {oggRate_, kSetOggRate},
+                                                        {oggChannels_, kSetOggChannels},
+                                                        {apeLevel_, kSetApeLevel},
+                                                        {aac_, kSetAac}};
+    for (const auto& [combo, bit] : settings)
+        combo->setEnabled((uses & bit) != 0);
 }
 
 void CAudioSettingsDlg::OnMp3BitrateChanged() {
@@ -334,7 +342,7 @@ void CAudioSettingsDlg::OnOK() {
     const AudioTask settings = TaskFromSettings();
     if (folderMode_) {
         if (folderFiles_.size() > table_.FreeSlots()) {
-            audio::ShowTableFull(table_.FreeSlots());
+            batch::ShowTableFull(table_.FreeSlots());
             reject();
             return;
         }
@@ -350,7 +358,7 @@ void CAudioSettingsDlg::OnOK() {
         return;
     }
     if (table_.FreeSlots() == 0) {
-        audio::ShowTableFull(0);
+        batch::ShowTableFull(0);
         reject();
         return;
     }

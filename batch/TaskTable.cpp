@@ -1,20 +1,19 @@
-#include "TaskLimits.h"
+#include "TaskTable.h"
 
-#include "AudioTask.h"
 #include "Services.h"
 
-namespace audio {
+namespace batch {
 
 void ShowTableFull(int free) {
     const QString text =
         free == 0
             ? QStringLiteral("The task list is full: it takes at most %1 files in one session.")
-                  .arg(AudioTaskTable::kSlots)
+                  .arg(kTaskSlots)
             : QStringLiteral("The task list takes at most %1 files in one session; only %2 more "
                              "can be added. No file was added.")
-                  .arg(AudioTaskTable::kSlots)
+                  .arg(kTaskSlots)
                   .arg(free);
     platform::messages().Show(text, QStringLiteral("Task list is full"), platform::Icon::Error);
 }
 
-} // namespace audio
+} // namespace batch

@@ -1,0 +1,174 @@
+#include "AudioRun.h"
+
+#include "AudioFormats.h"
+#include "Numbers.h"
+#include "Services.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+AudioRun::AudioRun(CFennick& media, QObject* parent) : batch::BatchRun(parent), media_(media) {
+    poll_.setInterval(kPollPeriod);
+    connect(&poll_, &QTimer::timeout, this, [this] { OnTimer(kPollTimer); });
+}
+
+AudioRun::~AudioRun() {
+    poll_.stop();
+    if (encoder_) {
+        encoder_->Kill();
+        encoder_.reset();
+    }
+    if (writing_) {
+        writing_ = false;
+        media_.AbortWrite();
+    }
+    if (IsRunning())
+        CleanUp();
+}
+
+void AudioRun::Start(const AudioTaskTable& table, const QString& outputFolder) {
+    polledFile_.clear();
+    encoderPending_ = false;
+    writing_ = false;
+    run_.clear();
+    QStringList sources;
+    for (int slot = 0; slot < table.SlotCount(); ++slot) {
+        if (table[slot].IsEmpty())
+            continue;
+        run_.push_back(table[slot]);
+        sources << table[slot].sourcePath;
+    }
+    Begin(static_cast<int>(run_.size()), outputFolder, sources);
+}
+
+void AudioRun::StartTask(int index) {
+    const AudioTask& task = run_[index];
+    const AudioFormatInfo* format = FormatInfo(task.format);
+    if (!format)
+        return Fail(QStringLiteral("the task has no output format"));
+    encoderPending_ = format->NeedsEncoder();
+    outputFile_ = OutputFileFor(OutputFolder(), task.sourcePath, task.format);
+
+    if (!media_.IsCreated())
+        return Fail(QStringLiteral("the media control is not available"));
+    // The output (or a temporary file) must never be one of the sources.
+    const QString target = SourceAmong({outputFile_, TemporaryFile(QStringLiteral("WAV")),
+                                        TemporaryFile(QString::fromLatin1(format->extension))});
+    if (!target.isEmpty())
+        return Fail(QStringLiteral("the output file %1 is a source file and was left untouched")
+                        .arg(target));
+
+    media_.ClearInputs();
+    double start = 0, stop = 0;
+    if (!task.clipStart.isEmpty()) {
+        start = LeadingDecimal(task.clipStart);
+        stop = LeadingDecimal(task.clipStop);
+    } else {
+        stop = media_.QueryDuration(task.sourcePath);
+        if (stop <= 0)
+            return Fail(QStringLiteral("the file cannot be read as audio"));
+    }
+    media_.SetAudioInput(task.sourcePath, start, stop);
+
+    bool started = false;
+    switch (task.format) {
+    case kFormatWav:
+        QFile::remove(outputFile_);
+        started = media_.WriteWaveFile(outputFile_, task.wavChannels + 1, task.wavSampleRate,
+                                       task.wavSampleSize + 1);
+        break;
+    case kFormatWma:
+        QFile::remove(outputFile_);
+        media_.SetMediaProfileIndex(static_cast<short>(task.wmaProfile));
+        started = media_.WriteMediaAudioFile(outputFile_);
+        break;
+    default:
+        QFile::remove(TemporaryFile(QStringLiteral("WAV")));
+        started = media_.WriteWaveFile(TemporaryFile(QStringLiteral("WAV")), 2, 44100, 2);
+        break;
+    }
+    if (!started) {
+        const QString why = media_.GetLastError();
+        return Fail(why.isEmpty() ? QStringLiteral("the media control could not start writing")
+                                  : why);
+    }
+    writing_ = true;
+    emit TaskProgress(index, -1);
+}
+
+void AudioRun::OnWriteFinished() {
+    if (!IsRunning() || !writing_)
+        return;
+    writing_ = false;
+    const QString why = media_.GetLastError();
+    if (!why.isEmpty())
+        return Fail(why);
+    if (encoderPending_)
+        return StartEncoder();
+    if (!QFileInfo::exists(outputFile_))
+        return Fail(QStringLiteral("the media control wrote no output file"));
+    EndOfTask();
+}
+
+void AudioRun::StartEncoder() {
+    const AudioTask& task = run_[CurrentIndex()];
+    const AudioFormatInfo& format = *FormatInfo(task.format);
+    const QString program = FindEncoder(QString::fromLatin1(format.program));
+    if (program.isEmpty())
+        return Fail(QStringLiteral("the encoder program %1 was not found").arg(format.program));
+    const QString input = TemporaryFile(QStringLiteral("WAV"));
+    const QString output = TemporaryFile(QString::fromLatin1(format.extension));
+    // A file left by an earlier run must not pass for this encoder's output.
+    QFile::remove(output);
+    const EncoderCommand cmd = format.command(program, input, output, task);
+    lastCommand_ = cmd.text;
+    polledFile_ = output;
+    // The process's end is looked at at once, not only on the next tick; the
+    // look is queued so the process object is never deleted inside its own
+    // notification.
+    encoder_ = platform::processes().Start(cmd.program, cmd.args, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { OnTimer(kPollTimer); }, Qt::QueuedConnection);
+    });
+    poll_.start();
+}
+
+void AudioRun::OnTimer(int id) {
+    if (id != kPollTimer || !encoder_)
+        return;
+    if (encoder_->IsRunning()) {
+        emit TaskProgress(CurrentIndex(), -1);
+        return;
+    }
+    poll_.stop();
+    const bool ok = encoder_->Succeeded();
+    const QString why = encoder_->ErrorText();
+    encoder_.reset();
+    const QString encoded = polledFile_;
+    polledFile_.clear();
+    encoderPending_ = false;
+    QFile::remove(TemporaryFile(QStringLiteral("WAV")));
+    if (!ok)
+        return Fail(QStringLiteral("the encoder failed: %1").arg(why));
+    if (QFileInfo(encoded).size() <= 0)
+        return Fail(QStringLiteral("the encoder wrote no output file"));
+    const QString moveError = batch::MoveIntoPlace(encoded, outputFile_);
+    QFile::remove(encoded);
+    if (!moveError.isEmpty())
+        return Fail(QStringLiteral("the output file could not be written: %1").arg(moveError));
+    EndOfTask();
+}
+
+void AudioRun::CleanUp() {
+    for (const AudioFormatInfo& f : AudioFormats())
+        if (f.NeedsEncoder())
+            QFile::remove(TemporaryFile(QString::fromLatin1(f.extension)));
+    QFile::remove(TemporaryFile(QStringLiteral("WAV")));
+}
+
+void AudioRun::Fail(const QString& reason) {
+    writing_ = false;
+    encoderPending_ = false;
+    polledFile_.clear();
+    FailTask(reason);
+}

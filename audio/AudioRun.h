@@ -1,0 +1,66 @@
+#pragma once
+// The audio conversion run: the live tasks of the page's table converted one
+// after another. Each task is a write by the media control, ended by its
+// WriteFinished event, and for the formats made by an outside encoder a
+// second step: the encoder turns the temporary WAV into the output, watched
+// by timer 333 (every 2000 ms) and by the process's own end. The run owns its
+// state; the page only wires its buttons, list and bars to it.
+
+#include "AudioTask.h"
+#include "BatchRun.h"
+#include "CFennick.h"
+
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+namespace platform {
+class Process;
+}
+
+class AudioRun : public batch::BatchRun {
+    Q_OBJECT
+public:
+    static constexpr int kPollTimer = 333;
+    static constexpr int kPollPeriod = 2000;
+
+    // media: the page's control, which the run drives; its WriteFinished must
+    // be passed to OnWriteFinished.
+    explicit AudioRun(CFennick& media, QObject* parent = nullptr);
+    ~AudioRun() override;
+
+    // Copies the table's live tasks in slot order and converts them into
+    // outputFolder (already checked by the caller).
+    void Start(const AudioTaskTable& table, const QString& outputFolder);
+
+    // Step ends.
+    void OnWriteFinished();
+    void OnTimer(int id);
+
+    const QTimer& PollTimer() const { return poll_; }
+    // The encoder output being watched; empty when no encoder runs.
+    QString PolledFile() const { return polledFile_; }
+    // The command line of the encoder started last.
+    QString LastEncoderCommand() const { return lastCommand_; }
+
+protected:
+    void StartTask(int index) override;
+    void CleanUp() override;
+    QString SourceOf(int index) const override { return run_[index].sourcePath; }
+
+private:
+    void StartEncoder();
+    void Fail(const QString& reason);
+
+    CFennick& media_;
+    std::vector<AudioTask> run_;
+    bool writing_ = false;
+    bool encoderPending_ = false;
+    QString polledFile_;
+    QString outputFile_;
+    QString lastCommand_;
+    QTimer poll_;
+    std::unique_ptr<platform::Process> encoder_;
+};

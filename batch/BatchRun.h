@@ -1,0 +1,106 @@
+#pragma once
+// A conversion run: the tasks of a page converted one after another as a
+// chain of steps on the user-interface thread, each begun by the end of the
+// one before. This base holds what every run shares: the position in the run
+// list, the cancel request, the sources that may never be written over, the
+// failures, and the end-of-task steps. A run reports through its signals and
+// ends with exactly one Finished.
+
+#include "Placement.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace batch {
+
+struct TaskFailure {
+    QString source;
+    QString reason;
+};
+
+struct Outcome {
+    int total = 0; // tasks in the run list
+    std::vector<TaskFailure> failures;
+    bool cancelled = false;
+};
+
+// The after-all list: position 0 "Do nothing", position 1 "Shut down computer".
+enum AfterAll { kAfterAllNothing = 0, kAfterAllShutDown = 1 };
+QStringList AfterAllEntries();
+
+// The end of a batch that was not cancelled: with shut-down chosen, asks the
+// system to power off and shows nothing; otherwise the completion message,
+// or the list of failed sources with their reasons, then the output folder
+// opened through the shell.
+void Conclude(int afterAll, const QString& outputFolder, const Outcome& outcome);
+// The message after a cancel.
+void ShowCancelled();
+
+class BatchRun : public QObject {
+    Q_OBJECT
+public:
+    explicit BatchRun(QObject* parent = nullptr) : QObject(parent) {}
+
+    bool IsRunning() const { return running_; }
+    bool CancelRequested() const { return cancelRequested_; }
+    int RunCount() const { return count_; }
+    int CurrentIndex() const { return current_; }
+    const QString& OutputFolder() const { return outputFolder_; }
+    const Outcome& LastOutcome() const { return outcome_; }
+
+    // Asks the run to stop at the end of the current step: the step in
+    // progress completes, the next task is not started, and Finished reports
+    // a cancelled outcome. Nothing when no run is under way.
+    void Cancel();
+
+signals:
+    // The task at index (of count) begins.
+    void TaskStarted(int index, int count);
+    // The current task moved: percent 0..100, or -1 while no measure exists
+    // (a busy indication).
+    void TaskProgress(int index, int percent);
+    // The task at index has ended, converted or failed.
+    void TaskFinished(int index, bool ok);
+    // The run has ended: the whole list, or a cancel.
+    void Finished(const batch::Outcome& outcome);
+
+protected:
+    // Starts a run of count tasks; sources are never written over. The
+    // first task starts at once (or Finished is sent when count is 0).
+    void Begin(int count, const QString& outputFolder, const QStringList& sources);
+    // The task at index is to start: the subclass begins its first step.
+    virtual void StartTask(int index) = 0;
+    // Called once when the run ends in any way: remove temporary files.
+    virtual void CleanUp() {}
+
+    // The current task failed: its reason is kept for the closing message
+    // and the run goes on with the next task (queued, so a batch of tasks
+    // that all fail at once does not recurse).
+    void FailTask(const QString& reason);
+    // The end-of-task steps after the current task's last step.
+    void EndOfTask();
+    // The target that may not be written because it is a source; empty when
+    // every target is safe.
+    QString SourceAmong(const QStringList& targets) const {
+        return sources_.FirstSourceAmong(targets);
+    }
+    // The source path of the task at index, for failure reports.
+    virtual QString SourceOf(int index) const = 0;
+
+private:
+    void Finish(bool cancelled);
+
+    int count_ = 0;
+    int current_ = 0;
+    bool running_ = false;
+    bool cancelRequested_ = false;
+    bool currentFailed_ = false;
+    QString outputFolder_;
+    SourceSet sources_;
+    Outcome outcome_;
+};
+
+} // namespace batch

@@ -1,0 +1,91 @@
+#include "Placement.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QSaveFile>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace batch {
+
+std::optional<FileKey> FileIdentity(const QString& path) {
+    struct stat st {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileKey{static_cast<unsigned long long>(st.st_dev),
+                   static_cast<unsigned long long>(st.st_ino)};
+}
+
+void SourceSet::Add(const QString& path) {
+    if (const auto key = FileIdentity(path))
+        keys_.insert(*key);
+}
+
+bool SourceSet::Contains(const QString& path) const {
+    const auto key = FileIdentity(path);
+    return key && keys_.count(*key) != 0;
+}
+
+QString SourceSet::FirstSourceAmong(const QStringList& targets) const {
+    for (const QString& t : targets)
+        if (Contains(t))
+            return t;
+    return {};
+}
+
+QString MoveIntoPlace(const QString& from, const QString& to) {
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return {};
+    if (errno != EXDEV)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return in.errorString();
+    QSaveFile out(to);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly))
+        return out.errorString();
+    QByteArray block;
+    while (!(block = in.read(1 << 20)).isEmpty()) {
+        if (out.write(block) != block.size())
+            return out.errorString();
+    }
+    if (in.error() != QFileDevice::NoError)
+        return in.errorString();
+    if (!out.commit())
+        return out.errorString();
+    QFile::remove(from);
+    return {};
+}
+
+QStringList NamesIn(const QString& folder, const std::function<bool(const QString&)>& accept,
+                    int limit, bool* overflow) {
+    QStringList names;
+    if (overflow)
+        *overflow = false;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        const QString name = it.fileName();
+        if (!accept(name))
+            continue;
+        if (names.size() == limit) {
+            if (overflow)
+                *overflow = true;
+            break;
+        }
+        names << name;
+    }
+    return names;
+}
+
+bool HasExtension(const QString& name, const QStringList& extensions) {
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 && extensions.contains(name.mid(dot + 1).toLower());
+}
+
+} // namespace batch
