@@ -1,0 +1,140 @@
+// The audio run on its own, with no page and no widget: the media control and
+// the encoder programs driven through AudioRun's start, cancel and reports.
+
+#include "AudioRun.h"
+#include "AudioTestSupport.h"
+#include "EncoderCommand.h"
+#include "Paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace audiotest;
+
+namespace {
+
+AudioTask Task(const QString& source, int format) {
+    AudioTask t;
+    t.sourcePath = source;
+    t.format = format;
+    t.wavChannels = 1;
+    t.wavSampleSize = 1;
+    t.wavSampleRate = 44100;
+    t.mp3Bitrate = 128;
+    t.mp3SampleRate = 44100;
+    t.mp3ChannelMode = 1;
+    t.mp3Vbr = 0;
+    return t;
+}
+
+class AudioRunAlone : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UseRealControl();
+        out = dir.path() + "/out";
+        QDir().mkpath(out);
+        tone = dir.path() + "/tone.wav";
+        MakeTone(tone, 2.0);
+        CFennick::Events hooks;
+        // As the page does: the control's event reaches the run on its thread.
+        hooks.writeFinished = [this] {
+            QMetaObject::invokeMethod(
+                run.get(), [this] { run->OnWriteFinished(); }, Qt::QueuedConnection);
+        };
+        ASSERT_EQ(media.Create(std::move(hooks)), automation::S_OK);
+        run = std::make_unique<AudioRun>(media);
+        QObject::connect(run.get(), &AudioRun::TaskStarted, run.get(),
+                         [this](int i) { events << QStringLiteral("start %1").arg(i); });
+        QObject::connect(run.get(), &AudioRun::TaskFinished, run.get(), [this](int i, bool ok) {
+            events << QStringLiteral("end %1 %2").arg(i).arg(ok ? "ok" : "failed");
+        });
+        QObject::connect(run.get(), &AudioRun::Finished, run.get(),
+                         [this](const batch::Outcome& o) {
+                             outcome = o;
+                             ++finished;
+                         });
+    }
+    void TearDown() override {
+        run.reset();
+        for (const char* ext : {"WAV", "MP3", "OGG", "APE", "AAC"})
+            EXPECT_FALSE(QFile::exists(TemporaryFile(ext))) << "left behind: cstmp." << ext;
+        platform::SetInstallDirForTesting({});
+    }
+    bool WaitForEnd(int timeoutMs = 60000) {
+        QElapsedTimer t;
+        t.start();
+        while (run->IsRunning() && t.elapsed() < timeoutMs)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return !run->IsRunning();
+    }
+
+    QTemporaryDir dir;
+    QString out, tone;
+    CFennick media;
+    std::unique_ptr<AudioRun> run;
+    QStringList events;
+    batch::Outcome outcome;
+    int finished = 0;
+};
+
+TEST_F(AudioRunAlone, AFailingTaskIsReportedAndTheOthersConvert) {
+    const QString broken = dir.path() + "/broken.wav";
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4000, '\x33'));
+    f.close();
+
+    AudioTaskTable table;
+    table.Append(Task(tone, kFormatWav));
+    table.Append(Task(dir.path() + "/removed.wav", kFormatWav));
+    table.Remove(1); // an emptied slot is not part of the run
+    table.Append(Task(broken, kFormatMp3));
+    table.Append(Task(tone, kFormatMp3));
+    run->Start(table, out);
+    EXPECT_EQ(run->RunCount(), 3);
+    ASSERT_TRUE(WaitForEnd());
+
+    EXPECT_EQ(events, (QStringList{"start 0", "end 0 ok", "start 1", "end 1 failed", "start 2",
+                                   "end 2 ok"}));
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(outcome.cancelled);
+    EXPECT_EQ(outcome.total, 3);
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].source, broken);
+    EXPECT_FALSE(outcome.failures[0].reason.isEmpty());
+    EXPECT_EQ(ProbeAudio(out + "/tone.WAV").codec, "pcm_s16le");
+    EXPECT_EQ(ProbeAudio(out + "/tone.MP3").codec, "mp3");
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"tone.MP3", "tone.WAV"}));
+}
+
+TEST_F(AudioRunAlone, CancelDuringTheEncoderKeepsThatOutputAndStartsNoMore) {
+    const QString second = dir.path() + "/second.wav";
+    QFile::copy(tone, second);
+    AudioTaskTable table;
+    table.Append(Task(tone, kFormatMp3));
+    table.Append(Task(second, kFormatMp3));
+    run->Start(table, out);
+    QElapsedTimer t;
+    t.start();
+    while (run->PolledFile().isEmpty() && run->IsRunning() && t.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    ASSERT_EQ(run->PolledFile(), TemporaryFile("MP3")) << "the encoder did not start";
+    run->Cancel();
+    EXPECT_TRUE(run->CancelRequested());
+    ASSERT_TRUE(WaitForEnd());
+
+    EXPECT_EQ(events, (QStringList{"start 0", "end 0 ok"}));
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_TRUE(outcome.failures.empty());
+    EXPECT_EQ(ProbeAudio(out + "/tone.MP3").codec, "mp3");
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"tone.MP3"});
+}
+
+} // namespace

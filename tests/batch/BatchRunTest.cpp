@@ -1,0 +1,138 @@
+// The run skeleton every conversion run shares, driven by a scripted run:
+// the order of its reports, failures carried to the end, cancel at a step's
+// end, and the closing messages.
+
+#include "BatchRun.h"
+#include "Recorders.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testing_support::MessageRecorder;
+using testing_support::ShellRecorder;
+using testing_support::SystemRecorder;
+
+// Each task ends a moment after it starts, as a real step does; a task whose
+// script says "fail" fails with that reason.
+class ScriptedRun : public batch::BatchRun {
+public:
+    QStringList sources;
+    QStringList script; // per task: "" converts, anything else is the failure
+    QStringList events;
+    int cleanUps = 0;
+
+    void Start(const QString& folder) {
+        connect(this, &BatchRun::TaskStarted, this,
+                [this](int i, int n) { events << QStringLiteral("start %1/%2").arg(i).arg(n); });
+        connect(this, &BatchRun::TaskFinished, this, [this](int i, bool ok) {
+            events << QStringLiteral("end %1 %2").arg(i).arg(ok ? "ok" : "failed");
+        });
+        connect(this, &BatchRun::Finished, this, [this](const batch::Outcome& o) {
+            outcome = o;
+            events << (o.cancelled ? QStringLiteral("cancelled") : QStringLiteral("finished"));
+        });
+        Begin(static_cast<int>(sources.size()), folder, sources);
+    }
+    batch::Outcome outcome;
+
+protected:
+    void StartTask(int index) override {
+        QTimer::singleShot(1, this, [this, index] {
+            if (script.value(index).isEmpty())
+                EndOfTask();
+            else
+                FailTask(script[index]);
+        });
+    }
+    void CleanUp() override { ++cleanUps; }
+    QString SourceOf(int index) const override { return sources[index]; }
+};
+
+void WaitForEnd(const batch::BatchRun& run) {
+    QElapsedTimer t;
+    t.start();
+    while (run.IsRunning() && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+TEST(BatchRun, TasksRunInOrderAndFailuresReachTheEnd) {
+    ScriptedRun run;
+    run.sources = {"/a.wav", "/b.wav", "/c.wav"};
+    run.script = {"", "the file cannot be read", ""};
+    run.Start("/out");
+    WaitForEnd(run);
+    EXPECT_EQ(run.events, (QStringList{"start 0/3", "end 0 ok", "start 1/3", "end 1 failed",
+                                       "start 2/3", "end 2 ok", "finished"}));
+    ASSERT_EQ(run.outcome.failures.size(), 1u);
+    EXPECT_EQ(run.outcome.failures[0].source, "/b.wav");
+    EXPECT_EQ(run.outcome.failures[0].reason, "the file cannot be read");
+    EXPECT_EQ(run.outcome.total, 3);
+    EXPECT_FALSE(run.outcome.cancelled);
+    EXPECT_GE(run.cleanUps, 1);
+}
+
+TEST(BatchRun, CancelTakesEffectWhenTheCurrentStepEnds) {
+    ScriptedRun run;
+    run.sources = {"/a.wav", "/b.wav", "/c.wav"};
+    QObject::connect(&run, &batch::BatchRun::TaskStarted, &run, [&](int i) {
+        if (i == 1) {
+            run.Cancel();
+            EXPECT_TRUE(run.CancelRequested());
+        }
+    });
+    run.Start("/out");
+    WaitForEnd(run);
+    EXPECT_EQ(run.events,
+              (QStringList{"start 0/3", "end 0 ok", "start 1/3", "end 1 ok", "cancelled"}));
+    EXPECT_FALSE(run.CancelRequested());
+    run.Cancel(); // nothing runs: nothing to cancel
+    EXPECT_FALSE(run.CancelRequested());
+}
+
+TEST(BatchRun, AnEmptyRunFinishesAtOnce) {
+    ScriptedRun run;
+    run.Start("/out");
+    EXPECT_FALSE(run.IsRunning());
+    EXPECT_EQ(run.events, QStringList{"finished"});
+}
+
+TEST(BatchRun, TheEndOfABatchSaysWhatHappened) {
+    batch::Outcome clean;
+    clean.total = 2;
+    batch::Outcome failed = clean;
+    failed.failures = {{"/in/b.wav", "the encoder failed: the program ended with exit code 3"}};
+    {
+        MessageRecorder messages;
+        ShellRecorder shell;
+        batch::Conclude(batch::kAfterAllNothing, "/out", clean);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].caption, "Congratulation");
+        EXPECT_EQ(messages.shown[0].icon, platform::Icon::Information);
+        EXPECT_EQ(shell.opened, QStringList{"/out"});
+    }
+    {
+        MessageRecorder messages;
+        ShellRecorder shell;
+        batch::Conclude(batch::kAfterAllNothing, "/out", failed);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].caption, "Conversion errors");
+        EXPECT_TRUE(messages.shown[0].text.startsWith(
+            "1 of 2 files could not be converted:\n\n/in/b.wav: the encoder failed"));
+    }
+    {
+        MessageRecorder messages;
+        ShellRecorder shell;
+        SystemRecorder system;
+        batch::Conclude(batch::kAfterAllShutDown, "/out", clean);
+        EXPECT_EQ(system.powerOffs, 1);
+        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_TRUE(shell.opened.isEmpty());
+    }
+}
+
+} // namespace
