@@ -4,17 +4,16 @@
 #include "CCDPage.h"
 #include "CUpdatePage.h"
 #include "CVideoPage.h"
+#include "Controls.h"
 
 #include <QTabBar>
 
 CPageTabCtrl::CPageTabCtrl(QWidget* parent) : QWidget(parent) {
     setObjectName(QString::number(IDC));
     setAccessibleName(QStringLiteral("Pages"));
-    bar_ = new QTabBar(this);
+    bar_ = toolkit::StyledTabBar(this);
     bar_->setObjectName(QStringLiteral("PageTabs"));
     bar_->setAccessibleName(QStringLiteral("Pages"));
-    bar_->setDrawBase(true);
-    bar_->setExpanding(false);
     connect(bar_, &QTabBar::currentChanged, this, &CPageTabCtrl::OnTabPressed);
 }
 

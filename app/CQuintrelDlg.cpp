@@ -1,6 +1,7 @@
 #include "CQuintrelDlg.h"
 
 #include "CPageTabCtrl.h"
+#include "Controls.h"
 #include "Look.h"
 #include "Resources.h"
 
@@ -22,7 +23,7 @@ CQuintrelDlg::CQuintrelDlg(QWidget* parent) : QDialog(parent) {
     setFont(look::DialogFont());
     look::ApplyPageColour(this);
 
-    banner_ = new QLabel(this);
+    banner_ = toolkit::GradientCaption(this);
     banner_->setObjectName(QString::number(IDC_BANNER));
     banner_->setGeometry(QRect(QPoint(0, 0), look::DluSize(333, 22)));
     tabs_ = new CPageTabCtrl(this);
@@ -51,11 +52,6 @@ void CQuintrelDlg::OnInitDialog() {
     bannerFont_ = look::BannerFont();
     banner_->setFont(bannerFont_);
     banner_->setAlignment(Qt::AlignCenter);
-    banner_->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
-                       "stop:0 %2, stop:1 %3); }")
-            .arg(look::BannerTextColour().name(), look::BannerStartColour().name(),
-                 look::BannerEndColour().name()));
     SetCaption(QString::fromLatin1(kOpeningText));
 
     sloganTimer_.setInterval(kSloganPeriodMs);

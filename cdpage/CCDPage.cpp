@@ -4,6 +4,7 @@
 #include "RipOptionsDlg.h"
 
 #include "CFolderChooser.h"
+#include "Controls.h"
 #include "FolderPath.h"
 #include "Look.h"
 #include "Paths.h"
@@ -19,7 +20,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 using namespace automation;
@@ -34,14 +34,13 @@ template <class W> W* Named(W* w, int id, const QString& accessible) {
 
 QPushButton* Button(QWidget* parent, int id, const QString& text, QStyle::StandardPixmap icon,
                     int iconSize) {
-    auto* b = new QPushButton(parent->style()->standardIcon(icon), text, parent);
-    b->setIconSize(QSize(iconSize, iconSize));
-    return Named(b, id, text);
+    return Named(toolkit::FlatButton(parent->style()->standardIcon(icon), text, iconSize, parent),
+                 id, text);
 }
 
 // Progress bars of 20 segments, 0 to 100.
 QProgressBar* Bar(QWidget* parent, int id, const QString& name) {
-    auto* bar = Named(new QProgressBar(parent), id, name);
+    auto* bar = Named(toolkit::SegmentBar(parent), id, name);
     bar->setRange(0, 100);
     bar->setValue(0);
     bar->setTextVisible(false);
@@ -69,7 +68,7 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), ripQueue_(kRipQueueSize, -1
     setFont(look::DialogFont());
     look::ApplyPageColour(this);
 
-    drives_ = Named(new QComboBox(this), IDC_DRIVES, QStringLiteral("CD drive"));
+    drives_ = Named(toolkit::FlatCombo(this), IDC_DRIVES, QStringLiteral("CD drive"));
     refresh_ = Button(this, IDC_REFRESH, QStringLiteral("Refresh"), QStyle::SP_BrowserReload, 16);
     tracks_ = Named(new QListWidget(this), IDC_TRACKS, QStringLiteral("CD tracks"));
     play_ = Button(this, IDC_PLAY, QStringLiteral("Play"), QStyle::SP_MediaPlay, 16);
@@ -78,10 +77,10 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), ripQueue_(kRipQueueSize, -1
     add_ = Button(this, IDC_ADD, QStringLiteral("Add"), QStyle::SP_ArrowRight, 16);
     remove_ = Button(this, IDC_REMOVE, QStringLiteral("Remove"), QStyle::SP_TrashIcon, 16);
     ripList_ = Named(new QListWidget(this), IDC_RIP_LIST, QStringLiteral("Tracks to rip"));
-    format_ = Named(new QComboBox(this), IDC_FORMAT, QStringLiteral("Output format"));
+    format_ = Named(toolkit::FlatCombo(this), IDC_FORMAT, QStringLiteral("Output format"));
     advanced_ = Button(this, IDC_ADVANCED, QStringLiteral("Settings"),
                        QStyle::SP_FileDialogDetailedView, 16);
-    output_ = Named(new QLineEdit(this), IDC_OUTPUT, QStringLiteral("Output folder"));
+    output_ = Named(toolkit::FramedEdit(this), IDC_OUTPUT, QStringLiteral("Output folder"));
     browse_ = Button(this, IDC_BROWSE, QStringLiteral("Browse"), QStyle::SP_DirOpenIcon, 16);
     start_ = Button(this, IDC_START, QStringLiteral("Start"), QStyle::SP_MediaPlay, 24);
     cancel_ = Button(this, IDC_CANCEL, QStringLiteral("Cancel"), QStyle::SP_DialogCancelButton, 24);
@@ -327,13 +326,10 @@ void CCDPage::OnRipHelp() {
             "Prompt: Make sure the operation system is restarted after you have installed the "
             "ASPI driver, or some errors would occur.")
             .arg(platform::InstallDir() + QStringLiteral("/ASPI"));
-    // A plain tip stands in for the balloon tip: anchored at the button's
-    // left edge, 5 pixels above its bottom.
+    // Anchored at the button's left edge, 5 pixels above its bottom.
     const QPoint anchor = help_->mapToGlobal(QPoint(0, help_->height() - 5));
-    QToolTip::showText(anchor,
-                       QStringLiteral("<b>Solution to the problem of ripping CDs</b><br>") +
-                           lastHelp_.toHtmlEscaped(),
-                       help_);
+    toolkit::ShowBalloonTip(QStringLiteral("Solution to the problem of ripping CDs"), lastHelp_,
+                            anchor, help_);
 }
 
 void CCDPage::OnStart() {

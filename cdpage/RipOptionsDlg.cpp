@@ -1,5 +1,6 @@
 #include "RipOptionsDlg.h"
 
+#include "Controls.h"
 #include "Look.h"
 
 #include <QComboBox>
@@ -17,7 +18,7 @@ RipOptions& TheRipOptions() {
 namespace {
 
 QComboBox* MakeList(QWidget* parent, int id, const QString& label, const QStringList& entries) {
-    auto* box = new QComboBox(parent);
+    auto* box = toolkit::FlatCombo(parent);
     box->setObjectName(QString::number(id));
     box->setAccessibleName(label);
     box->addItems(entries);
@@ -25,7 +26,7 @@ QComboBox* MakeList(QWidget* parent, int id, const QString& label, const QString
 }
 
 QPushButton* MakeButton(QWidget* parent, int id, const QString& text) {
-    auto* b = new QPushButton(text, parent);
+    auto* b = toolkit::FlatButton(QIcon(), text, 0, parent);
     b->setObjectName(QString::number(id));
     b->setAccessibleName(text);
     return b;

@@ -24,6 +24,12 @@ QFont DialogFont() {
     return f;
 }
 
+QFont TaskListFont() {
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(11);
+    return f;
+}
+
 // The classic dialog font averages 6 × 13 pixels: 4 horizontal and 8
 // vertical dialog units per character cell.
 int DluX(int units) {

@@ -20,6 +20,20 @@ inline QColor GroupCaptionColour() {
     return QColor(0, 0, 169);
 }
 
+// Task lists of the audio and video pages: light text on a dark blue-grey.
+inline QColor TaskListBackground() {
+    return QColor(76, 85, 118);
+}
+inline QColor TaskListText() {
+    return QColor(222, 222, 222);
+}
+QFont TaskListFont();
+
+// Web links in labels.
+inline QColor LinkColour() {
+    return QColor(0, 0, 255);
+}
+
 // Banner strip of the main window.
 inline QColor BannerStartColour() {
     return QColor(128, 128, 128);

@@ -1,6 +1,7 @@
 #include "CUpdatePage.h"
 #include "UiPost.h"
 
+#include "Controls.h"
 #include "FetchWebFile.h"
 #include "Look.h"
 #include "Paths.h"
@@ -47,47 +48,24 @@ void Name(QWidget* w, int id, const QString& accessible) {
 }
 
 QPushButton* MakeButton(QWidget* page, int id, const char* text, const QRect& where) {
-    auto* b = new QPushButton(QString::fromLatin1(text), page);
+    auto* b = toolkit::SkinnedButton(QString::fromLatin1(text), page);
     Name(b, id, b->text());
     b->setGeometry(where);
     return b;
 }
 
 QGroupBox* MakeGroup(QWidget* page, int id, const char* caption, const QRect& where) {
-    auto* g = new QGroupBox(QString::fromLatin1(caption), page);
+    auto* g = toolkit::GroupBox(QString::fromLatin1(caption), page);
     Name(g, id, g->title());
     g->setGeometry(where);
-    // Dark blue bold caption on the page colour, drawn as a frame.
-    QPalette p = g->palette();
-    p.setColor(QPalette::WindowText, look::GroupCaptionColour());
-    p.setColor(QPalette::Text, look::GroupCaptionColour());
-    p.setColor(QPalette::Window, look::PageColour());
-    g->setPalette(p);
-    QFont f = g->font();
-    f.setBold(true);
-    g->setFont(f);
     g->lower();
     return g;
 }
 
-// A label that is either a web link (opened through the shell) or plain
-// text, until the toolkit's link label takes over.
 QLabel* MakeLinkLabel(QWidget* page, int id, const QString& text, const QString& address,
                       bool linkOn) {
-    auto* l = new QLabel(page);
+    auto* l = toolkit::LinkLabel(text, address, linkOn, page);
     Name(l, id, text);
-    if (linkOn) {
-        l->setTextFormat(Qt::RichText);
-        l->setText(QStringLiteral("<a href=\"%1\" style=\"color:#0000ff\">%2</a>")
-                       .arg(address.toHtmlEscaped(), text.toHtmlEscaped()));
-        l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-        l->setToolTip(address);
-        QObject::connect(l, &QLabel::linkActivated, l,
-                         [](const QString& link) { platform::shell().Open(link); });
-    } else {
-        l->setTextFormat(Qt::PlainText);
-        l->setText(text);
-    }
     return l;
 }
 

@@ -9,6 +9,7 @@
 #include "MediaWriter.h"
 #include "Overlay.h"
 #include "PrxProfile.h"
+#include "VideoPlan.h"
 
 #include <algorithm>
 #include <atomic>
@@ -124,35 +125,16 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-struct DiscPreset {
-    const char* format;
-    const char* vcodec;
-    const char* acodec;
-    int width, height, rateNum, rateDen, gop;
-    std::int64_t vbitrate, maxrate, minrate, bufsize;
-    int abitrate, arate;
-    const char* packetSize;
-    const char* muxRate; // empty: the muxer's own
-    bool scanOffset;
-    const char* preload;
-};
-
-// The standard disc formats: frame sizes, rates, bitrates, buffer sizes and
-// program-stream packing of VCD, SVCD and DVD.
-const DiscPreset kDiscPresets[6] = {
-    {"vcd", "mpeg1video", "mp2", 352, 288, 25, 1, 15, 1150000, 1150000, 1150000, 327680, 224000,
-     44100, "2324", "1411200", false, "440000"},
-    {"vcd", "mpeg1video", "mp2", 352, 240, 30000, 1001, 18, 1150000, 1150000, 1150000, 327680,
-     224000, 44100, "2324", "1411200", false, "440000"},
-    {"svcd", "mpeg2video", "mp2", 480, 576, 25, 1, 15, 2040000, 2516000, 0, 1835008, 224000, 44100,
-     "2324", "", true, ""},
-    {"svcd", "mpeg2video", "mp2", 480, 480, 30000, 1001, 18, 2040000, 2516000, 0, 1835008, 224000,
-     44100, "2324", "", true, ""},
-    {"dvd", "mpeg2video", "ac3", 720, 576, 25, 1, 15, 6000000, 9000000, 0, 1835008, 448000, 48000,
-     "2048", "10080000", false, ""},
-    {"dvd", "mpeg2video", "ac3", 720, 480, 30000, 1001, 18, 6000000, 9000000, 0, 1835008, 448000,
-     48000, "2048", "10080000", false, ""},
-};
+// The plan's kinds are the control's OutputKind values.
+static_assert(static_cast<int>(VideoOutput::VcdPal) == kVcdPal &&
+              static_cast<int>(VideoOutput::VcdNtsc) == kVcdNtsc &&
+              static_cast<int>(VideoOutput::SvcdPal) == kSvcdPal &&
+              static_cast<int>(VideoOutput::SvcdNtsc) == kSvcdNtsc &&
+              static_cast<int>(VideoOutput::DvdPal) == kDvdPal &&
+              static_cast<int>(VideoOutput::DvdNtsc) == kDvdNtsc &&
+              static_cast<int>(VideoOutput::CustomMpeg) == kCustomMpeg &&
+              static_cast<int>(VideoOutput::Avi) == kAvi &&
+              static_cast<int>(VideoOutput::Wmv) == kWmv);
 
 class CFennickCtrl final : public ControlObject {
 public:
@@ -170,8 +152,6 @@ public:
     // The property page of a video compressor with a setting worth
     // changing; its value is kept for the following writes.
     bool ShowCompressorPage(std::int16_t index);
-    // The setting of an encoder, as last chosen; none for encoders without.
-    std::optional<PropertySetting> CompressorSetting(const std::string& encoder) const;
 
 protected:
     HRESULT OnDestroy() override {
@@ -183,7 +163,8 @@ private:
     HRESULT Property(DISPID id, std::uint16_t flags, DispatchArgs& a, Variant* result);
     bool StartWrite(WritePlan plan);
     bool CheckOutput(const std::string& output);
-    bool BuildVideoPlan(WritePlan& plan);
+    // The plan of WriteVideoFile from the current properties and inputs.
+    bool PlanVideo(WritePlan& plan);
     void SetOverlay(const std::string& path, int left, int top, std::uint32_t key, int level);
     // Aborts the running write. Waits for its thread when told to; otherwise
     // only briefly, leaving the rest of its clean-up to it.
@@ -316,14 +297,17 @@ HRESULT CFennickCtrl::Invoke(DISPID id, std::uint16_t flags, std::vector<Variant
     case dispid::VideoCompressors:
     case dispid::AudioCompressors: {
         std::vector<std::string> names;
-        for (const Compressor& c :
-             id == dispid::VideoCompressors ? VideoCompressors() : AudioCompressors())
-            names.push_back(c.name);
         std::function<bool(std::int16_t)> showPage;
-        if (id == dispid::VideoCompressors)
+        if (id == dispid::AudioCompressors) {
+            for (const AudioCompressor& c : AudioCompressors())
+                names.push_back(c.name);
+        } else {
+            for (const VideoCompressor& c : VideoCompressors())
+                names.push_back(c.name);
             showPage = [self = ComPtr<CFennickCtrl>(this)](std::int16_t index) {
                 return self->ShowCompressorPage(index);
             };
+        }
         ComPtr<IDispatch> list = ComPtr<IDispatch>::Attach(
             new CNameList(CNameList::Kind::Compressors, names, std::move(showPage)));
         SetResult(result, Variant::Dispatch(list.Get()));
@@ -438,7 +422,7 @@ HRESULT CFennickCtrl::Invoke(DISPID id, std::uint16_t flags, std::vector<Variant
         WritePlan plan;
         if (HRESULT hr = a.Str(0, plan.output); Failed(hr))
             return hr;
-        const bool ok = BuildVideoPlan(plan) && StartWrite(std::move(plan));
+        const bool ok = PlanVideo(plan) && StartWrite(std::move(plan));
         SetResult(result, Variant::Bool(ok));
         return S_OK;
     }
@@ -515,237 +499,58 @@ bool CFennickCtrl::CheckOutput(const std::string& output) {
     return true;
 }
 
-std::optional<PropertySetting> CFennickCtrl::CompressorSetting(const std::string& encoder) const {
-    PropertySetting s;
-    if (encoder == "mpeg4" || encoder == "msmpeg4v2" || encoder == "mjpeg")
-        s = {"Quantiser (1 finest, 31 smallest file)", 1, 31, encoder == "mjpeg" ? 3 : 4};
-    else if (encoder == "libx264")
-        s = {"Constant rate factor (0 finest, 51 smallest file)", 0, 51, 23};
-    else
-        return std::nullopt;
-    if (auto it = compressorSetting_.find(encoder); it != compressorSetting_.end())
-        s.value = it->second;
-    return s;
-}
-
 bool CFennickCtrl::ShowCompressorPage(std::int16_t index) {
     const auto& list = VideoCompressors();
     if (index < 0 || static_cast<std::size_t>(index) >= list.size())
         return false;
-    const Compressor& c = list[static_cast<std::size_t>(index)];
-    std::optional<PropertySetting> setting = CompressorSetting(c.encoder);
+    const VideoCompressor& c = list[static_cast<std::size_t>(index)];
+    const CompressorSetting& setting = c.setting;
     ControlSite* site = Site();
-    if (!setting || !site)
+    if (setting.use == CompressorSetting::Use::None || !site)
         return false;
-    std::vector<PropertySetting> page{*setting};
+    std::vector<PropertySetting> page{
+        {setting.label, setting.minimum, setting.maximum, SettingValue(c, compressorSetting_)}};
     if (!site->ShowPropertyPage(c.name + " Properties", page))
         return false;
-    compressorSetting_[c.encoder] = std::clamp(page[0].value, setting->minimum, setting->maximum);
+    compressorSetting_[c.encoder] = std::clamp(page[0].value, setting.minimum, setting.maximum);
     return true;
 }
 
-bool CFennickCtrl::BuildVideoPlan(WritePlan& plan) {
-    if (!videoIn_) {
-        SetLastError("no video input has been set");
-        return false;
-    }
-    plan.videoIn = videoIn_;
-    plan.audioIn = audioIn_;
-    plan.writeVideo = true;
-    plan.writeAudio = true;
-    VideoSettings& v = plan.video;
-    AudioSettings& au = plan.audio;
-    const int kind = outputKind_;
-    if (kind >= kVcdPal && kind <= kDvdNtsc) {
-        const DiscPreset& p = kDiscPresets[kind];
-        plan.format = p.format;
-        plan.silenceWithoutAudio = true;
-        plan.maxDelay = 700000;
-        plan.muxOptions = {{"packetsize", p.packetSize}};
-        if (*p.muxRate)
-            plan.muxOptions.push_back({"muxrate", p.muxRate});
-        if (*p.preload)
-            plan.muxOptions.push_back({"preload", p.preload});
-        v.encoder = p.vcodec;
-        v.width = p.width;
-        v.height = p.height;
-        v.rateNum = p.rateNum;
-        v.rateDen = p.rateDen;
-        v.gop = p.gop;
-        v.bitRate = p.vbitrate;
-        v.maxRate = p.maxrate;
-        v.minRate = p.minrate;
-        v.bufSize = p.bufsize;
-        v.pixFmt = "yuv420p";
-        v.displayAspectNum = 4;
-        v.displayAspectDen = 3;
-        if (p.scanOffset)
-            v.options.push_back({"scan_offset", "1"});
-        au.encoder = p.acodec;
-        au.bitRate = p.abitrate;
-        au.sampleRate = p.arate;
-        au.channels = 2;
-        return true;
-    }
-    if (kind == kCustomMpeg) {
-        const bool mpeg2 = customMpegType_ == 1;
-        plan.format = mpeg2 ? "vob" : "mpeg";
-        plan.silenceWithoutAudio = true;
-        plan.maxDelay = 700000;
-        v.encoder = mpeg2 ? "mpeg2video" : "mpeg1video";
-        v.width = outputWidth_ > 0 ? outputWidth_ : 352;
-        v.height = outputHeight_ > 0 ? outputHeight_ : 288;
-        v.rateNum = 0; // the source's, snapped to an MPEG rate
-        v.snapRate = true;
-        v.pixFmt = "yuv420p";
-        const std::int64_t kbps =
-            std::clamp<std::int32_t>(mpegVideoKbps_ > 0 ? mpegVideoKbps_ : 1150, 64, 80000);
-        if (mpegVbrOn_) {
-            // The level is a quality in percent: 100 is the finest quantiser.
-            const int level = std::clamp<int>(mpegVbrLevel_, 0, 100);
-            v.qscale = std::clamp(31 - (level * 30 + 50) / 100, 1, 31);
-            v.maxRate = kbps * 2000;
-            v.bufSize = mpeg2 ? 1835008 : 327680 * 2;
-        } else {
-            v.bitRate = kbps * 1000;
-            v.maxRate = kbps * 1000;
-            v.minRate = kbps * 1000;
-            v.bufSize = mpeg2 ? 1835008 : std::max<std::int64_t>(327680, kbps * 1000 / 2);
-        }
-        v.gop = 15;
-        au.encoder = "mp2";
-        au.bitRate =
-            std::clamp<std::int32_t>(mpegAudioKbps_ > 0 ? mpegAudioKbps_ : 224, 32, 384) * 1000LL;
-        au.sampleRate = 44100;
-        au.channels = 2;
-        return true;
-    }
-    if (kind == kAvi) {
-        plan.format = "avi";
-        v.width = outputWidth_ > 0 ? outputWidth_ : 320;
-        v.height = outputHeight_ > 0 ? outputHeight_ : 240;
-        if (outputFrameRate_ > 0 && outputFrameRate_ <= 240) {
-            v.rateNum = static_cast<int>(std::lround(outputFrameRate_ * 1000));
-            v.rateDen = 1000;
-            // 29.97 and 23.976 are the NTSC rates.
-            if (std::fabs(outputFrameRate_ - 29.97f) < 0.006f) {
-                v.rateNum = 30000;
-                v.rateDen = 1001;
-            } else if (std::fabs(outputFrameRate_ - 23.976f) < 0.006f) {
-                v.rateNum = 24000;
-                v.rateDen = 1001;
-            }
-        } else {
-            v.rateNum = 0;
-        }
-        const auto& vcs = VideoCompressors();
-        if (videoCompressorOn_) {
-            if (videoCompressorIndex_ < 0 ||
-                videoCompressorIndex_ >= static_cast<int>(vcs.size())) {
-                SetLastError("no video compressor " + std::to_string(videoCompressorIndex_));
-                return false;
-            }
-            v.encoder = vcs[static_cast<std::size_t>(videoCompressorIndex_)].encoder;
-            const std::optional<PropertySetting> setting = CompressorSetting(v.encoder);
-            if (v.encoder == "mpeg4" || v.encoder == "msmpeg4v2")
-                v.qscale = setting->value;
-            else if (v.encoder == "mjpeg") {
-                v.qscale = setting->value;
-                v.pixFmt = "yuvj420p";
-            } else if (v.encoder == "libx264")
-                v.options = {{"preset", "veryfast"}, {"crf", std::to_string(setting->value)}};
-        } else {
-            v.encoder = "rawvideo";
-            v.pixFmt = "bgr24";
-        }
-        const auto& acs = AudioCompressors();
-        if (audioCompressorOn_) {
-            if (audioCompressorIndex_ < 0 ||
-                audioCompressorIndex_ >= static_cast<int>(acs.size())) {
-                SetLastError("no audio compressor " + std::to_string(audioCompressorIndex_));
-                return false;
-            }
-            au.encoder = acs[static_cast<std::size_t>(audioCompressorIndex_)].encoder;
-            if (au.encoder == "libmp3lame")
-                au.bitRate = 192000;
-            else if (au.encoder == "mp2")
-                au.bitRate = 224000;
-            else if (au.encoder == "ac3")
-                au.bitRate = 192000;
-        } else {
-            au.encoder = "pcm_s16le";
-        }
-        return true;
-    }
-    if (kind == kWmv) {
-        plan.format = "asf";
-        v.encoder = "wmv2";
-        au.encoder = "wmav2";
-        if (!mediaProfileFile_.empty()) {
-            PrxProfile prx;
-            std::string error;
-            if (!ReadPrx(mediaProfileFile_, prx, error)) {
-                SetLastError(error);
-                return false;
-            }
-            plan.writeVideo = prx.video.has_value();
-            plan.writeAudio = prx.audio.has_value();
-            if (prx.video) {
-                const PrxVideoStream& pv = *prx.video;
-                v.width = pv.width;
-                v.height = pv.height;
-                v.rateNum = static_cast<int>(std::lround(pv.frameRate * 1000));
-                v.rateDen = 1000;
-                if (pv.mode == 1) {
-                    v.qscale = std::clamp(31 - (pv.vbrQuality * 30 + 50) / 100, 1, 31);
-                } else {
-                    v.bitRate = pv.bitrate;
-                    if (pv.mode == 2)
-                        v.maxRate = pv.maxBitrate;
-                }
-                if (v.maxRate > 0) // a buffer model only where the peak is bounded
-                    v.bufSize =
-                        std::max<std::int64_t>(v.maxRate * pv.maxBuffer / 1000, v.maxRate / 2);
-                v.gop =
-                    std::max(1, static_cast<int>(std::lround(pv.keyFrameInterval * pv.frameRate)));
-            }
-            if (prx.audio) {
-                au.bitRate = prx.audio->bitrate;
-                au.sampleRate = prx.audio->sampleRate;
-                au.channels = prx.audio->channels;
-            }
-            if (!plan.writeVideo) {
-                plan.videoIn.reset();
-                plan.audioIn = audioIn_ ? audioIn_ : videoIn_;
-            }
-            return true;
-        }
-        const auto& profiles = MediaProfiles();
-        const int index = mediaProfileIndex_ < 0 ? DefaultVideoProfile() : mediaProfileIndex_;
-        if (index >= static_cast<int>(profiles.size())) {
-            SetLastError("no media profile " + std::to_string(index));
+bool CFennickCtrl::PlanVideo(WritePlan& plan) {
+    VideoProperties props;
+    props.outputKind = outputKind_;
+    props.width = outputWidth_;
+    props.height = outputHeight_;
+    props.frameRate = outputFrameRate_;
+    props.mpegVbrLevel = mpegVbrLevel_;
+    props.mpegVbrOn = mpegVbrOn_;
+    props.mpegVideoKbps = mpegVideoKbps_;
+    props.mpegAudioKbps = mpegAudioKbps_;
+    props.customMpegType = customMpegType_;
+    props.videoCompressorIndex = videoCompressorIndex_;
+    props.audioCompressorIndex = audioCompressorIndex_;
+    props.videoCompressorOn = videoCompressorOn_;
+    props.audioCompressorOn = audioCompressorOn_;
+    props.mediaProfileIndex = mediaProfileIndex_;
+    props.videoIn = videoIn_;
+    props.audioIn = audioIn_;
+    std::string error;
+    // The one read a plan needs: a WMV profile file, when one is named.
+    if (videoIn_ && outputKind_ == kWmv && !mediaProfileFile_.empty()) {
+        PrxProfile prx;
+        if (!ReadPrx(mediaProfileFile_, prx, error)) {
+            SetLastError(error);
             return false;
         }
-        const MediaProfile& p = profiles[static_cast<std::size_t>(index)];
-        if (!p.hasVideo) {
-            // An audio-only profile: the WMV file carries the sound alone.
-            plan.writeVideo = false;
-            plan.videoIn.reset();
-            plan.audioIn = audioIn_ ? audioIn_ : videoIn_;
-        }
-        v.width = p.width;
-        v.height = p.height;
-        v.rateNum = p.fpsNum;
-        v.rateDen = p.fpsDen;
-        v.bitRate = p.videoKbps * 1000LL;
-        v.gop = p.fpsNum / p.fpsDen * 6 > 0 ? p.fpsNum / p.fpsDen * 6 : 150;
-        au.bitRate = p.audioKbps * 1000LL;
-        au.sampleRate = p.sampleRate;
-        au.channels = p.channels;
-        return true;
+        props.profileFile = std::move(prx);
     }
-    SetLastError("unknown output kind " + std::to_string(kind));
-    return false;
+    CompressorChoices compressors;
+    compressors.settings = compressorSetting_;
+    if (!BuildVideoPlan(props, compressors, plan, error)) {
+        SetLastError(error);
+        return false;
+    }
+    return true;
 }
 
 bool CFennickCtrl::StartWrite(WritePlan plan) {

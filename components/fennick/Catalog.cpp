@@ -1,5 +1,7 @@
 #include "Catalog.h"
 
+#include <algorithm>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
@@ -33,37 +35,53 @@ int DefaultVideoProfile() {
 }
 
 namespace {
-std::vector<Compressor> Present(std::initializer_list<Compressor> wanted) {
-    std::vector<Compressor> out;
-    for (const Compressor& c : wanted)
+template <typename T> std::vector<T> Present(std::initializer_list<T> wanted) {
+    std::vector<T> out;
+    for (const T& c : wanted)
         if (avcodec_find_encoder_by_name(c.encoder.c_str()))
             out.push_back(c);
     return out;
 }
+
+CompressorSetting Quantiser(int defaultValue) {
+    return {CompressorSetting::Use::Quantiser, "Quantiser (1 finest, 31 smallest file)", 1, 31,
+            defaultValue};
+}
 } // namespace
 
-const std::vector<Compressor>& VideoCompressors() {
-    static const std::vector<Compressor> list = Present({
-        {"MPEG-4 Part 2", "mpeg4"},
-        {"Microsoft MPEG-4 v2", "msmpeg4v2"},
-        {"Motion JPEG", "mjpeg"},
-        {"HuffYUV", "huffyuv"},
-        {"FFV1", "ffv1"},
-        {"H.264", "libx264"},
+const std::vector<VideoCompressor>& VideoCompressors() {
+    using Use = CompressorSetting::Use;
+    static const std::vector<VideoCompressor> list = Present<VideoCompressor>({
+        {"MPEG-4 Part 2", "mpeg4", Quantiser(4), "", {}},
+        {"Microsoft MPEG-4 v2", "msmpeg4v2", Quantiser(4), "", {}},
+        {"Motion JPEG", "mjpeg", Quantiser(3), "yuvj420p", {}},
+        {"HuffYUV", "huffyuv", {}, "", {}},
+        {"FFV1", "ffv1", {}, "", {}},
+        {"H.264",
+         "libx264",
+         {Use::RateFactor, "Constant rate factor (0 finest, 51 smallest file)", 0, 51, 23},
+         "",
+         {{"preset", "veryfast"}}},
     });
     return list;
 }
 
-const std::vector<Compressor>& AudioCompressors() {
-    static const std::vector<Compressor> list = Present({
-        {"PCM", "pcm_s16le"},
-        {"MP3", "libmp3lame"},
-        {"MP2", "mp2"},
-        {"AC-3", "ac3"},
-        {"Microsoft ADPCM", "adpcm_ms"},
-        {"IMA ADPCM", "adpcm_ima_wav"},
+const std::vector<AudioCompressor>& AudioCompressors() {
+    static const std::vector<AudioCompressor> list = Present<AudioCompressor>({
+        {"PCM", "pcm_s16le", 0},
+        {"MP3", "libmp3lame", 192000},
+        {"MP2", "mp2", 224000},
+        {"AC-3", "ac3", 192000},
+        {"Microsoft ADPCM", "adpcm_ms", 0},
+        {"IMA ADPCM", "adpcm_ima_wav", 0},
     });
     return list;
+}
+
+int SettingValue(const VideoCompressor& c, const std::map<std::string, int>& chosen) {
+    const CompressorSetting& s = c.setting;
+    const auto it = chosen.find(c.encoder);
+    return it == chosen.end() ? s.defaultValue : std::clamp(it->second, s.minimum, s.maximum);
 }
 
 } // namespace fennick

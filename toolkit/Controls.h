@@ -1,0 +1,75 @@
+#pragma once
+// The controls that the program's own widgets take over. Pages and dialogs
+// make each of them here, so that a widget replaces its stand-in in one
+// function: each returns the platform control of the same kind, set up as
+// the pages want it, with its look from Look.h.
+
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPoint;
+class QProgressBar;
+class QPushButton;
+class QTabBar;
+class QToolButton;
+class QTreeWidget;
+class QWidget;
+
+namespace toolkit {
+
+// A group box with the dark-blue bold caption, framed on the page colour.
+QGroupBox* GroupBox(const QString& title, QWidget* parent);
+
+// The task list of the audio and video pages: a report list in the dark
+// task-list colours and font, one column per header with its width in
+// pixels; whole rows selected, several at once, movable columns, no tree
+// decoration, the last column not stretched.
+QTreeWidget* TaskList(const QStringList& headers, const QList<int>& columnWidths, QWidget* parent);
+
+// A progress bar without text (0 to 100, as the platform's control starts).
+QProgressBar* SegmentBar(QWidget* parent);
+
+// The push button of the pages and settings dialogs: an optional icon beside
+// the text. iconSize 0 keeps the style's icon size.
+QPushButton* FlatButton(const QIcon& icon, const QString& text, int iconSize, QWidget* parent);
+
+// A button showing an icon only, with a tip naming what it does.
+QToolButton* FlatIconButton(const QIcon& icon, int iconSize, const QString& tip, QWidget* parent);
+
+// A button with text beside its icon that drops its menu down as soon as it
+// is pressed. The button does not take ownership of the menu.
+QToolButton* FlatMenuButton(const QIcon& icon, const QString& text, int iconSize, QMenu* menu,
+                            QWidget* parent);
+
+// The drop-down lists of the pages and settings dialogs.
+QComboBox* FlatCombo(QWidget* parent);
+
+// The single-line edit boxes of the pages and settings dialogs.
+QLineEdit* FramedEdit(QWidget* parent);
+
+// The action buttons of the update page.
+QPushButton* SkinnedButton(const QString& text, QWidget* parent);
+
+// A label that is a web link (opened through the shell when activated, the
+// address as its tip) when linkOn is set, or plain text otherwise.
+QLabel* LinkLabel(const QString& text, const QString& address, bool linkOn, QWidget* parent);
+
+// The main window's banner: one line of text on a horizontal gradient.
+QLabel* GradientCaption(QWidget* parent);
+
+// The tab headers of the main window.
+QTabBar* StyledTabBar(QWidget* parent);
+
+// A help text with a bold title, pointing at anchor (screen coordinates),
+// shown for owner.
+void ShowBalloonTip(const QString& title, const QString& content, const QPoint& anchor,
+                    QWidget* owner);
+
+} // namespace toolkit
