@@ -1,6 +1,7 @@
 #include "CAudioClipDlg.h"
 
 #include "CFennick.h"
+#include "Controls.h"
 #include "Look.h"
 #include "Numbers.h"
 #include "Services.h"
@@ -11,7 +12,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
-#include <QToolTip>
 
 namespace {
 
@@ -28,24 +28,20 @@ CAudioClipDlg::CAudioClipDlg(CFennick& media, QWidget* parent) : QDialog(parent)
     setFont(look::DialogFont());
     look::ApplyPageColour(this);
 
-    total_ = new QLineEdit(this);
+    total_ = toolkit::FramedEdit(this);
     total_->setReadOnly(true);
     Name(total_, IDC_TOTAL, QStringLiteral("Total time (seconds)"));
-    start_ = new QLineEdit(this);
+    start_ = toolkit::FramedEdit(this);
     Name(start_, IDC_START, QStringLiteral("Start time (seconds)"));
-    stop_ = new QLineEdit(this);
+    stop_ = toolkit::FramedEdit(this);
     Name(stop_, IDC_STOP, QStringLiteral("Stop time (seconds)"));
-    preview_ = new QToolButton(this);
-    preview_->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-    preview_->setIconSize(QSize(16, 16));
-    preview_->setToolTip(QStringLiteral("Preview"));
+    preview_ = toolkit::FlatIconButton(style()->standardIcon(QStyle::SP_MediaPlay), 16,
+                                       QStringLiteral("Preview"), this);
     Name(preview_, IDC_PREVIEW, QStringLiteral("Preview"));
-    tips_ = new QToolButton(this);
-    tips_->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
-    tips_->setIconSize(QSize(16, 16));
-    tips_->setToolTip(QStringLiteral("Tips"));
+    tips_ = toolkit::FlatIconButton(style()->standardIcon(QStyle::SP_MessageBoxInformation), 16,
+                                    QStringLiteral("Tips"), this);
     Name(tips_, IDC_TIPS, QStringLiteral("Tips"));
-    ok_ = new QPushButton(QStringLiteral("OK"), this);
+    ok_ = toolkit::FlatButton(QIcon(), QStringLiteral("OK"), 0, this);
     ok_->setDefault(true);
     Name(ok_, IDOK, QStringLiteral("OK"));
 
@@ -112,8 +108,8 @@ void CAudioClipDlg::OnPreview() {
 
 void CAudioClipDlg::OnTips() {
     const QPoint anchor = tips_->mapToGlobal(QPoint(tips_->width() - 10, tips_->height() - 5));
-    QToolTip::showText(anchor,
-                       QStringLiteral("<b>Splitting Audio Tips:</b><br>If you don't want to split "
-                                      "the audio, just press 'OK' button to continue."),
-                       tips_);
+    toolkit::ShowBalloonTip(QStringLiteral("Splitting Audio Tips:"),
+                            QStringLiteral("If you don't want to split the audio, just press 'OK' "
+                                           "button to continue."),
+                            anchor, tips_);
 }

@@ -4,6 +4,7 @@
 #include "BatchRun.h"
 #include "CAudioSettingsDlg.h"
 #include "CFolderChooser.h"
+#include "Controls.h"
 #include "FolderPath.h"
 #include "Look.h"
 #include "Paths.h"
@@ -45,72 +46,42 @@ CAudioPage::CAudioPage(QWidget* parent) : QWidget(parent) {
     setFont(look::DialogFont());
     look::ApplyPageColour(this);
 
-    add_ = new QToolButton(this);
-    add_->setText(QStringLiteral("Add"));
-    add_->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
-    add_->setIconSize(QSize(24, 24));
-    add_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    add_->setPopupMode(QToolButton::InstantPopup);
-    Name(add_, IDC_ADD, QStringLiteral("Add"));
     addMenu_ = new QMenu(this);
     addMenu_->setObjectName(QString::number(IDR_ADD_MENU));
     QAction* addFile = addMenu_->addAction(QStringLiteral("Add an audio file..."));
     addFile->setObjectName(QString::number(ID_ADD_FILE));
     QAction* addFolder = addMenu_->addAction(QStringLiteral("Add all audio files in a folder..."));
     addFolder->setObjectName(QString::number(ID_ADD_FOLDER));
-    add_->setMenu(addMenu_);
+    add_ = toolkit::FlatMenuButton(style()->standardIcon(QStyle::SP_FileDialogNewFolder),
+                                   QStringLiteral("Add"), 24, addMenu_, this);
+    Name(add_, IDC_ADD, QStringLiteral("Add"));
 
-    remove_ = new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon), QStringLiteral("Remove"),
-                              this);
-    remove_->setIconSize(QSize(24, 24));
+    remove_ = toolkit::FlatButton(style()->standardIcon(QStyle::SP_TrashIcon),
+                                  QStringLiteral("Remove"), 24, this);
     Name(remove_, IDC_REMOVE, QStringLiteral("Remove"));
-    start_ =
-        new QPushButton(style()->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("Start"), this);
-    start_->setIconSize(QSize(24, 24));
+    start_ = toolkit::FlatButton(style()->standardIcon(QStyle::SP_MediaPlay),
+                                 QStringLiteral("Start"), 24, this);
     Name(start_, IDC_START, QStringLiteral("Start"));
-    cancel_ = new QPushButton(style()->standardIcon(QStyle::SP_MediaStop), QStringLiteral("Cancel"),
-                              this);
-    cancel_->setIconSize(QSize(24, 24));
+    cancel_ = toolkit::FlatButton(style()->standardIcon(QStyle::SP_MediaStop),
+                                  QStringLiteral("Cancel"), 24, this);
     Name(cancel_, IDC_CANCEL, QStringLiteral("Cancel"));
 
-    list_ = new QTreeWidget(this);
+    list_ = toolkit::TaskList(
+        {QStringLiteral("Source Audio"), QStringLiteral("From"), QStringLiteral("To")},
+        {370, 50, 50}, this);
     Name(list_, IDC_LIST, QStringLiteral("Task list"));
-    list_->setColumnCount(3);
-    list_->setHeaderLabels(
-        {QStringLiteral("Source Audio"), QStringLiteral("From"), QStringLiteral("To")});
-    list_->setRootIsDecorated(false);
-    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list_->header()->setSectionsMovable(true);
-    list_->header()->setStretchLastSection(false);
-    list_->setColumnWidth(0, 370);
-    list_->setColumnWidth(1, 50);
-    list_->setColumnWidth(2, 50);
-    {
-        QPalette p = list_->palette();
-        p.setColor(QPalette::Base, QColor(76, 85, 118));
-        p.setColor(QPalette::Text, QColor(222, 222, 222));
-        list_->setPalette(p);
-        QFont f(QStringLiteral("Tahoma"));
-        f.setPixelSize(11);
-        list_->setFont(f);
-    }
 
-    output_ = new QLineEdit(this);
+    output_ = toolkit::FramedEdit(this);
     Name(output_, IDC_OUTPUT, QStringLiteral("Output folder"));
-    browse_ = new QToolButton(this);
-    browse_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    browse_->setIconSize(QSize(16, 16));
-    browse_->setToolTip(QStringLiteral("Browse"));
+    browse_ = toolkit::FlatIconButton(style()->standardIcon(QStyle::SP_DirOpenIcon), 16,
+                                      QStringLiteral("Browse"), this);
     Name(browse_, IDC_BROWSE, QStringLiteral("Browse"));
-    after_ = new QComboBox(this);
+    after_ = toolkit::FlatCombo(this);
     Name(after_, IDC_AFTER, QStringLiteral("After conversion"));
-    taskBar_ = new QProgressBar(this);
+    taskBar_ = toolkit::SegmentBar(this);
     Name(taskBar_, IDC_TASK_BAR, QStringLiteral("Current file"));
-    batchBar_ = new QProgressBar(this);
+    batchBar_ = toolkit::SegmentBar(this);
     Name(batchBar_, IDC_BATCH_BAR, QStringLiteral("All files"));
-    for (QProgressBar* bar : {taskBar_, batchBar_})
-        bar->setTextVisible(false);
 
     // The hidden media control's place on the page.
     auto* controlPlace = new QWidget(this);

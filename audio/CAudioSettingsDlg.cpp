@@ -4,6 +4,7 @@
 #include "CAudioClipDlg.h"
 #include "CFennick.h"
 #include "CKSFileDialog.h"
+#include "Controls.h"
 #include "Look.h"
 #include "Numbers.h"
 #include "Services.h"
@@ -46,12 +47,8 @@ void Name(QWidget* w, int id, const QString& accessible) {
 }
 
 QGroupBox* Group(QWidget* parent, int id, const QString& title) {
-    auto* g = new QGroupBox(title, parent);
+    QGroupBox* g = toolkit::GroupBox(title, parent);
     g->setObjectName(QString::number(id));
-    QPalette p = g->palette();
-    p.setColor(QPalette::WindowText, look::GroupCaptionColour());
-    g->setPalette(p);
-    g->setStyleSheet(QStringLiteral("QGroupBox { font-weight: bold; color: rgb(0, 0, 169); }"));
     return g;
 }
 
@@ -69,14 +66,12 @@ CAudioSettingsDlg::CAudioSettingsDlg(CFennick& media, AudioTaskTable& table,
 
     auto* sourceRow = new QHBoxLayout;
     auto* sourceLabel = new QLabel(QStringLiteral("Source file:"), this);
-    source_ = new QLineEdit(this);
+    source_ = toolkit::FramedEdit(this);
     source_->setReadOnly(true);
     Name(source_, IDC_SOURCE, QStringLiteral("Source file"));
     sourceLabel->setBuddy(source_);
-    browse_ = new QToolButton(this);
-    browse_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    browse_->setIconSize(QSize(16, 16));
-    browse_->setToolTip(QStringLiteral("Browse"));
+    browse_ = toolkit::FlatIconButton(style()->standardIcon(QStyle::SP_DirOpenIcon), 16,
+                                      QStringLiteral("Browse"), this);
     Name(browse_, IDC_BROWSE, QStringLiteral("Browse"));
     sourceRow->addWidget(sourceLabel);
     sourceRow->addWidget(source_, 1);
@@ -85,7 +80,7 @@ CAudioSettingsDlg::CAudioSettingsDlg(CFennick& media, AudioTaskTable& table,
 
     auto* formatRow = new QHBoxLayout;
     auto* formatLabel = new QLabel(QStringLiteral("Output format:"), this);
-    format_ = new QComboBox(this);
+    format_ = toolkit::FlatCombo(this);
     for (const AudioFormatInfo& f : AudioFormats())
         format_->addItem(QString::fromLatin1(f.listEntry));
     Name(format_, IDC_FORMAT, QStringLiteral("Output format"));
@@ -191,10 +186,10 @@ CAudioSettingsDlg::CAudioSettingsDlg(CFennick& media, AudioTaskTable& table,
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    ok_ = new QPushButton(QStringLiteral("OK"), this);
+    ok_ = toolkit::FlatButton(QIcon(), QStringLiteral("OK"), 0, this);
     ok_->setDefault(true);
     Name(ok_, IDOK, QStringLiteral("OK"));
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_ = toolkit::FlatButton(QIcon(), QStringLiteral("Cancel"), 0, this);
     Name(cancel_, IDCANCEL, QStringLiteral("Cancel"));
     buttons->addWidget(ok_);
     buttons->addWidget(cancel_);
@@ -212,7 +207,7 @@ CAudioSettingsDlg::CAudioSettingsDlg(CFennick& media, AudioTaskTable& table,
 QComboBox* CAudioSettingsDlg::AddCombo(int id, const QString& label, const QStringList& entries,
                                        int selected, QGridLayout* grid, int row) {
     auto* l = new QLabel(label + QLatin1Char(':'), this);
-    auto* c = new QComboBox(this);
+    QComboBox* c = toolkit::FlatCombo(this);
     c->addItems(entries);
     c->setCurrentIndex(selected);
     Name(c, id, label);

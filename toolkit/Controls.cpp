@@ -3,7 +3,9 @@
 #include "Look.h"
 #include "Services.h"
 
+#include <QChildEvent>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,6 +20,28 @@
 
 namespace toolkit {
 
+namespace {
+
+// Only a group box's caption is bold: the controls put inside it keep the
+// font of the window around it.
+class PlainChildren : public QObject {
+public:
+    explicit PlainChildren(QWidget* box) : QObject(box), box_(box) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == box_ && event->type() == QEvent::ChildAdded) {
+            auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child());
+            if (child && box_->parentWidget())
+                child->setFont(box_->parentWidget()->font());
+        }
+        return false;
+    }
+
+private:
+    QWidget* box_;
+};
+
+} // namespace
+
 QGroupBox* GroupBox(const QString& title, QWidget* parent) {
     auto* g = new QGroupBox(title, parent);
     QPalette p = g->palette();
@@ -28,6 +52,7 @@ QGroupBox* GroupBox(const QString& title, QWidget* parent) {
     QFont f = g->font();
     f.setBold(true);
     g->setFont(f);
+    g->installEventFilter(new PlainChildren(g));
     return g;
 }
 
