@@ -10,6 +10,7 @@
 #include "Paths.h"
 #include "Placement.h"
 #include "Services.h"
+#include "TaskPage.h"
 
 #include <QComboBox>
 #include <QEventLoop>
@@ -30,11 +31,6 @@
 
 namespace {
 
-void Name(QWidget* w, int id, const QString& accessible) {
-    w->setObjectName(QString::number(id));
-    w->setAccessibleName(accessible);
-}
-
 const QStringList kSupported = {"mp3", "wav", "aac", "qt",   "ape", "mov",  "ogg",
                                 "ac3", "vob", "wma", "avi",  "mpg", "mpeg", "dat",
                                 "wmv", "asf", "rm",  "rmvb", "rma", "ram"};
@@ -46,74 +42,29 @@ CAudioPage::CAudioPage(QWidget* parent) : QWidget(parent) {
     setFont(look::DialogFont());
     look::ApplyPageColour(this);
 
-    addMenu_ = new QMenu(this);
-    addMenu_->setObjectName(QString::number(IDR_ADD_MENU));
-    QAction* addFile = addMenu_->addAction(QStringLiteral("Add an audio file..."));
-    addFile->setObjectName(QString::number(ID_ADD_FILE));
-    QAction* addFolder = addMenu_->addAction(QStringLiteral("Add all audio files in a folder..."));
-    addFolder->setObjectName(QString::number(ID_ADD_FOLDER));
-    add_ = toolkit::FlatMenuButton(style()->standardIcon(QStyle::SP_FileDialogNewFolder),
-                                   QStringLiteral("Add"), 24, addMenu_, this);
-    Name(add_, IDC_ADD, QStringLiteral("Add"));
-
-    remove_ = toolkit::FlatButton(style()->standardIcon(QStyle::SP_TrashIcon),
-                                  QStringLiteral("Remove"), 24, this);
-    Name(remove_, IDC_REMOVE, QStringLiteral("Remove"));
-    start_ = toolkit::FlatButton(style()->standardIcon(QStyle::SP_MediaPlay),
-                                 QStringLiteral("Start"), 24, this);
-    Name(start_, IDC_START, QStringLiteral("Start"));
-    cancel_ = toolkit::FlatButton(style()->standardIcon(QStyle::SP_MediaStop),
-                                  QStringLiteral("Cancel"), 24, this);
-    Name(cancel_, IDC_CANCEL, QStringLiteral("Cancel"));
-
-    list_ = toolkit::TaskList(
-        {QStringLiteral("Source Audio"), QStringLiteral("From"), QStringLiteral("To")},
-        {370, 50, 50}, this);
-    Name(list_, IDC_LIST, QStringLiteral("Task list"));
-
-    output_ = toolkit::FramedEdit(this);
-    Name(output_, IDC_OUTPUT, QStringLiteral("Output folder"));
-    browse_ = toolkit::FlatIconButton(style()->standardIcon(QStyle::SP_DirOpenIcon), 16,
-                                      QStringLiteral("Browse"), this);
-    Name(browse_, IDC_BROWSE, QStringLiteral("Browse"));
-    after_ = toolkit::FlatCombo(this);
-    Name(after_, IDC_AFTER, QStringLiteral("After conversion"));
-    taskBar_ = toolkit::SegmentBar(this);
-    Name(taskBar_, IDC_TASK_BAR, QStringLiteral("Current file"));
-    batchBar_ = toolkit::SegmentBar(this);
-    Name(batchBar_, IDC_BATCH_BAR, QStringLiteral("All files"));
-
-    // The hidden media control's place on the page.
-    auto* controlPlace = new QWidget(this);
-    controlPlace->setObjectName(QString::number(IDC_CONTROL));
-    controlPlace->hide();
-
-    auto* top = new QVBoxLayout(this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(add_);
-    buttons->addWidget(remove_);
-    buttons->addStretch(1);
-    buttons->addWidget(start_);
-    buttons->addWidget(cancel_);
-    top->addLayout(buttons);
-    top->addWidget(list_, 1);
-    auto* grid = new QGridLayout;
-    auto* outputLabel = new QLabel(QStringLiteral("Output folder:"), this);
-    outputLabel->setBuddy(output_);
-    grid->addWidget(outputLabel, 0, 0);
-    auto* outputRow = new QHBoxLayout;
-    outputRow->addWidget(output_, 1);
-    outputRow->addWidget(browse_);
-    grid->addLayout(outputRow, 0, 1);
-    auto* afterLabel = new QLabel(QStringLiteral("After conversion:"), this);
-    afterLabel->setBuddy(after_);
-    grid->addWidget(afterLabel, 1, 0);
-    grid->addWidget(after_, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Current file:"), this), 2, 0);
-    grid->addWidget(taskBar_, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("All files:"), this), 3, 0);
-    grid->addWidget(batchBar_, 3, 1);
-    top->addLayout(grid);
+    toolkit::TaskPageSpec spec;
+    spec.menuId = IDR_ADD_MENU;
+    spec.addFileId = ID_ADD_FILE;
+    spec.addFolderId = ID_ADD_FOLDER;
+    spec.controlId = IDC_CONTROL;
+    spec.addFileText = QStringLiteral("Add an audio file...");
+    spec.addFolderText = QStringLiteral("Add all audio files in a folder...");
+    spec.headers = {QStringLiteral("Source Audio"), QStringLiteral("From"), QStringLiteral("To")};
+    spec.columnWidths = {370, 50, 50};
+    const toolkit::TaskPageControls c = toolkit::BuildTaskPage(this, spec);
+    add_ = c.add;
+    addMenu_ = c.addMenu;
+    remove_ = c.remove;
+    list_ = c.list;
+    output_ = c.output;
+    browse_ = c.browse;
+    after_ = c.after;
+    taskBar_ = c.taskBar;
+    batchBar_ = c.batchBar;
+    start_ = c.start;
+    cancel_ = c.cancel;
+    QAction* addFile = c.addFile;
+    QAction* addFolder = c.addFolder;
 
     run_ = std::make_unique<AudioRun>(media_);
     connect(run_.get(), &AudioRun::TaskStarted, this, [this](int index, int count) {

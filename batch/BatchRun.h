@@ -53,8 +53,9 @@ public:
 
     // Asks the run to stop at the end of the current step: the step in
     // progress completes, the next task is not started, and Finished reports
-    // a cancelled outcome. Nothing when no run is under way.
-    void Cancel();
+    // a cancelled outcome. Nothing when no run is under way. A run whose step
+    // can be abandoned safely may end it at once instead.
+    virtual void Cancel();
 
 signals:
     // The task at index (of count) begins.

@@ -1,0 +1,102 @@
+#include "TaskPage.h"
+
+#include "Controls.h"
+#include "Look.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace toolkit {
+
+namespace {
+
+void Name(QWidget* w, int id, const QString& accessible) {
+    w->setObjectName(QString::number(id));
+    w->setAccessibleName(accessible);
+}
+
+} // namespace
+
+TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSpec& spec) {
+    TaskPageControls c;
+    QStyle* style = page->style();
+    c.addMenu = new QMenu(page);
+    c.addMenu->setObjectName(QString::number(spec.menuId));
+    c.addFile = c.addMenu->addAction(spec.addFileText);
+    c.addFile->setObjectName(QString::number(spec.addFileId));
+    c.addFolder = c.addMenu->addAction(spec.addFolderText);
+    c.addFolder->setObjectName(QString::number(spec.addFolderId));
+    c.add = FlatMenuButton(style->standardIcon(QStyle::SP_FileDialogNewFolder),
+                           QStringLiteral("Add"), 24, c.addMenu, page);
+    Name(c.add, kIdAdd, QStringLiteral("Add"));
+
+    c.remove =
+        FlatButton(style->standardIcon(QStyle::SP_TrashIcon), QStringLiteral("Remove"), 24, page);
+    Name(c.remove, kIdRemove, QStringLiteral("Remove"));
+    c.start =
+        FlatButton(style->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("Start"), 24, page);
+    Name(c.start, kIdStart, QStringLiteral("Start"));
+    c.cancel =
+        FlatButton(style->standardIcon(QStyle::SP_MediaStop), QStringLiteral("Cancel"), 24, page);
+    Name(c.cancel, kIdCancel, QStringLiteral("Cancel"));
+
+    c.list = TaskList(spec.headers, spec.columnWidths, page);
+    Name(c.list, kIdList, QStringLiteral("Task list"));
+
+    c.output = FramedEdit(page);
+    Name(c.output, kIdOutput, QStringLiteral("Output folder"));
+    c.browse = FlatIconButton(style->standardIcon(QStyle::SP_DirOpenIcon), 16,
+                              QStringLiteral("Browse"), page);
+    Name(c.browse, kIdBrowse, QStringLiteral("Browse"));
+    c.after = FlatCombo(page);
+    Name(c.after, kIdAfter, QStringLiteral("After conversion"));
+    c.taskBar = SegmentBar(page);
+    Name(c.taskBar, kIdTaskBar, QStringLiteral("Current file"));
+    c.batchBar = SegmentBar(page);
+    Name(c.batchBar, kIdBatchBar, QStringLiteral("All files"));
+
+    // The hidden media control's place on the page.
+    auto* controlPlace = new QWidget(page);
+    controlPlace->setObjectName(QString::number(spec.controlId));
+    controlPlace->hide();
+
+    auto* top = new QVBoxLayout(page);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(c.add);
+    buttons->addWidget(c.remove);
+    buttons->addStretch(1);
+    buttons->addWidget(c.start);
+    buttons->addWidget(c.cancel);
+    top->addLayout(buttons);
+    top->addWidget(c.list, 1);
+    auto* grid = new QGridLayout;
+    auto* outputLabel = new QLabel(QStringLiteral("Output folder:"), page);
+    outputLabel->setBuddy(c.output);
+    grid->addWidget(outputLabel, 0, 0);
+    auto* outputRow = new QHBoxLayout;
+    outputRow->addWidget(c.output, 1);
+    outputRow->addWidget(c.browse);
+    grid->addLayout(outputRow, 0, 1);
+    auto* afterLabel = new QLabel(QStringLiteral("After conversion:"), page);
+    afterLabel->setBuddy(c.after);
+    grid->addWidget(afterLabel, 1, 0);
+    grid->addWidget(c.after, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Current file:"), page), 2, 0);
+    grid->addWidget(c.taskBar, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("All files:"), page), 3, 0);
+    grid->addWidget(c.batchBar, 3, 1);
+    top->addLayout(grid);
+    return c;
+}
+
+} // namespace toolkit

@@ -1,0 +1,62 @@
+#pragma once
+// The frame the audio and video pages share: add (with its drop-down menu),
+// remove, start and cancel buttons above the task list, then the output
+// folder with its browse button, the after-all list and the two progress
+// bars. Every control keeps its id as its objectName and has an accessible
+// name; labels are buddies of their controls for keyboard access.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+class QTreeWidget;
+class QWidget;
+
+namespace toolkit {
+
+struct TaskPageSpec {
+    int menuId = 0, addFileId = 0, addFolderId = 0, controlId = 0;
+    QString addFileText, addFolderText;
+    QStringList headers;
+    QList<int> columnWidths;
+};
+
+struct TaskPageControls {
+    QToolButton* add = nullptr;
+    QMenu* addMenu = nullptr;
+    QAction* addFile = nullptr;
+    QAction* addFolder = nullptr;
+    QPushButton* remove = nullptr;
+    QPushButton* start = nullptr;
+    QPushButton* cancel = nullptr;
+    QTreeWidget* list = nullptr;
+    QLineEdit* output = nullptr;
+    QToolButton* browse = nullptr;
+    QComboBox* after = nullptr;
+    QProgressBar* taskBar = nullptr;
+    QProgressBar* batchBar = nullptr;
+};
+
+// Control ids shared by both pages.
+inline constexpr int kIdAdd = 1148;
+inline constexpr int kIdRemove = 1137;
+inline constexpr int kIdList = 1145;
+inline constexpr int kIdOutput = 1120;
+inline constexpr int kIdBrowse = 1121;
+inline constexpr int kIdAfter = 1143;
+inline constexpr int kIdTaskBar = 1116;
+inline constexpr int kIdBatchBar = 1117;
+inline constexpr int kIdStart = 1111;
+inline constexpr int kIdCancel = 1115;
+
+// Makes the controls on page and lays them out.
+TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSpec& spec);
+
+} // namespace toolkit
