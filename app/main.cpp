@@ -1,11 +1,15 @@
 #include "CQuintrelApp.h"
 #include "CQuintrelDlg.h"
+#include "SessionServices.h"
+#include "WidgetServices.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quintrel"));
+    platform::InstallWidgetServices();
+    platform::InstallSessionServices();
 
     CQuintrelApp::Environment env = CQuintrelApp::SystemEnvironment();
     // QUINTREL_START_PAGE names a tab to open on (screenshots, demonstrations).

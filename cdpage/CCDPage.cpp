@@ -179,7 +179,7 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), ripQueue_(kRipQueueSize, -1
             });
         });
     if (Succeeded(hr))
-        trakkon_.Attach(host_.Dispatch());
+        trakkon_.Attach(host_);
 
     format_->addItem(QStringLiteral("Output format: MP3"));
     format_->addItem(QStringLiteral("Output format: OGG"));

@@ -5,21 +5,28 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <climits>
+
 namespace platform {
 
 int MaxFolderPathLength(PathForm form) {
     // The drive form keeps its 260-character buffer; a POSIX path may be as
     // long as the system allows. Longer paths are refused, never cut short.
-    return form == PathForm::Drive ? 259 : 4095;
+    return form == PathForm::Drive ? 259 : PATH_MAX - 1;
 }
 
 bool IsValidFolderName(const QString& name) {
+    return IsValidFolderName(name, PathForm::Drive);
+}
+
+bool IsValidFolderName(const QString& name, PathForm form) {
     if (name.isEmpty())
         return false;
-    auto edge = [](QChar c) {
-        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('.');
-    };
-    if (edge(name.front()) || edge(name.back()))
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    auto dot = [](QChar c) { return c == QLatin1Char('.'); };
+    if (blank(name.front()) || blank(name.back()) || dot(name.back()))
+        return false;
+    if (dot(name.front()) && form != PathForm::Posix)
         return false;
     static const QString forbidden = QStringLiteral("\"*/:<>?\\|");
     for (QChar c : name)
@@ -60,7 +67,7 @@ int CheckFolderPath(const QString& path, bool checkOnly, PathForm form) {
         qsizetype end = path.indexOf(sep, pos);
         if (end < 0)
             end = path.size();
-        if (!IsValidFolderName(path.mid(pos, end - pos)))
+        if (!IsValidFolderName(path.mid(pos, end - pos), form))
             return kPathMalformed; // a doubled separator gives an empty name
         if (!checkOnly) {
             const QString level = path.left(end);

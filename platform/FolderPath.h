@@ -17,11 +17,16 @@ inline constexpr PathForm kNativePathForm = PathForm::Drive;
 inline constexpr PathForm kNativePathForm = PathForm::Posix;
 #endif
 
-// Longest path the rules accept, in characters.
+// Longest path the rules accept, in characters: 259 in the drive form (its
+// 260-character buffer), PATH_MAX less the terminator in the POSIX form.
 int MaxFolderPathLength(PathForm form);
 
 // Not empty, no leading or trailing blank, tab or dot, none of " * / : < > ? \ |.
 bool IsValidFolderName(const QString& name);
+// The same rule for a name in a path of that form, except that in the POSIX
+// form a name may begin with a dot (hidden folders such as ~/.local are
+// ordinary there). "." and ".." still end with a dot and stay invalid.
+bool IsValidFolderName(const QString& name, PathForm form);
 
 enum FolderPathResult { kPathValid = 0, kPathMalformed = 1, kPathCannotCreate = 2 };
 

@@ -1,10 +1,8 @@
 #include "QtControlSite.h"
 #include "UiPost.h"
 
-#include "ControlDialogs.h"
 #include "Services.h"
 
-#include <QApplication>
 #include <QTimerEvent>
 
 namespace platform {
@@ -34,31 +32,13 @@ void QtControlSite::KillTimer(unsigned id) {
     }
 }
 
-namespace {
-bool HasWidgets() {
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
-} // namespace
-
 bool QtControlSite::ShowPropertyPage(const std::string& caption,
                                      std::vector<automation::PropertySetting>& settings) {
-    if (!HasWidgets() || settings.empty())
-        return false;
-    CPropertyPageDlg dlg(QString::fromStdString(caption), settings, QApplication::activeWindow());
-    if (RunDialog(dlg) == QDialog::Accepted) {
-        const std::vector<int> values = dlg.Values();
-        for (std::size_t i = 0; i < settings.size(); ++i)
-            settings[i].value = values[i];
-    }
-    return true;
+    return controlWindows().ShowPropertyPage(caption, settings);
 }
 
 void QtControlSite::ShowAboutBox(const std::string& caption, const std::string& text) {
-    if (!HasWidgets())
-        return;
-    CControlAboutDlg dlg(QString::fromStdString(caption), QString::fromStdString(text),
-                         QApplication::activeWindow());
-    RunDialog(dlg);
+    controlWindows().ShowAboutBox(caption, text);
 }
 
 void QtControlSite::timerEvent(QTimerEvent* event) {

@@ -1,20 +1,10 @@
 #include "Services.h"
 
-#include "CFolderChooser.h"
-#include "CKSFileDialog.h"
-
-#include <QApplication>
-#include <QDBusInterface>
-#include <QDBusReply>
-#include <QDesktopServices>
-#include <QDialog>
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPointer>
 #include <QSocketNotifier>
-#include <QTextStream>
 #include <QTimer>
-#include <QUrl>
 
 #include <cerrno>
 #include <csignal>
@@ -39,98 +29,41 @@ bool Headless() {
 
 namespace {
 
-QWidget* MainOwner() {
-    if (QWidget* w = QApplication::activeModalWidget())
-        return w;
-    return QApplication::activeWindow();
-}
-
-class RealMessages final : public Messages {
+// What a program without widgets or a desktop session gets.
+class FallbackMessages final : public Messages {
 public:
-    int Show(const QString& text, const QString& caption, Icon icon, Buttons buttons) override {
+    int Show(const QString& text, const QString& caption, Icon, Buttons buttons) override {
         const QString title = caption.isEmpty() ? ApplicationTitle() : caption;
-        if (Headless()) {
-            std::fprintf(stderr, "[%s] %s\n", qPrintable(title), qPrintable(text));
-            return buttons == Buttons::Ok || buttons == Buttons::OkCancel ? IDOK : IDYES;
-        }
-        QMessageBox box(MainOwner());
-        box.setWindowTitle(title);
-        box.setText(text);
-        switch (icon) {
-        case Icon::Information:
-            box.setIcon(QMessageBox::Information);
-            break;
-        case Icon::Warning:
-            box.setIcon(QMessageBox::Warning);
-            break;
-        case Icon::Error:
-            box.setIcon(QMessageBox::Critical);
-            break;
-        case Icon::Question:
-            box.setIcon(QMessageBox::Question);
-            break;
-        case Icon::None:
-            break;
-        }
-        switch (buttons) {
-        case Buttons::Ok:
-            box.setStandardButtons(QMessageBox::Ok);
-            break;
-        case Buttons::OkCancel:
-            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-            break;
-        case Buttons::YesNo:
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            break;
-        case Buttons::YesNoCancel:
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-            break;
-        }
-        switch (box.exec()) {
-        case QMessageBox::Ok:
-            return IDOK;
-        case QMessageBox::Yes:
-            return IDYES;
-        case QMessageBox::No:
-            return IDNO;
-        default:
-            return IDCANCEL;
-        }
+        std::fprintf(stderr, "[%s] %s\n", qPrintable(title), qPrintable(text));
+        return buttons == Buttons::Ok || buttons == Buttons::OkCancel ? IDOK : IDYES;
     }
 };
 
-class RealChoosers final : public Choosers {
+class FallbackChoosers final : public Choosers {
 public:
-    int RunFolderChooser(CFolderChooser& chooser) override { return chooser.exec(); }
-    int RunFileDialog(CKSFileDialog& dialog) override { return dialog.RunSystemDialog(); }
+    int RunFolderChooser(CFolderChooser&) override { return 0; }
+    int RunFileDialog(CKSFileDialog&) override { return 2; }
 };
 
-class RealShell final : public Shell {
+class FallbackShell final : public Shell {
 public:
     bool Open(const QString& target) override {
-        if (Headless()) {
-            std::fprintf(stderr, "[open] %s\n", qPrintable(target));
-            return true;
-        }
-        const QUrl url = target.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(target)
-                                                             : QUrl::fromUserInput(target);
-        return QDesktopServices::openUrl(url);
+        std::fprintf(stderr, "[open] %s\n", qPrintable(target));
+        return false;
     }
 };
 
-class RealSystem final : public System {
+class FallbackSystem final : public System {
 public:
-    bool PowerOff() override {
-        // logind decides on policy (a password prompt is not allowed here:
-        // the run is unattended); false interactive flag, nothing forced.
-        QDBusInterface logind(
-            QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
-            QStringLiteral("org.freedesktop.login1.Manager"), QDBusConnection::systemBus());
-        if (!logind.isValid())
-            return false;
-        QDBusMessage reply = logind.call(QStringLiteral("PowerOff"), false);
-        return reply.type() != QDBusMessage::ErrorMessage;
+    bool PowerOff() override { return false; }
+};
+
+class FallbackControlWindows final : public ControlWindows {
+public:
+    bool ShowPropertyPage(const std::string&, std::vector<automation::PropertySetting>&) override {
+        return false;
     }
+    void ShowAboutBox(const std::string&, const std::string&) override {}
 };
 
 // Outside programs are started with fork and exec and watched through a
@@ -303,19 +236,22 @@ template <class T> T* Swap(T* s) {
 } // namespace
 
 Messages& messages() {
-    return Get<Messages, RealMessages>();
+    return Get<Messages, FallbackMessages>();
 }
 Choosers& choosers() {
-    return Get<Choosers, RealChoosers>();
+    return Get<Choosers, FallbackChoosers>();
 }
 Shell& shell() {
-    return Get<Shell, RealShell>();
+    return Get<Shell, FallbackShell>();
 }
 System& system() {
-    return Get<System, RealSystem>();
+    return Get<System, FallbackSystem>();
 }
 Processes& processes() {
     return Get<Processes, RealProcesses>();
+}
+ControlWindows& controlWindows() {
+    return Get<ControlWindows, FallbackControlWindows>();
 }
 
 Messages* Install(Messages* s) {
@@ -333,22 +269,8 @@ System* Install(System* s) {
 Processes* Install(Processes* s) {
     return Swap(s);
 }
-
-namespace {
-DialogRunner& InstalledRunner() {
-    static DialogRunner runner;
-    return runner;
-}
-} // namespace
-
-int RunDialog(QDialog& dialog) {
-    if (InstalledRunner())
-        return InstalledRunner()(dialog);
-    return dialog.exec();
-}
-
-DialogRunner InstallDialogRunner(DialogRunner runner) {
-    return std::exchange(InstalledRunner(), std::move(runner));
+ControlWindows* Install(ControlWindows* s) {
+    return Swap(s);
 }
 
 } // namespace platform

@@ -1,7 +1,15 @@
 #pragma once
 // The system services that pages and dialogs use: message boxes, folder and
-// file choosers, the shell's "open", system shut-down and outside processes.
-// The program installs the real ones; tests install recorders.
+// file choosers, the shell's "open", system shut-down, outside processes and
+// the windows a hosted control asks for.
+//
+// These are interfaces only, and this part needs no widgets: without an
+// installed service, messages go to standard error with their default answer,
+// choosers choose nothing, nothing is opened or shown and the machine is not
+// powered off. The program installs the real ones at start-up
+// (InstallWidgetServices, InstallSessionServices); tests install recorders.
+
+#include "Dispatch.h"
 
 #include <QByteArray>
 #include <QString>
@@ -39,6 +47,17 @@ public:
     virtual int RunFolderChooser(CFolderChooser& chooser) = 0;
     // Runs the system file dialog for a CKSFileDialog; 1 OK, 2 cancel.
     virtual int RunFileDialog(CKSFileDialog& dialog) = 0;
+};
+
+// The windows a hosted control asks its site for.
+class ControlWindows {
+public:
+    virtual ~ControlWindows() = default;
+    // A property page of whole-number settings; true when one was shown (the
+    // settings then hold what it was closed with).
+    virtual bool ShowPropertyPage(const std::string& caption,
+                                  std::vector<automation::PropertySetting>& settings) = 0;
+    virtual void ShowAboutBox(const std::string& caption, const std::string& text) = 0;
 };
 
 class Shell {
@@ -88,22 +107,26 @@ public:
 };
 
 // The services in use. Each accessor returns the installed service or the
-// real one. Install swaps one in (tests) and returns the previous one.
+// fallback described above (processes are always real). Install swaps one in
+// and returns the previous one; nullptr goes back to the fallback.
 Messages& messages();
 Choosers& choosers();
 Shell& shell();
 System& system();
 Processes& processes();
+ControlWindows& controlWindows();
 
 Messages* Install(Messages* s);
 Choosers* Install(Choosers* s);
 Shell* Install(Shell* s);
 System* Install(System* s);
 Processes* Install(Processes* s);
+ControlWindows* Install(ControlWindows* s);
 
 // Runs one of the program's own modal dialogs and returns its result
 // (QDialog::Accepted is 1). Tests install a runner that drives the dialog
-// through its handlers instead of showing it.
+// through its handlers instead of showing it. Only code that has dialogs
+// calls these: they are defined in the widgets part (platform_widgets).
 using DialogRunner = std::function<int(QDialog&)>;
 int RunDialog(QDialog& dialog);
 // Installs a runner (empty: exec() again); returns the previous one.

@@ -2,73 +2,40 @@
 
 #include "FennickIds.h"
 
+#include <string>
+
 using namespace automation;
 namespace id = fennick::dispid;
 
 namespace {
 
-Variant Invoke(IDispatch* d, DISPID member, std::uint16_t flags, std::vector<Variant> args = {}) {
-    Variant result;
-    if (d)
-        d->Invoke(member, flags, args, &result);
-    return result;
+std::string Str(const QString& s) {
+    return s.toStdString();
 }
-
-std::int16_t AsShort(const Variant& v) {
-    std::int16_t out = 0;
-    v.ToI2(out);
-    return out;
-}
-std::int32_t AsLong(const Variant& v) {
-    std::int32_t out = 0;
-    v.ToI4(out);
-    return out;
-}
-bool AsBool(const Variant& v) {
-    bool out = false;
-    v.ToBool(out);
-    return out;
-}
-double AsDouble(const Variant& v) {
-    double out = 0;
-    v.ToR8(out);
-    return out;
-}
-QString AsString(const Variant& v) {
-    std::string out;
-    v.ToStr(out);
-    return QString::fromStdString(out);
-}
-Variant Str(const QString& s) {
-    return Variant::Str(s.toStdString());
-}
-// The variant keeps its reference until the list object has taken its own.
-IDispatch* DispatchOf(const Variant& v) {
-    return v.Type() == VT_DISPATCH ? v.AsDispatch() : nullptr;
+QString Text(const std::string& s) {
+    return QString::fromStdString(s);
 }
 
 } // namespace
 
 short CFennickProfiles::GetCount() const {
-    return AsShort(Invoke(list_.Get(), id::ListCount, DISPATCH_PROPERTYGET));
+    return List().Get<std::int16_t>(id::ListCount);
 }
 QString CFennickProfiles::NameAt(short index) const {
-    return AsString(Invoke(list_.Get(), id::ProfileNameAt, DISPATCH_METHOD, {Variant::I2(index)}));
+    return Text(List().Call<std::string>(id::ProfileNameAt, index));
 }
 
 short CFennickCompressors::GetCount() const {
-    return AsShort(Invoke(list_.Get(), id::ListCount, DISPATCH_PROPERTYGET));
+    return List().Get<std::int16_t>(id::ListCount);
 }
 short CFennickCompressors::IndexOfName(const QString& name) const {
-    return AsShort(Invoke(list_.Get(), id::CompressorIndexOfName, DISPATCH_METHOD, {Str(name)}));
+    return List().Call<std::int16_t>(id::CompressorIndexOfName, Str(name));
 }
 QString CFennickCompressors::NameAt(short index) const {
-    return AsString(
-        Invoke(list_.Get(), id::CompressorNameAt, DISPATCH_METHOD, {Variant::I2(index)}));
+    return Text(List().Call<std::string>(id::CompressorNameAt, index));
 }
 bool CFennickCompressors::ShowPropertyPage(short index) const {
-    return AsBool(
-        Invoke(list_.Get(), id::CompressorShowPropertyPage, DISPATCH_METHOD, {Variant::I2(index)}));
+    return List().Call<bool>(id::CompressorShowPropertyPage, index);
 }
 
 HRESULT CFennick::Create(Events events) {
@@ -77,168 +44,150 @@ HRESULT CFennick::Create(Events events) {
         if (event == id::WriteFinished && events_.writeFinished)
             events_.writeFinished();
         else if (event == id::WriteProgress && events_.writeProgress && args.size() >= 2)
-            events_.writeProgress(AsDouble(args[0]), AsDouble(args[1]));
+            events_.writeProgress(args[0].As<double>(), args[1].As<double>());
     });
 }
 
-Variant CFennick::Get(DISPID member) {
-    Variant v;
-    host_.Get(member, &v);
-    return v;
-}
-void CFennick::Put(DISPID member, Variant value) {
-    host_.Put(member, std::move(value));
-}
-Variant CFennick::Call(DISPID member, std::vector<Variant> args) {
-    Variant v;
-    host_.Call(member, std::move(args), &v);
-    return v;
-}
-
+// The list objects take their own reference before the result goes.
 CFennickProfiles CFennick::GetMediaProfiles() {
-    return CFennickProfiles(DispatchOf(Get(id::MediaProfiles)));
+    return CFennickProfiles(Control().Get<ComPtr<IDispatch>>(id::MediaProfiles).Get());
 }
 CFennickCompressors CFennick::GetVideoCompressors() {
-    return CFennickCompressors(DispatchOf(Get(id::VideoCompressors)));
+    return CFennickCompressors(Control().Get<ComPtr<IDispatch>>(id::VideoCompressors).Get());
 }
 CFennickCompressors CFennick::GetAudioCompressors() {
-    return CFennickCompressors(DispatchOf(Get(id::AudioCompressors)));
+    return CFennickCompressors(Control().Get<ComPtr<IDispatch>>(id::AudioCompressors).Get());
 }
 
 short CFennick::GetMediaProfileIndex() {
-    return AsShort(Get(id::MediaProfileIndex));
+    return Control().Get<std::int16_t>(id::MediaProfileIndex);
 }
 void CFennick::SetMediaProfileIndex(short v) {
-    Put(id::MediaProfileIndex, Variant::I2(v));
+    Control().Put(id::MediaProfileIndex, v);
 }
 short CFennick::GetVideoCompressorIndex() {
-    return AsShort(Get(id::VideoCompressorIndex));
+    return Control().Get<std::int16_t>(id::VideoCompressorIndex);
 }
 void CFennick::SetVideoCompressorIndex(short v) {
-    Put(id::VideoCompressorIndex, Variant::I2(v));
+    Control().Put(id::VideoCompressorIndex, v);
 }
 bool CFennick::GetVideoCompressorOn() {
-    return AsBool(Get(id::VideoCompressorOn));
+    return Control().Get<bool>(id::VideoCompressorOn);
 }
 void CFennick::SetVideoCompressorOn(bool v) {
-    Put(id::VideoCompressorOn, Variant::Bool(v));
+    Control().Put(id::VideoCompressorOn, v);
 }
 short CFennick::GetAudioCompressorIndex() {
-    return AsShort(Get(id::AudioCompressorIndex));
+    return Control().Get<std::int16_t>(id::AudioCompressorIndex);
 }
 void CFennick::SetAudioCompressorIndex(short v) {
-    Put(id::AudioCompressorIndex, Variant::I2(v));
+    Control().Put(id::AudioCompressorIndex, v);
 }
 bool CFennick::GetAudioCompressorOn() {
-    return AsBool(Get(id::AudioCompressorOn));
+    return Control().Get<bool>(id::AudioCompressorOn);
 }
 void CFennick::SetAudioCompressorOn(bool v) {
-    Put(id::AudioCompressorOn, Variant::Bool(v));
+    Control().Put(id::AudioCompressorOn, v);
 }
 short CFennick::GetOutputHeight() {
-    return AsShort(Get(id::OutputHeight));
+    return Control().Get<std::int16_t>(id::OutputHeight);
 }
 void CFennick::SetOutputHeight(short v) {
-    Put(id::OutputHeight, Variant::I2(v));
+    Control().Put(id::OutputHeight, v);
 }
 short CFennick::GetOutputWidth() {
-    return AsShort(Get(id::OutputWidth));
+    return Control().Get<std::int16_t>(id::OutputWidth);
 }
 void CFennick::SetOutputWidth(short v) {
-    Put(id::OutputWidth, Variant::I2(v));
+    Control().Put(id::OutputWidth, v);
 }
 long CFennick::GetOutputKind() {
-    return AsLong(Get(id::OutputKind));
+    return Control().Get<std::int32_t>(id::OutputKind);
 }
 void CFennick::SetOutputKind(long v) {
-    Put(id::OutputKind, Variant::I4(static_cast<std::int32_t>(v)));
+    Control().Put(id::OutputKind, v);
 }
 float CFennick::GetOutputFrameRate() {
-    return static_cast<float>(AsDouble(Get(id::OutputFrameRate)));
+    return Control().Get<float>(id::OutputFrameRate);
 }
 void CFennick::SetOutputFrameRate(float v) {
-    Put(id::OutputFrameRate, Variant::R4(v));
+    Control().Put(id::OutputFrameRate, v);
 }
 long CFennick::GetMpegVbrLevel() {
-    return AsLong(Get(id::MpegVbrLevel));
+    return Control().Get<std::int32_t>(id::MpegVbrLevel);
 }
 void CFennick::SetMpegVbrLevel(long v) {
-    Put(id::MpegVbrLevel, Variant::I4(static_cast<std::int32_t>(v)));
+    Control().Put(id::MpegVbrLevel, v);
 }
 bool CFennick::GetMpegVbrOn() {
-    return AsBool(Get(id::MpegVbrOn));
+    return Control().Get<bool>(id::MpegVbrOn);
 }
 void CFennick::SetMpegVbrOn(bool v) {
-    Put(id::MpegVbrOn, Variant::Bool(v));
+    Control().Put(id::MpegVbrOn, v);
 }
 long CFennick::GetMpegVideoKbps() {
-    return AsLong(Get(id::MpegVideoKbps));
+    return Control().Get<std::int32_t>(id::MpegVideoKbps);
 }
 void CFennick::SetMpegVideoKbps(long v) {
-    Put(id::MpegVideoKbps, Variant::I4(static_cast<std::int32_t>(v)));
+    Control().Put(id::MpegVideoKbps, v);
 }
 long CFennick::GetMpegAudioKbps() {
-    return AsLong(Get(id::MpegAudioKbps));
+    return Control().Get<std::int32_t>(id::MpegAudioKbps);
 }
 void CFennick::SetMpegAudioKbps(long v) {
-    Put(id::MpegAudioKbps, Variant::I4(static_cast<std::int32_t>(v)));
+    Control().Put(id::MpegAudioKbps, v);
 }
 QString CFennick::GetMediaProfileFile() {
-    return AsString(Get(id::MediaProfileFile));
+    return Text(Control().Get<std::string>(id::MediaProfileFile));
 }
 void CFennick::SetMediaProfileFile(const QString& v) {
-    Put(id::MediaProfileFile, Str(v));
+    Control().Put(id::MediaProfileFile, Str(v));
 }
 long CFennick::GetCustomMpegType() {
-    return AsLong(Get(id::CustomMpegType));
+    return Control().Get<std::int32_t>(id::CustomMpegType);
 }
 void CFennick::SetCustomMpegType(long v) {
-    Put(id::CustomMpegType, Variant::I4(static_cast<std::int32_t>(v)));
+    Control().Put(id::CustomMpegType, v);
 }
 QString CFennick::GetLastError() {
-    return AsString(Get(id::LastError));
+    return Text(Control().Get<std::string>(id::LastError));
 }
 
 bool CFennick::WriteVideoFile(const QString& output) {
-    return AsBool(Call(id::WriteVideoFile, {Str(output)}));
+    return Control().Call<bool>(id::WriteVideoFile, Str(output));
 }
 double CFennick::QueryDuration(const QString& file) {
-    return AsDouble(Call(id::QueryDuration, {Str(file)}));
+    return Control().Call<double>(id::QueryDuration, Str(file));
 }
 bool CFennick::SetAudioInput(const QString& file, double start, double stop) {
-    return AsBool(Call(id::SetAudioInput, {Str(file), Variant::R8(start), Variant::R8(stop)}));
+    return Control().Call<bool>(id::SetAudioInput, Str(file), start, stop);
 }
 bool CFennick::SetVideoInput(const QString& file, double start, double stop, short fit) {
-    return AsBool(Call(id::SetVideoInput,
-                       {Str(file), Variant::R8(start), Variant::R8(stop), Variant::I2(fit)}));
+    return Control().Call<bool>(id::SetVideoInput, Str(file), start, stop, fit);
 }
 short CFennick::QueryVideoHeight(const QString& file) {
-    return AsShort(Call(id::QueryVideoHeight, {Str(file)}));
+    return Control().Call<std::int16_t>(id::QueryVideoHeight, Str(file));
 }
 short CFennick::QueryVideoWidth(const QString& file) {
-    return AsShort(Call(id::QueryVideoWidth, {Str(file)}));
+    return Control().Call<std::int16_t>(id::QueryVideoWidth, Str(file));
 }
 double CFennick::QueryFrameRate(const QString& file) {
-    return AsDouble(Call(id::QueryFrameRate, {Str(file)}));
+    return Control().Call<double>(id::QueryFrameRate, Str(file));
 }
 void CFennick::ClearInputs() {
-    Call(id::ClearInputs, {});
+    Control().Call(id::ClearInputs);
 }
 void CFennick::AbortWrite() {
-    Call(id::AbortWrite, {});
+    Control().Call(id::AbortWrite);
 }
 bool CFennick::WriteMediaAudioFile(const QString& output) {
-    return AsBool(Call(id::WriteMediaAudioFile, {Str(output)}));
+    return Control().Call<bool>(id::WriteMediaAudioFile, Str(output));
 }
 bool CFennick::WriteWaveFile(const QString& output, short channels, long rate,
                              short bytesPerSample) {
-    return AsBool(Call(id::WriteWaveFile, {Str(output), Variant::I2(channels),
-                                           Variant::I4(static_cast<std::int32_t>(rate)),
-                                           Variant::I2(bytesPerSample)}));
+    return Control().Call<bool>(id::WriteWaveFile, Str(output), channels, rate, bytesPerSample);
 }
 void CFennick::OverlayPicture(const QString& picture, short left, short top, long colourKey,
                               short level) {
-    Call(id::OverlayPicture,
-         {Str(picture), Variant::I2(left), Variant::I2(top),
-          Variant::I4(static_cast<std::int32_t>(colourKey)), Variant::I2(level)});
+    Control().Call(id::OverlayPicture, Str(picture), left, top, colourKey, level);
 }

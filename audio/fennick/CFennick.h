@@ -1,10 +1,12 @@
 #pragma once
 // The pages' wrapper of the media editing control: one method per dispatch
-// identifier, fixed argument types. The control is created by class id
-// through the component registry and hosted on the calling thread, which
-// must run a Qt event loop: WriteProgress and WriteFinished arrive there.
+// identifier, fixed argument types (see ControlWrapper). The control is
+// created by class id through the component registry and hosted on the
+// calling thread, which must run a Qt event loop: WriteProgress and
+// WriteFinished arrive there.
 
 #include "ControlHost.h"
+#include "ControlWrapper.h"
 
 #include <QString>
 
@@ -17,6 +19,7 @@ public:
     QString NameAt(short index) const;
 
 private:
+    automation::Caller List() const { return automation::Caller(list_.Get()); }
     automation::ComPtr<automation::IDispatch> list_;
 };
 
@@ -29,17 +32,19 @@ public:
     bool ShowPropertyPage(short index) const;
 
 private:
+    automation::Caller List() const { return automation::Caller(list_.Get()); }
     automation::ComPtr<automation::IDispatch> list_;
 };
 
-class CFennick {
+// Hosts its control itself: the wrapper is attached to its own host.
+class CFennick : private automation::ControlWrapper {
 public:
     struct Events {
         std::function<void()> writeFinished;
         std::function<void(double position, double total)> writeProgress;
     };
 
-    CFennick() = default;
+    CFennick() : ControlWrapper(&host_) {}
     ~CFennick() { Release(); }
     CFennick(const CFennick&) = delete;
     CFennick& operator=(const CFennick&) = delete;
@@ -102,10 +107,6 @@ public:
     void OverlayPicture(const QString& picture, short left, short top, long colourKey, short level);
 
 private:
-    automation::Variant Get(automation::DISPID id);
-    void Put(automation::DISPID id, automation::Variant value);
-    automation::Variant Call(automation::DISPID id, std::vector<automation::Variant> args);
-
     platform::ControlHost host_;
     Events events_;
 };

@@ -1,12 +1,13 @@
 #pragma once
 // The program's wrapper of the CD ripping control: one method per dispatch
-// identifier with fixed argument types, over the control's dispatch
-// interface. Results a caller does not need are ignored. Plain C++, so that
-// tools use it as the CD page does.
+// identifier with fixed argument types (see ControlWrapper), attached to the
+// host its user creates the control in (the CD page's, trakkon-cli's).
+// Results a caller does not need are ignored. Plain C++, so that tools use
+// it as the CD page does.
 
 #include "TrakkonIds.h"
 
-#include "Dispatch.h"
+#include "ControlWrapper.h"
 
 #include <string>
 
@@ -19,6 +20,7 @@ public:
     std::string FindCDRomName(short index) const;
 
 private:
+    automation::Caller List() const { return automation::Caller(d_.Get()); }
     automation::ComPtr<automation::IDispatch> d_;
 };
 
@@ -38,17 +40,17 @@ public:
     long FindStartSector(short index) const;
 
 private:
-    automation::Variant Call(automation::DISPID id, short index) const;
+    automation::Caller List() const { return automation::Caller(d_.Get()); }
     automation::ComPtr<automation::IDispatch> d_;
 };
 
-class CTrakkon {
+class CTrakkon : private automation::ControlWrapper {
 public:
     CTrakkon() = default;
-    explicit CTrakkon(automation::IDispatch* control) : d_(control) {}
-    void Attach(automation::IDispatch* control) { d_ = automation::ComPtr(control); }
-    void Detach() { d_.Reset(); }
-    bool IsAttached() const { return static_cast<bool>(d_); }
+    explicit CTrakkon(automation::HostedControl& host) : ControlWrapper(&host) {}
+    void Attach(automation::HostedControl& host) { SetHost(&host); }
+    void Detach() { SetHost(nullptr); }
+    bool IsAttached() const { return Host() != nullptr; }
 
     CCDRomsRef GetCDRoms() const;
     short GetCDRom() const;
@@ -71,11 +73,4 @@ public:
                    short newTrackNo, short year);
     void StopPlayTrack();
     void AboutBox();
-
-private:
-    automation::Variant Invoke(automation::DISPID id, std::vector<automation::Variant> args,
-                               std::uint16_t flags = automation::DISPATCH_METHOD) const;
-    bool InvokeBool(automation::DISPID id, std::vector<automation::Variant> args) const;
-
-    automation::ComPtr<automation::IDispatch> d_;
 };

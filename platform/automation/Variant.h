@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <variant>
 
 namespace automation {
@@ -73,6 +74,9 @@ public:
     HRESULT ToR8(double& out) const;
     HRESULT ToBool(bool& out) const;
     HRESULT ToStr(std::string& out) const;
+    // The value converted as above to T (std::int16_t, std::int32_t, float,
+    // double, bool or std::string); fallback when it does not convert.
+    template <class T> T As(T fallback = {}) const;
 
 private:
     struct ErrorCode {
@@ -94,5 +98,26 @@ private:
     explicit Variant(Value v) : value_(std::move(v)) {}
     Value value_;
 };
+
+template <class T> T Variant::As(T fallback) const {
+    T out = fallback;
+    HRESULT hr;
+    if constexpr (std::is_same_v<T, std::int16_t>)
+        hr = ToI2(out);
+    else if constexpr (std::is_same_v<T, std::int32_t>)
+        hr = ToI4(out);
+    else if constexpr (std::is_same_v<T, float>)
+        hr = ToR4(out);
+    else if constexpr (std::is_same_v<T, double>)
+        hr = ToR8(out);
+    else if constexpr (std::is_same_v<T, bool>)
+        hr = ToBool(out);
+    else if constexpr (std::is_same_v<T, std::string>)
+        hr = ToStr(out);
+    else
+        static_assert(!sizeof(T), "Variant::As converts to short, int32, float, double, bool "
+                                  "or std::string");
+    return Succeeded(hr) ? out : fallback;
+}
 
 } // namespace automation

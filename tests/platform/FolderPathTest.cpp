@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <climits>
+
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -23,6 +26,26 @@ TEST(FolderPath, FolderNames) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsValidFolderName(QString::fromUtf8(c.name)), c.valid) << c.name;
+}
+
+TEST(FolderPath, FolderNamesOfEachForm) {
+    // Only a leading dot differs: hidden folders are ordinary in the POSIX form.
+    struct Case {
+        const char* name;
+        bool drive;
+        bool posix;
+    };
+    const Case cases[] = {
+        {".local", false, true}, {"..a", false, true},   {".", false, false},
+        {"..", false, false},    {".b.", false, false},  {". a", false, true},
+        {"b.", false, false},    {" .a", false, false},  {".a ", false, false},
+        {".a:b", false, false},  {".a|b", false, false}, {"Music", true, true},
+    };
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(IsValidFolderName(name, PathForm::Drive), c.drive) << c.name;
+        EXPECT_EQ(IsValidFolderName(name, PathForm::Posix), c.posix) << c.name;
+    }
 }
 
 TEST(FolderPath, DriveFormCheckOnly) {
@@ -52,14 +75,30 @@ TEST(FolderPath, PosixFormCheckOnly) {
         int result;
     };
     const Case cases[] = {
-        {"/", 0},     {"/home", 0}, {"/a b/c", 0},    {"/Music/", 1}, {"/a/.b", 1},
-        {"/a/b.", 1}, {"Music", 1}, {"./Music", 1},   {"", 1},        {"//Music", 1},
-        {"/a//b", 1}, {"/a/b ", 1}, {"C:\\Music", 1}, {"/a:b", 1},
+        {"/", 0},         {"/home", 0},   {"/a b/c", 0},
+        {"/Music/", 1},   {"/a/.b", 0},   {"/a/b.", 1},
+        {"Music", 1},     {"./Music", 1}, {"", 1},
+        {"//Music", 1},   {"/a//b", 1},   {"/a/b ", 1},
+        {"C:\\Music", 1}, {"/a:b", 1},    {"/home/u/.local/share", 0},
+        {"/.config", 0},  {"/a/.", 1},    {"/a/..", 1},
+        {"/a/../b", 1},   {"/a/.b.", 1},  {"/a/.b|c", 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CheckFolderPath(QString::fromUtf8(c.path), true, PathForm::Posix), c.result)
             << c.path;
     EXPECT_EQ(CheckFolderPath(QStringLiteral("/") + QString(4096, QLatin1Char('a')), true), 1);
+    // The limit is the system's, not the drive form's 259 characters.
+    QString longest; // names of up to 200 characters, PATH_MAX - 1 in all
+    while (longest.size() < PATH_MAX - 1) {
+        const qsizetype room = PATH_MAX - 1 - longest.size() - 1;
+        longest += QLatin1Char('/') + QString(std::min<qsizetype>(room, 200), QLatin1Char('a'));
+    }
+    ASSERT_EQ(longest.size(), PATH_MAX - 1);
+    EXPECT_EQ(CheckFolderPath(longest, true, PathForm::Posix), 0);
+    EXPECT_EQ(CheckFolderPath(longest + QLatin1Char('c'), true, PathForm::Posix), 1);
+    EXPECT_EQ(CheckFolderPath(QStringLiteral("/") + QString(300, QLatin1Char('a')), true,
+                              PathForm::Posix),
+              0);
 }
 
 TEST(FolderPath, CreateModeMakesEveryLevel) {
@@ -106,6 +145,15 @@ TEST(CheckOutputFolder, MissingFolderAsksOnceThenCreatesEveryLevel) {
     EXPECT_EQ(messages.shown[0].icon, Icon::Question);
     EXPECT_EQ(messages.shown[0].buttons, Buttons::YesNo);
     EXPECT_TRUE(QFileInfo(deep).isDir());
+}
+
+TEST(CheckOutputFolder, HiddenFoldersAreCreatedLikeAnyOther) {
+    MessageRecorder messages;
+    QTemporaryDir tmp;
+    const QString path = tmp.path() + QStringLiteral("/.cache/out");
+    EXPECT_EQ(CheckOutputFolder(path), 0);
+    EXPECT_EQ(messages.shown.size(), 1u); // the question only
+    EXPECT_TRUE(QFileInfo(path).isDir());
 }
 
 TEST(CheckOutputFolder, DecliningCreatesNothing) {

@@ -1,6 +1,9 @@
-// Test programs run with a QApplication (offscreen) and a configuration
-// folder of their own, so markers and the component registry of the person
-// running the tests are never touched.
+// Test programs run with a QApplication (offscreen), the program's widget
+// services (tests swap recorders in over them) and a configuration folder of
+// their own, so markers and the component registry of the person running the
+// tests are never touched.
+
+#include "WidgetServices.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -14,6 +17,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    platform::InstallWidgetServices();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
                      static_cast<unsigned>(hr));
         return 3;
     }
-    CTrakkon trakkon(host.Dispatch());
+    CTrakkon trakkon(host);
 
     if (command == "drives" && argc == 2) {
         CCDRomsRef drives = trakkon.GetCDRoms();

@@ -1,0 +1,20 @@
+# Fails when one of PROGRAMS ("|"-separated) needs Qt Widgets, Gui or D-Bus.
+string(REPLACE "|" ";" programs "${PROGRAMS}")
+foreach(program IN LISTS programs)
+    execute_process(COMMAND ${READELF} -d ${program} OUTPUT_VARIABLE out ERROR_VARIABLE err
+        RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "readelf -d ${program} failed: ${err}")
+    endif()
+    string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*" needed "${out}")
+    # The tools do use Qt Core: without it in the list, nothing was read.
+    if(NOT needed MATCHES "libQt6Core\\.so")
+        message(FATAL_ERROR "${program}: no Qt Core among its needed libraries:\n${out}")
+    endif()
+    foreach(lib Qt6Widgets Qt6Gui Qt6DBus)
+        if(needed MATCHES "lib${lib}\\.so")
+            message(FATAL_ERROR "${program} needs lib${lib}")
+        endif()
+    endforeach()
+    message(STATUS "${program}: ok")
+endforeach()
