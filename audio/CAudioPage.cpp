@@ -51,7 +51,8 @@ CAudioPage::CAudioPage(QWidget* parent) : QWidget(parent) {
     spec.addFolderText = QStringLiteral("Add all audio files in a folder...");
     spec.headers = {QStringLiteral("Source Audio"), QStringLiteral("From"), QStringLiteral("To")};
     spec.columnWidths = {370, 50, 50};
-    const toolkit::TaskPageControls c = toolkit::BuildTaskPage(this, spec);
+    controls_ = toolkit::BuildTaskPage(this, spec);
+    const toolkit::TaskPageControls& c = controls_;
     add_ = c.add;
     addMenu_ = c.addMenu;
     remove_ = c.remove;
@@ -122,12 +123,8 @@ CAudioPage::~CAudioPage() {
 
 void CAudioPage::AppendRow(int slot) {
     const AudioTask& t = table_[slot];
-    auto* item = new QTreeWidgetItem(
-        {t.sourcePath, SourceExtension(t.sourcePath), FormatExtension(t.format)});
-    item->setData(0, Qt::UserRole, slot);
-    list_->setUpdatesEnabled(false);
-    list_->addTopLevelItem(item);
-    list_->setUpdatesEnabled(true);
+    toolkit::AppendRow(
+        list_, {t.sourcePath, SourceExtension(t.sourcePath), FormatExtension(t.format)}, slot);
 }
 
 void CAudioPage::OnAddFile() {
@@ -151,23 +148,13 @@ void CAudioPage::OnAddFolder() {
         batch::ShowTableFull(0);
         return;
     }
-    CFolderChooser chooser(QStringLiteral("Please specify a folder:"),
-                           QStringLiteral("Please select a folder, all supported files will be "
-                                          "imported."),
-                           QStringLiteral("/"), this);
-    if (chooser.DoModal() != 1)
-        return;
-    const QString folder = chooser.GetFolder();
-    if (platform::CheckOutputFolder(folder) != 0)
+    const QString folder = toolkit::ChooseFolderToImport(this);
+    if (folder.isEmpty())
         return;
     bool overflow = false;
     folderFiles_ = SupportedNamesIn(folder, &overflow);
     if (overflow)
-        platform::messages().Show(
-            QStringLiteral("The folder holds more than %1 supported files; only the first %1 "
-                           "are listed.")
-                .arg(kMaxFolderFiles),
-            QString(), platform::Icon::Warning);
+        toolkit::ShowFolderListingCut(kMaxFolderFiles);
     CAudioSettingsDlg dlg(media_, table_, folderFiles_, this);
     dlg.SetFolderMode(folder);
     if (dlg.DoModal() != QDialog::Accepted)
@@ -178,48 +165,25 @@ void CAudioPage::OnAddFolder() {
 }
 
 void CAudioPage::OnRemove() {
-    const int selected = list_->selectedItems().size();
-    for (int i = 0; i < selected; ++i) {
-        QTreeWidgetItem* first = nullptr;
-        for (int row = 0; row < list_->topLevelItemCount() && !first; ++row)
-            if (list_->topLevelItem(row)->isSelected())
-                first = list_->topLevelItem(row);
-        if (!first)
-            break;
-        table_.Remove(first->data(0, Qt::UserRole).toInt());
-        delete first;
-    }
+    toolkit::RemoveSelectedRows(list_, [this](int slot) { table_.Remove(slot); });
 }
 
 void CAudioPage::OnOpenSource() {
-    for (int row = 0; row < list_->topLevelItemCount(); ++row) {
-        QTreeWidgetItem* item = list_->topLevelItem(row);
-        if (item->isSelected()) {
-            platform::shell().Open(table_[item->data(0, Qt::UserRole).toInt()].sourcePath);
-            return;
-        }
-    }
+    const int slot = toolkit::FirstSelectedSlot(list_);
+    if (slot >= 0)
+        platform::shell().Open(table_[slot].sourcePath);
 }
 
 void CAudioPage::OnBrowseOutput() {
-    CFolderChooser chooser(QStringLiteral("Please select a folder to save output files"),
-                           QStringLiteral("Please select a folder or create a new folder to save "
-                                          "output files"),
-                           output_->text(), this);
-    if (chooser.DoModal() == 1)
-        output_->setText(chooser.GetFolder());
+    toolkit::BrowseOutputFolder(output_, this);
 }
 
 void CAudioPage::SetIdle(bool idle) {
-    for (QWidget* w : std::initializer_list<QWidget*>{add_, remove_, browse_, output_, start_})
-        w->setEnabled(idle);
-    cancel_->setEnabled(!idle);
+    toolkit::SetIdle(controls_, idle);
 }
 
 void CAudioPage::ResetTaskBar() {
-    taskBar_->setRange(0, 100);
-    taskBar_->setValue(0);
-    taskBar_->update();
+    toolkit::ResetBar(taskBar_);
 }
 
 void CAudioPage::OnStart() {

@@ -6,6 +6,7 @@
 #include "AudioRun.h"
 #include "AudioTask.h"
 #include "CFennick.h"
+#include "TaskPage.h"
 #include "TaskTable.h"
 
 #include <QStringList>
@@ -89,6 +90,7 @@ private:
     void ResetTaskBar();
     void OnRunFinished(const batch::Outcome& outcome);
 
+    toolkit::TaskPageControls controls_;
     AudioTaskTable table_;
     QStringList folderFiles_;
     CFennick media_;

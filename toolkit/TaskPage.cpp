@@ -1,7 +1,10 @@
 #include "TaskPage.h"
 
+#include "CFolderChooser.h"
 #include "Controls.h"
+#include "FolderPath.h"
 #include "Look.h"
+#include "Services.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -97,6 +100,79 @@ TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSpec& spec) {
     grid->addWidget(c.batchBar, 3, 1);
     top->addLayout(grid);
     return c;
+}
+
+void SetIdle(const TaskPageControls& c, bool idle) {
+    for (QWidget* w : std::initializer_list<QWidget*>{c.add, c.remove, c.browse, c.output, c.start})
+        w->setEnabled(idle);
+    c.cancel->setEnabled(!idle);
+}
+
+void ResetBar(QProgressBar* bar) {
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->update();
+}
+
+void RemoveSelectedRows(QTreeWidget* list, const std::function<void(int slot)>& removeSlot) {
+    const int selected = list->selectedItems().size();
+    for (int i = 0; i < selected; ++i) {
+        QTreeWidgetItem* first = nullptr;
+        for (int row = 0; row < list->topLevelItemCount() && !first; ++row)
+            if (list->topLevelItem(row)->isSelected())
+                first = list->topLevelItem(row);
+        if (!first)
+            break;
+        removeSlot(first->data(0, Qt::UserRole).toInt());
+        delete first;
+    }
+}
+
+int FirstSelectedSlot(QTreeWidget* list) {
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = list->topLevelItem(row);
+        if (item->isSelected())
+            return item->data(0, Qt::UserRole).toInt();
+    }
+    return -1;
+}
+
+void AppendRow(QTreeWidget* list, const QStringList& columns, int slot) {
+    auto* item = new QTreeWidgetItem(columns);
+    item->setData(0, Qt::UserRole, slot);
+    list->setUpdatesEnabled(false);
+    list->addTopLevelItem(item);
+    list->setUpdatesEnabled(true);
+}
+
+void BrowseOutputFolder(QLineEdit* output, QWidget* parent) {
+    CFolderChooser chooser(QStringLiteral("Please select a folder to save output files"),
+                           QStringLiteral("Please select a folder or create a new folder to save "
+                                          "output files"),
+                           output->text(), parent);
+    if (chooser.DoModal() == 1)
+        output->setText(chooser.GetFolder());
+}
+
+QString ChooseFolderToImport(QWidget* parent) {
+    CFolderChooser chooser(QStringLiteral("Please specify a folder:"),
+                           QStringLiteral("Please select a folder, all supported files will be "
+                                          "imported."),
+                           QStringLiteral("/"), parent);
+    if (chooser.DoModal() != 1)
+        return {};
+    const QString folder = chooser.GetFolder();
+    if (platform::CheckOutputFolder(folder) != 0)
+        return {};
+    return folder;
+}
+
+void ShowFolderListingCut(int limit) {
+    platform::messages().Show(
+        QStringLiteral("The folder holds more than %1 supported files; only the first %1 are "
+                       "listed.")
+            .arg(limit),
+        QString(), platform::Icon::Warning);
 }
 
 } // namespace toolkit

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QAction;
 class QComboBox;
@@ -58,5 +59,25 @@ inline constexpr int kIdCancel = 1115;
 
 // Makes the controls on page and lays them out.
 TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSpec& spec);
+
+// What the two pages do alike with these controls.
+// Idle: everything usable but Cancel; running: only Cancel, the list and the
+// after-all list.
+void SetIdle(const TaskPageControls& c, bool idle);
+// A progress bar back at 0 of 0..100.
+void ResetBar(QProgressBar* bar);
+// Deletes every selected row; removeSlot is told each row's slot first.
+void RemoveSelectedRows(QTreeWidget* list, const std::function<void(int slot)>& removeSlot);
+// The slot of the first selected row, -1 when none is selected.
+int FirstSelectedSlot(QTreeWidget* list);
+// Appends a row carrying its slot.
+void AppendRow(QTreeWidget* list, const QStringList& columns, int slot);
+// The output folder's Browse: a chosen folder replaces the box's text.
+void BrowseOutputFolder(QLineEdit* output, QWidget* parent);
+// Asks for a folder whose supported files are imported and checks it; empty
+// when the user gave up or the folder is not usable.
+QString ChooseFolderToImport(QWidget* parent);
+// The folder listing was cut at limit names.
+void ShowFolderListingCut(int limit);
 
 } // namespace toolkit
