@@ -1,4 +1,5 @@
 #include "CAudioClipDlg.h"
+#include "DialogRunner.h"
 
 #include "CFennick.h"
 #include "Controls.h"

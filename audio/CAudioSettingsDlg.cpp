@@ -1,4 +1,5 @@
 #include "CAudioSettingsDlg.h"
+#include "DialogRunner.h"
 
 #include "AudioFormats.h"
 #include "CAudioClipDlg.h"

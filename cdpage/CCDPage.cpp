@@ -1,4 +1,5 @@
 #include "CCDPage.h"
+#include "DialogRunner.h"
 #include "UiPost.h"
 
 #include "RipOptionsDlg.h"

@@ -19,7 +19,6 @@
 #include <memory>
 #include <vector>
 
-class QDialog;
 class QWidget;
 class CFolderChooser;
 class CKSFileDialog;
@@ -122,15 +121,6 @@ Shell* Install(Shell* s);
 System* Install(System* s);
 Processes* Install(Processes* s);
 ControlWindows* Install(ControlWindows* s);
-
-// Runs one of the program's own modal dialogs and returns its result
-// (QDialog::Accepted is 1). Tests install a runner that drives the dialog
-// through its handlers instead of showing it. Only code that has dialogs
-// calls these: they are defined in the widgets part (platform_widgets).
-using DialogRunner = std::function<int(QDialog&)>;
-int RunDialog(QDialog& dialog);
-// Installs a runner (empty: exec() again); returns the previous one.
-DialogRunner InstallDialogRunner(DialogRunner runner);
 
 // The title boxes without their own caption carry.
 QString ApplicationTitle();

@@ -11,6 +11,7 @@
 #include "CFolderChooser.h"
 #include "CKSFileDialog.h"
 #include "ComponentRegistry.h"
+#include "DialogRunner.h"
 #include "Paths.h"
 #include "Services.h"
 

@@ -1,4 +1,5 @@
 #include "WidgetServices.h"
+#include "DialogRunner.h"
 
 #include "CFolderChooser.h"
 #include "CKSFileDialog.h"

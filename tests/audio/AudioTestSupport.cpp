@@ -1,4 +1,5 @@
 #include "AudioTestSupport.h"
+#include "DialogRunner.h"
 
 #include "CAudioClipDlg.h"
 #include "CAudioPage.h"

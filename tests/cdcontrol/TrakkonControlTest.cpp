@@ -3,6 +3,7 @@
 // checked with FFmpeg against the image's own samples.
 
 #include "CdImage.h"
+#include "DialogRunner.h"
 #include "TrakkonIds.h"
 
 #include "ComponentRegistry.h"

@@ -3,6 +3,7 @@
 
 #include "CCDPage.h"
 #include "CdImage.h"
+#include "DialogRunner.h"
 #include "RipOptionsDlg.h"
 
 #include "ComponentRegistry.h"

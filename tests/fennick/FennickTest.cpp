@@ -1,6 +1,7 @@
 // The media control through its wrapper, created by class id as the pages
 // create it; every output is read back with ffprobe and ffmpeg.
 
+#include "DialogRunner.h"
 #include "FennickTestSupport.h"
 
 #include "ControlDialogs.h"
