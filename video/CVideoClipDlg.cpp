@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 void Name(QWidget* w, int id, const QString& accessible) {
@@ -36,6 +38,25 @@ QLineEdit* AddTime(QWidget* parent, QGridLayout* grid, int row, int column, int 
     return e;
 }
 
+// The grid inside a group box. The box's bold blue caption font and colour
+// are for the caption only: the controls inside keep the dialog's.
+QGridLayout* GroupGrid(QGroupBox* group, const QWidget* dialog) {
+    auto* body = new QWidget(group);
+    // Set every attribute the box changes, so that none is inherited from it.
+    QFont font = dialog->font();
+    font.setBold(false);
+    body->setFont(font);
+    QPalette palette = dialog->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::Window})
+            palette.setColor(g, r, dialog->palette().color(g, r));
+    body->setPalette(palette);
+    auto* frame = new QVBoxLayout(group);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(body);
+    return new QGridLayout(body);
+}
+
 const char kTipsText[] =
     "1. If you don't want to split the video, just press 'OK' button to continue.\n\n"
     "2. If the source audio is the audio track of the source video, you'd better not modify the "
@@ -53,14 +74,13 @@ CVideoClipDlg::CVideoClipDlg(CFennick& media, QWidget* parent) : QDialog(parent)
     auto* top = new QVBoxLayout(this);
 
     QGroupBox* video = toolkit::GroupBox(QStringLiteral("Video clip"), this);
-    auto* videoGrid = new QGridLayout(video);
+    auto* videoGrid = GroupGrid(video, this);
     videoTotal_ =
         AddTime(this, videoGrid, 0, 0, IDC_VIDEO_TOTAL, QStringLiteral("Video &total time (s):"),
                 QStringLiteral("Video total time (seconds)"), true);
     preview_ = toolkit::FlatIconButton(style()->standardIcon(QStyle::SP_MediaPlay), 16,
                                        QStringLiteral("Preview"), this);
     Name(preview_, IDC_PREVIEW, QStringLiteral("Preview"));
-    videoGrid->addWidget(preview_, 0, 2);
     videoStart_ = AddTime(this, videoGrid, 1, 0, IDC_VIDEO_START, QStringLiteral("Video &start:"),
                           QStringLiteral("Video start time (seconds)"), false);
     videoStop_ = AddTime(this, videoGrid, 2, 0, IDC_VIDEO_STOP, QStringLiteral("Video sto&p:"),
@@ -69,7 +89,7 @@ CVideoClipDlg::CVideoClipDlg(CFennick& media, QWidget* parent) : QDialog(parent)
     top->addWidget(video);
 
     QGroupBox* audio = toolkit::GroupBox(QStringLiteral("Audio clip"), this);
-    auto* audioGrid = new QGridLayout(audio);
+    auto* audioGrid = GroupGrid(audio, this);
     audioTotal_ =
         AddTime(this, audioGrid, 0, 0, IDC_AUDIO_TOTAL, QStringLiteral("Audio total t&ime (s):"),
                 QStringLiteral("Audio total time (seconds)"), true);
@@ -78,8 +98,12 @@ CVideoClipDlg::CVideoClipDlg(CFennick& media, QWidget* parent) : QDialog(parent)
     audioStop_ = AddTime(this, audioGrid, 2, 0, IDC_AUDIO_STOP, QStringLiteral("Audio st&op:"),
                          QStringLiteral("Audio stop time (seconds)"), false);
     audioGrid->setColumnStretch(1, 1);
-    // Keeps the audio boxes under the video boxes, whatever the label widths.
-    audioGrid->setColumnMinimumWidth(2, preview_->sizeHint().width());
+    // The boxes of both groups line up under each other.
+    int labelWidth = 0;
+    for (const QLabel* l : findChildren<QLabel*>())
+        labelWidth = std::max(labelWidth, l->sizeHint().width());
+    videoGrid->setColumnMinimumWidth(0, labelWidth);
+    audioGrid->setColumnMinimumWidth(0, labelWidth);
     top->addWidget(audio);
 
     auto* buttons = new QHBoxLayout;
@@ -89,6 +113,7 @@ CVideoClipDlg::CVideoClipDlg(CFennick& media, QWidget* parent) : QDialog(parent)
     ok_ = toolkit::FlatButton(QIcon(), QStringLiteral("OK"), 0, this);
     ok_->setDefault(true);
     Name(ok_, IDOK, QStringLiteral("OK"));
+    buttons->addWidget(preview_);
     buttons->addWidget(tips_);
     buttons->addStretch(1);
     buttons->addWidget(ok_);
@@ -99,10 +124,10 @@ CVideoClipDlg::CVideoClipDlg(CFennick& media, QWidget* parent) : QDialog(parent)
     setTabOrder(videoStop_, audioStart_);
     setTabOrder(audioStart_, audioStop_);
     setTabOrder(audioStop_, ok_);
-    setTabOrder(ok_, tips_);
+    setTabOrder(ok_, preview_);
+    setTabOrder(preview_, tips_);
     setTabOrder(tips_, videoTotal_);
-    setTabOrder(videoTotal_, preview_);
-    setTabOrder(preview_, audioTotal_);
+    setTabOrder(videoTotal_, audioTotal_);
 
     setFixedSize(look::DluSize(220, 150).expandedTo(sizeHint()));
 

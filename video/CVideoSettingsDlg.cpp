@@ -61,6 +61,25 @@ QGroupBox* Group(QWidget* parent, int id, const QString& title) {
     return g;
 }
 
+// The grid inside a group box. The box's bold blue caption font and colour
+// are for the caption only: the controls inside keep the dialog's.
+QGridLayout* GroupGrid(QGroupBox* group, const QWidget* dialog) {
+    auto* body = new QWidget(group);
+    // Set every attribute the box changes, so that none is inherited from it.
+    QFont font = dialog->font();
+    font.setBold(false);
+    body->setFont(font);
+    QPalette palette = dialog->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::Window})
+            palette.setColor(g, r, dialog->palette().color(g, r));
+    body->setPalette(palette);
+    auto* frame = new QVBoxLayout(group);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(body);
+    return new QGridLayout(body);
+}
+
 // Runs a file chooser modal to the main window; the chosen path, or empty.
 QString ChooseFile(QWidget* owner, const QString& title, const QString& filter,
                    const QString& start = QString()) {
@@ -126,7 +145,7 @@ CVideoSettingsDlg::CVideoSettingsDlg(CFennick& media, VideoTaskTable& table,
     top->addLayout(groups);
 
     QGroupBox* avi = Group(this, IDC_GROUP_AVI, QStringLiteral("AVI parameters"));
-    auto* aviGrid = new QGridLayout(avi);
+    auto* aviGrid = GroupGrid(avi, this);
     compressor_ =
         AddCombo(IDC_COMPRESSOR, QStringLiteral("Co&mpressors:"), QStringLiteral("Compressors"),
                  {QStringLiteral("Disable video & audio compressor"),
@@ -145,7 +164,7 @@ CVideoSettingsDlg::CVideoSettingsDlg(CFennick& media, VideoTaskTable& table,
                      aviGrid, 3, 0);
     height_ = AddEdit(IDC_HEIGHT, QStringLiteral("&Height:"), QStringLiteral("Height (pixels)"),
                       aviGrid, 3, 2);
-    frameRate_ = AddEdit(IDC_FRAME_RATE, QStringLiteral("Frame ra&te:"),
+    frameRate_ = AddEdit(IDC_FRAME_RATE, QStringLiteral("Frame r&ate:"),
                          QStringLiteral("Frame rate (frames per second)"), aviGrid, 3, 4);
     aviGrid->setColumnStretch(1, 1);
     aviGrid->setColumnStretch(3, 1);
@@ -153,7 +172,7 @@ CVideoSettingsDlg::CVideoSettingsDlg(CFennick& media, VideoTaskTable& table,
     groups->addWidget(avi, 0, 0, 1, 2);
 
     QGroupBox* mpg = Group(this, IDC_GROUP_MPG, QStringLiteral("MPG parameters"));
-    auto* mpgGrid = new QGridLayout(mpg);
+    auto* mpgGrid = GroupGrid(mpg, this);
     mpegQuality_ =
         AddCombo(IDC_MPEG_QUALITY, QStringLiteral("MPEG &quality:"), QStringLiteral("MPEG quality"),
                  {QStringLiteral("VCD PAL Mode"), QStringLiteral("VCD NTSC Mode"),
@@ -164,19 +183,19 @@ CVideoSettingsDlg::CVideoSettingsDlg(CFennick& media, VideoTaskTable& table,
     encodingMode_ = AddCombo(
         IDC_ENCODING_MODE, QStringLiteral("E&ncoding mode:"), QStringLiteral("Encoding mode"),
         {QStringLiteral("VBR Mode"), QStringLiteral("CBR Mode")}, kCbrMode, mpgGrid, 1, 0, 3);
-    mpegWidth_ = AddEdit(IDC_MPEG_WIDTH, QStringLiteral("Wi&dth:"),
+    mpegWidth_ = AddEdit(IDC_MPEG_WIDTH, QStringLiteral("Wid&th:"),
                          QStringLiteral("Custom MPEG width (pixels)"), mpgGrid, 2, 0);
     mpegHeight_ = AddEdit(IDC_MPEG_HEIGHT, QStringLiteral("Hei&ght:"),
                           QStringLiteral("Custom MPEG height (pixels)"), mpgGrid, 2, 2);
     mpegBitrate_ = AddEdit(IDC_MPEG_BITRATE, QStringLiteral("Video &bitrate (kbps):"),
-                           QStringLiteral("Custom MPEG video bitrate (kbps)"), mpgGrid, 3, 0);
+                           QStringLiteral("Custom MPEG video bitrate (kbps)"), mpgGrid, 3, 0, 3);
     mpgGrid->setColumnStretch(1, 1);
     mpgGrid->setColumnStretch(3, 1);
     groups->addWidget(mpg, 1, 0);
 
     QGroupBox* wmv = Group(this, IDC_GROUP_WMV, QStringLiteral("WMV parameters"));
-    auto* wmvGrid = new QGridLayout(wmv);
-    wmvQuality_ = AddCombo(IDC_WMV_QUALITY, QStringLiteral("WM&V quality:"),
+    auto* wmvGrid = GroupGrid(wmv, this);
+    wmvQuality_ = AddCombo(IDC_WMV_QUALITY, QStringLiteral("WMV qualit&y:"),
                            QStringLiteral("WMV quality"), {}, -1, wmvGrid, 0, 0, 2);
     auto* profileLabel = new QLabel(QStringLiteral("Custom &profile:"), this);
     profileFile_ = toolkit::FramedEdit(this);
@@ -237,13 +256,13 @@ QComboBox* CVideoSettingsDlg::AddCombo(int id, const QString& label, const QStri
 }
 
 QLineEdit* CVideoSettingsDlg::AddEdit(int id, const QString& label, const QString& accessible,
-                                      QGridLayout* grid, int row, int column) {
+                                      QGridLayout* grid, int row, int column, int span) {
     auto* l = new QLabel(label, this);
     QLineEdit* e = toolkit::FramedEdit(this);
     Name(e, id, accessible);
     l->setBuddy(e);
     grid->addWidget(l, row, column);
-    grid->addWidget(e, row, column + 1);
+    grid->addWidget(e, row, column + 1, 1, span);
     return e;
 }
 

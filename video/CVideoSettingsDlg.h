@@ -98,7 +98,7 @@ private:
                         const QStringList& entries, int selected, QGridLayout* grid, int row,
                         int column = 0, int span = 1);
     QLineEdit* AddEdit(int id, const QString& label, const QString& accessible, QGridLayout* grid,
-                       int row, int column);
+                       int row, int column, int span = 1);
     QToolButton* AddBrowse(int id, const QString& what);
     void ApplyBitrateRule();
     bool IsCustomMpeg() const;
