@@ -5,6 +5,7 @@
 #include "Look.h"
 #include "Numbers.h"
 #include "Services.h"
+#include "VideoDialogParts.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -20,10 +21,8 @@
 
 namespace {
 
-void Name(QWidget* w, int id, const QString& accessible) {
-    w->setObjectName(QString::number(id));
-    w->setAccessibleName(accessible);
-}
+using videodlg::GroupGrid;
+using videodlg::Name;
 
 // One row of the form: a label naming the box, the box itself.
 QLineEdit* AddTime(QWidget* parent, QGridLayout* grid, int row, int column, int id,
@@ -36,25 +35,6 @@ QLineEdit* AddTime(QWidget* parent, QGridLayout* grid, int row, int column, int 
     grid->addWidget(l, row, column);
     grid->addWidget(e, row, column + 1);
     return e;
-}
-
-// The grid inside a group box. The box's bold blue caption font and colour
-// are for the caption only: the controls inside keep the dialog's.
-QGridLayout* GroupGrid(QGroupBox* group, const QWidget* dialog) {
-    auto* body = new QWidget(group);
-    // Set every attribute the box changes, so that none is inherited from it.
-    QFont font = dialog->font();
-    font.setBold(false);
-    body->setFont(font);
-    QPalette palette = dialog->palette();
-    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::Window})
-            palette.setColor(g, r, dialog->palette().color(g, r));
-    body->setPalette(palette);
-    auto* frame = new QVBoxLayout(group);
-    frame->setContentsMargins(0, 0, 0, 0);
-    frame->addWidget(body);
-    return new QGridLayout(body);
 }
 
 const char kTipsText[] =

@@ -9,6 +9,7 @@
 #include "Paths.h"
 #include "Services.h"
 #include "TaskTable.h"
+#include "VideoDialogParts.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -50,34 +51,13 @@ const QString CVideoSettingsDlg::kProfileFilter = QStringLiteral("WMV profile(*.
 
 namespace {
 
-void Name(QWidget* w, int id, const QString& accessible) {
-    w->setObjectName(QString::number(id));
-    w->setAccessibleName(accessible);
-}
+using videodlg::GroupGrid;
+using videodlg::Name;
 
 QGroupBox* Group(QWidget* parent, int id, const QString& title) {
     QGroupBox* g = toolkit::GroupBox(title, parent);
     g->setObjectName(QString::number(id));
     return g;
-}
-
-// The grid inside a group box. The box's bold blue caption font and colour
-// are for the caption only: the controls inside keep the dialog's.
-QGridLayout* GroupGrid(QGroupBox* group, const QWidget* dialog) {
-    auto* body = new QWidget(group);
-    // Set every attribute the box changes, so that none is inherited from it.
-    QFont font = dialog->font();
-    font.setBold(false);
-    body->setFont(font);
-    QPalette palette = dialog->palette();
-    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::Window})
-            palette.setColor(g, r, dialog->palette().color(g, r));
-    body->setPalette(palette);
-    auto* frame = new QVBoxLayout(group);
-    frame->setContentsMargins(0, 0, 0, 0);
-    frame->addWidget(body);
-    return new QGridLayout(body);
 }
 
 // Runs a file chooser modal to the main window; the chosen path, or empty.
