@@ -1,0 +1,531 @@
+#include "CVideoSettingsDlg.h"
+
+#include "CFennick.h"
+#include "CKSFileDialog.h"
+#include "CVideoClipDlg.h"
+#include "Controls.h"
+#include "Look.h"
+#include "Numbers.h"
+#include "Paths.h"
+#include "Services.h"
+#include "TaskTable.h"
+#include "VideoDialogParts.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+const QString CVideoSettingsDlg::kVideoFilter = QStringLiteral(
+    "All Video "
+    "Formats|*.mp4;*.3gp;*.sdp;*.yuv;*.MP4;*.3GP;*.SDP;*.YUV;*.qt;*.QT;*.mov;*.MOV;*.ac3;*.AC3;*."
+    "vob;*.VOB;*.avi;*.AVI;*.mpg;*.MPG;*.mpeg;*.MPEG;*.DAT;*.dat;*.wmv;*.WMV;*.asf;*.ASF;*.rm;*.RM;"
+    "*.rmvb;*.RMVB;*.ram;*.RAM|AVI files|*.avi;*.AVI|MPG files|*.mpg;*.MPG;*.mpeg;*.MPEG|VCD "
+    "files|*.DAT;*.dat|WMV files|*.wmv;*.WMV|ASF files|*.asf;*.ASF|Real "
+    "files|*.rm;*.RM;*.rmvb;*.RMVB;*.ram;*.RAM|QuickTime files|*.qt;*.QT;*.mov;*.MOV|DVD/VOB "
+    "files|*.vob;*.VOB|Dolby AC3 files|*.AC3;*.ac3|3GPP/MP4/SDP/YUV "
+    "files|*.mp4;*.3gp;*.sdp;*.yuv;*.MP4;*.3GP;*.SDP;*.YUV||");
+
+const QString CVideoSettingsDlg::kAudioFilter = QStringLiteral(
+    "All Video/Audio "
+    "Formats|*.mp4;*.3gp;*.sdp;*.yuv;*.MP4;*.3GP;*.SDP;*.YUV;*.AAC;*.aac;*.qt;*.QT;*.ape;*.APE;*."
+    "mov;*.MOV;*.ogg;*.OGG;*.ac3;*.AC3;*.vob;*.VOB;*.mp3;*.MP3;*.wav;*.WAV;*.wma;*.WMA;*.avi;*.AVI;"
+    "*.mpg;*.MPG;*.mpeg;*.MPEG;*.dat;*.DAT;*.wmv;*.WMV;*.asf;*.ASF;*.rm;*.RM;*.rmvb;*.RMVB;*.rma;*."
+    "RMA;*.ram;*.RAM|(MP3 files)|*.mp3;*.MP3|(WAV files)|*.wav;*.WAV|(OGG files)|*.ogg;*.OGG|(APE "
+    "files)|*.ape;*.APE|(Dolby AC3 files)|*.AC3;*.ac3|(AAC files)|*.AAC;*.aac|(WMA "
+    "files)|*.wma;*.WMA|(Extract audio from AVI files)|*.AVI;*.avi|(Extract audio from MPG "
+    "files)|*.mpg;*.MPG;*.mpeg;*.MPEG|(Extract audio from VCD files)|*.dat;*.DAT|(Extract audio "
+    "from WMV files)|*.wmv;*.WMV|(Extract audio from ASF files)|*.asf;*.ASF|(Extract audio from "
+    "Real files)|*.rmvb;*.RMVB;*.rm;*.RM;*.RMA;*.rma;*.ram;*.RAM|(Extract audio from QuickTime "
+    "files)|*.qt;*.QT;*.mov;*.MOV|(Extract audio from DVD/VOB files)|*.vob;*.VOB|(Extract audio "
+    "from 3GPP/MP4/SDP/YUV files)|*.mp4;*.3gp;*.sdp;*.yuv;*.MP4;*.3GP;*.SDP;*.YUV||");
+
+const QString CVideoSettingsDlg::kProfileFilter = QStringLiteral("WMV profile(*.prx)|*.prx||");
+
+namespace {
+
+using videodlg::GroupGrid;
+using videodlg::Name;
+
+QGroupBox* Group(QWidget* parent, int id, const QString& title) {
+    QGroupBox* g = toolkit::GroupBox(title, parent);
+    g->setObjectName(QString::number(id));
+    return g;
+}
+
+// Runs a file chooser modal to the main window; the chosen path, or empty.
+QString ChooseFile(QWidget* owner, const QString& title, const QString& filter,
+                   const QString& start = QString()) {
+    CKSFileDialog dlg(true, QStringLiteral("fn2"), start, filter, owner);
+    dlg.SetWindowToDisable(QApplication::activeWindow());
+    dlg.SetTitle(title);
+    dlg.SetFilterIndex(1);
+    return dlg.DoModal() == 1 ? dlg.GetPathName() : QString();
+}
+
+} // namespace
+
+CVideoSettingsDlg::CVideoSettingsDlg(CFennick& media, VideoTaskTable& table,
+                                     const QStringList& folderFiles, QWidget* parent)
+    : QDialog(parent), media_(media), table_(table), folderFiles_(folderFiles) {
+    setObjectName(QString::number(IDD));
+    setWindowTitle(QStringLiteral("Video Output Settings"));
+    setFont(look::DialogFont());
+    look::ApplyPageColour(this);
+
+    auto* top = new QVBoxLayout(this);
+
+    // Sources, logo, resize and format. Widgets are made in reading order,
+    // which is also the keyboard's order.
+    auto* files = new QGridLayout;
+    top->addLayout(files);
+    const auto addPath = [&](int id, int browseId, const QString& label, const QString& what,
+                             int row) {
+        auto* l = new QLabel(label, this);
+        QLineEdit* e = toolkit::FramedEdit(this);
+        e->setReadOnly(true);
+        Name(e, id, what);
+        l->setBuddy(e);
+        QToolButton* b = AddBrowse(browseId, what);
+        files->addWidget(l, row, 0);
+        files->addWidget(e, row, 1);
+        files->addWidget(b, row, 2);
+        return std::pair{e, b};
+    };
+    std::tie(videoSource_, browseVideo_) =
+        addPath(IDC_VIDEO_SOURCE, IDC_BROWSE_VIDEO, QStringLiteral("&Video source:"),
+                QStringLiteral("Video source"), 0);
+    std::tie(audioSource_, browseAudio_) =
+        addPath(IDC_AUDIO_SOURCE, IDC_BROWSE_AUDIO, QStringLiteral("A&udio source:"),
+                QStringLiteral("Audio source"), 1);
+    std::tie(logo_, browseLogo_) =
+        addPath(IDC_LOGO, IDC_BROWSE_LOGO, QStringLiteral("&Logo picture:"),
+                QStringLiteral("Logo picture"), 2);
+    // The logo chooser is not there yet.
+    browseLogo_->setEnabled(false);
+    resize_ = AddCombo(IDC_RESIZE, QStringLiteral("&Resize:"), QStringLiteral("Resize"),
+                       {QStringLiteral("Resize preserving the aspect ratio"),
+                        QStringLiteral("Stretched to fit"), QStringLiteral("Resize crop")},
+                       0, files, 3, 0, 2);
+    format_ = AddCombo(
+        IDC_FORMAT, QStringLiteral("Output &format:"), QStringLiteral("Output format"),
+        {QStringLiteral("AVI Format"), QStringLiteral("MPG Format (VCD/SVCD/DVD/CUSTOM MPG)"),
+         QStringLiteral("WMV Format")},
+        0, files, 4, 0, 2);
+    files->setColumnStretch(1, 1);
+
+    auto* groups = new QGridLayout;
+    top->addLayout(groups);
+
+    QGroupBox* avi = Group(this, IDC_GROUP_AVI, QStringLiteral("AVI parameters"));
+    auto* aviGrid = GroupGrid(avi, this);
+    compressor_ =
+        AddCombo(IDC_COMPRESSOR, QStringLiteral("Co&mpressors:"), QStringLiteral("Compressors"),
+                 {QStringLiteral("Disable video & audio compressor"),
+                  QStringLiteral("Enable video compressor only"),
+                  QStringLiteral("Enable audio compressor only"),
+                  QStringLiteral("Enable video & audio compressor")},
+                 0, aviGrid, 0, 0, 5);
+    videoCompressor_ = AddCombo(IDC_VIDEO_COMPRESSOR, QStringLiteral("Vi&deo compressor:"),
+                                QStringLiteral("Video compressor"), {}, -1, aviGrid, 1, 0, 4);
+    compressorSettings_ = toolkit::FlatButton(QIcon(), QStringLiteral("&Settings..."), 0, this);
+    Name(compressorSettings_, IDC_COMPRESSOR_SETTINGS, QStringLiteral("Video compressor settings"));
+    aviGrid->addWidget(compressorSettings_, 1, 5);
+    audioCompressor_ = AddCombo(IDC_AUDIO_COMPRESSOR, QStringLiteral("Aud&io compressor:"),
+                                QStringLiteral("Audio compressor"), {}, -1, aviGrid, 2, 0, 5);
+    width_ = AddEdit(IDC_WIDTH, QStringLiteral("&Width:"), QStringLiteral("Width (pixels)"),
+                     aviGrid, 3, 0);
+    height_ = AddEdit(IDC_HEIGHT, QStringLiteral("&Height:"), QStringLiteral("Height (pixels)"),
+                      aviGrid, 3, 2);
+    frameRate_ = AddEdit(IDC_FRAME_RATE, QStringLiteral("Frame r&ate:"),
+                         QStringLiteral("Frame rate (frames per second)"), aviGrid, 3, 4);
+    aviGrid->setColumnStretch(1, 1);
+    aviGrid->setColumnStretch(3, 1);
+    aviGrid->setColumnStretch(5, 1);
+    groups->addWidget(avi, 0, 0, 1, 2);
+
+    QGroupBox* mpg = Group(this, IDC_GROUP_MPG, QStringLiteral("MPG parameters"));
+    auto* mpgGrid = GroupGrid(mpg, this);
+    mpegQuality_ =
+        AddCombo(IDC_MPEG_QUALITY, QStringLiteral("MPEG &quality:"), QStringLiteral("MPEG quality"),
+                 {QStringLiteral("VCD PAL Mode"), QStringLiteral("VCD NTSC Mode"),
+                  QStringLiteral("SVCD PAL Mode"), QStringLiteral("SVCD NTSC Mode"),
+                  QStringLiteral("DVD PAL Mode"), QStringLiteral("DVD NTSC Mode"),
+                  QStringLiteral("CUSTOM MPEG1"), QStringLiteral("CUSTOM MPEG2")},
+                 0, mpgGrid, 0, 0, 3);
+    encodingMode_ = AddCombo(
+        IDC_ENCODING_MODE, QStringLiteral("E&ncoding mode:"), QStringLiteral("Encoding mode"),
+        {QStringLiteral("VBR Mode"), QStringLiteral("CBR Mode")}, kCbrMode, mpgGrid, 1, 0, 3);
+    mpegWidth_ = AddEdit(IDC_MPEG_WIDTH, QStringLiteral("Wid&th:"),
+                         QStringLiteral("Custom MPEG width (pixels)"), mpgGrid, 2, 0);
+    mpegHeight_ = AddEdit(IDC_MPEG_HEIGHT, QStringLiteral("Hei&ght:"),
+                          QStringLiteral("Custom MPEG height (pixels)"), mpgGrid, 2, 2);
+    mpegBitrate_ = AddEdit(IDC_MPEG_BITRATE, QStringLiteral("Video &bitrate (kbps):"),
+                           QStringLiteral("Custom MPEG video bitrate (kbps)"), mpgGrid, 3, 0, 3);
+    mpgGrid->setColumnStretch(1, 1);
+    mpgGrid->setColumnStretch(3, 1);
+    groups->addWidget(mpg, 1, 0);
+
+    QGroupBox* wmv = Group(this, IDC_GROUP_WMV, QStringLiteral("WMV parameters"));
+    auto* wmvGrid = GroupGrid(wmv, this);
+    wmvQuality_ = AddCombo(IDC_WMV_QUALITY, QStringLiteral("WMV qualit&y:"),
+                           QStringLiteral("WMV quality"), {}, -1, wmvGrid, 0, 0, 2);
+    auto* profileLabel = new QLabel(QStringLiteral("Custom &profile:"), this);
+    profileFile_ = toolkit::FramedEdit(this);
+    profileFile_->setReadOnly(true);
+    Name(profileFile_, IDC_PROFILE_FILE, QStringLiteral("Custom WMV profile"));
+    profileLabel->setBuddy(profileFile_);
+    browseProfile_ = AddBrowse(IDC_BROWSE_PROFILE, QStringLiteral("Custom WMV profile"));
+    wmvGrid->addWidget(profileLabel, 1, 0);
+    wmvGrid->addWidget(profileFile_, 1, 1);
+    wmvGrid->addWidget(browseProfile_, 1, 2);
+    createProfile_ = toolkit::FlatButton(style()->standardIcon(QStyle::SP_FileDialogNewFolder),
+                                         QStringLiteral("&Create profile..."), 16, this);
+    Name(createProfile_, IDC_CREATE_PROFILE, QStringLiteral("Create a WMV profile"));
+    // The profile creator is not there yet.
+    createProfile_->setEnabled(false);
+    wmvGrid->addWidget(createProfile_, 2, 1, 1, 2, Qt::AlignRight);
+    wmvGrid->setColumnStretch(1, 1);
+    groups->addWidget(wmv, 1, 1);
+    groups->setColumnStretch(0, 1);
+    groups->setColumnStretch(1, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    ok_ = toolkit::FlatButton(QIcon(), QStringLiteral("OK"), 0, this);
+    ok_->setDefault(true);
+    Name(ok_, IDOK, QStringLiteral("OK"));
+    cancel_ = toolkit::FlatButton(QIcon(), QStringLiteral("Cancel"), 0, this);
+    Name(cancel_, IDCANCEL, QStringLiteral("Cancel"));
+    buttons->addWidget(ok_);
+    buttons->addWidget(cancel_);
+    top->addLayout(buttons);
+
+    connect(browseVideo_, &QToolButton::clicked, this, &CVideoSettingsDlg::OnBrowseVideo);
+    connect(browseAudio_, &QToolButton::clicked, this, &CVideoSettingsDlg::OnBrowseAudio);
+    connect(browseProfile_, &QToolButton::clicked, this, &CVideoSettingsDlg::OnBrowseProfile);
+    connect(format_, &QComboBox::activated, this, &CVideoSettingsDlg::OnFormatChanged);
+    connect(compressor_, &QComboBox::activated, this, &CVideoSettingsDlg::OnCompressorChanged);
+    connect(mpegQuality_, &QComboBox::activated, this, &CVideoSettingsDlg::OnMpegQualityChanged);
+    connect(encodingMode_, &QComboBox::activated, this, &CVideoSettingsDlg::OnEncodingModeChanged);
+    connect(compressorSettings_, &QPushButton::clicked, this,
+            &CVideoSettingsDlg::OnCompressorSettings);
+    connect(ok_, &QPushButton::clicked, this, &CVideoSettingsDlg::OnOK);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QComboBox* CVideoSettingsDlg::AddCombo(int id, const QString& label, const QString& accessible,
+                                       const QStringList& entries, int selected, QGridLayout* grid,
+                                       int row, int column, int span) {
+    auto* l = new QLabel(label, this);
+    QComboBox* c = toolkit::FlatCombo(this);
+    c->addItems(entries);
+    c->setCurrentIndex(selected);
+    Name(c, id, accessible);
+    l->setBuddy(c);
+    grid->addWidget(l, row, column);
+    grid->addWidget(c, row, column + 1, 1, span);
+    return c;
+}
+
+QLineEdit* CVideoSettingsDlg::AddEdit(int id, const QString& label, const QString& accessible,
+                                      QGridLayout* grid, int row, int column, int span) {
+    auto* l = new QLabel(label, this);
+    QLineEdit* e = toolkit::FramedEdit(this);
+    Name(e, id, accessible);
+    l->setBuddy(e);
+    grid->addWidget(l, row, column);
+    grid->addWidget(e, row, column + 1, 1, span);
+    return e;
+}
+
+QToolButton* CVideoSettingsDlg::AddBrowse(int id, const QString& what) {
+    QToolButton* b = toolkit::FlatIconButton(style()->standardIcon(QStyle::SP_DirOpenIcon), 16,
+                                             QStringLiteral("Browse"), this);
+    Name(b, id, QStringLiteral("Browse for the %1").arg(what.toLower()));
+    return b;
+}
+
+QComboBox* CVideoSettingsDlg::Combo(int id) const {
+    return findChild<QComboBox*>(QString::number(id));
+}
+
+QLineEdit* CVideoSettingsDlg::Edit(int id) const {
+    return findChild<QLineEdit*>(QString::number(id));
+}
+
+QWidget* CVideoSettingsDlg::Control(int id) const {
+    return findChild<QWidget*>(QString::number(id));
+}
+
+void CVideoSettingsDlg::SetFolderMode(const QString& folderPath, const QString& firstFile) {
+    folderMode_ = true;
+    folderPath_ = folderPath;
+    firstFile_ = firstFile;
+}
+
+int CVideoSettingsDlg::DoModal() {
+    OnInitDialog();
+    return platform::RunDialog(*this);
+}
+
+void CVideoSettingsDlg::OnInitDialog() {
+    appended_ = 0;
+    const CFennickCompressors videos = media_.GetVideoCompressors();
+    for (short i = 0, n = videos.GetCount(); i < n; ++i)
+        videoCompressor_->addItem(videos.NameAt(i));
+    videoCompressor_->setCurrentIndex(videoCompressor_->count() > 0 ? 0 : -1);
+    const CFennickCompressors audios = media_.GetAudioCompressors();
+    for (short i = 0, n = audios.GetCount(); i < n; ++i)
+        audioCompressor_->addItem(audios.NameAt(i));
+    audioCompressor_->setCurrentIndex(audioCompressor_->count() > 0 ? 0 : -1);
+    const CFennickProfiles profiles = media_.GetMediaProfiles();
+    for (short i = 0, n = profiles.GetCount(); i < n; ++i) {
+        const QString name = profiles.NameAt(i);
+        if (!name.contains(QLatin1String("Audio")))
+            wmvQuality_->addItem(name, i);
+    }
+    if (wmvQuality_->count() > 0)
+        wmvQuality_->setCurrentIndex(wmvQuality_->count() - 1);
+
+    OnFormatChanged();
+    OnCompressorChanged();
+    mpegWidth_->setEnabled(false);
+    mpegHeight_->setEnabled(false);
+    mpegBitrate_->setEnabled(false);
+
+    if (folderMode_) {
+        videoSource_->setText(folderPath_);
+        audioSource_->setText(folderPath_);
+        for (QWidget* w :
+             {static_cast<QWidget*>(videoSource_), static_cast<QWidget*>(audioSource_),
+              static_cast<QWidget*>(browseVideo_), static_cast<QWidget*>(browseAudio_)})
+            w->setEnabled(false);
+        FillFrameBoxes(firstFile_, false);
+    } else {
+        OnBrowseVideo();
+    }
+
+    mpegWidth_->setText(QStringLiteral("352"));
+    mpegHeight_->setText(QStringLiteral("288"));
+    mpegBitrate_->setText(QStringLiteral("1152"));
+}
+
+void CVideoSettingsDlg::FillFrameBoxes(const QString& file, bool replaceZeros) {
+    QString rate = QString::asprintf("%0.2f", media_.QueryFrameRate(file));
+    QString w = QString::number(media_.QueryVideoWidth(file));
+    QString h = QString::number(media_.QueryVideoHeight(file));
+    if (replaceZeros) {
+        if (rate == QLatin1String("0.00"))
+            rate = QStringLiteral("25");
+        if (w == QLatin1String("0"))
+            w = QStringLiteral("320");
+        if (h == QLatin1String("0"))
+            h = QStringLiteral("240");
+    }
+    frameRate_->setText(rate);
+    width_->setText(w);
+    height_->setText(h);
+}
+
+void CVideoSettingsDlg::OnBrowseVideo() {
+    const QString path =
+        ChooseFile(this, QStringLiteral("Please select a video file to convert:"), kVideoFilter);
+    if (path.isEmpty()) {
+        videoSource_->clear();
+        audioSource_->clear();
+        frameRate_->clear();
+        width_->clear();
+        height_->clear();
+        return;
+    }
+    videoSource_->setText(path);
+    audioSource_->setText(path);
+    FillFrameBoxes(path, true);
+}
+
+void CVideoSettingsDlg::OnBrowseAudio() {
+    audioSource_->setText(ChooseFile(
+        this, QStringLiteral("Please choose a corresponding audio source:"), kAudioFilter));
+}
+
+void CVideoSettingsDlg::OnBrowseProfile() {
+    // The folder as the initial name: the chooser opens in it with no file
+    // picked.
+    const QString path = ChooseFile(this, QStringLiteral("Custom WMV profile:"), kProfileFilter,
+                                    platform::InstallDir() + QStringLiteral("/WMVFiles/"));
+    profileFile_->setText(path);
+    wmvQuality_->setEnabled(path.isEmpty());
+}
+
+void CVideoSettingsDlg::OnFormatChanged() {
+    const int format = format_->currentIndex();
+    const bool avi = format == kVideoAvi;
+    const bool mpg = format == kVideoMpg;
+    const bool wmv = format == kVideoWmv;
+    for (QWidget* w : {static_cast<QWidget*>(compressor_), static_cast<QWidget*>(videoCompressor_),
+                       static_cast<QWidget*>(audioCompressor_),
+                       static_cast<QWidget*>(compressorSettings_), static_cast<QWidget*>(width_),
+                       static_cast<QWidget*>(height_), static_cast<QWidget*>(frameRate_)})
+        w->setEnabled(avi);
+    mpegQuality_->setEnabled(mpg);
+    encodingMode_->setEnabled(mpg);
+    profileFile_->setEnabled(wmv);
+    browseProfile_->setEnabled(wmv);
+    wmvQuality_->setEnabled(wmv && profileFile_->text().isEmpty());
+    if (avi)
+        OnCompressorChanged();
+    if (mpg) {
+        OnMpegQualityChanged();
+    } else {
+        mpegWidth_->setEnabled(false);
+        mpegHeight_->setEnabled(false);
+        mpegBitrate_->setEnabled(false);
+    }
+}
+
+void CVideoSettingsDlg::OnCompressorChanged() {
+    const int choice = compressor_->currentIndex();
+    const bool video = choice == 1 || choice == 3;
+    const bool audio = choice == 2 || choice == 3;
+    videoCompressor_->setEnabled(video);
+    compressorSettings_->setEnabled(video);
+    audioCompressor_->setEnabled(audio);
+}
+
+bool CVideoSettingsDlg::IsCustomMpeg() const {
+    const int mode = mpegQuality_->currentIndex();
+    return mode == kMpegCustom1 || mode == kMpegCustom2;
+}
+
+void CVideoSettingsDlg::OnMpegQualityChanged() {
+    const bool custom = IsCustomMpeg();
+    mpegWidth_->setEnabled(custom);
+    mpegHeight_->setEnabled(custom);
+    if (custom)
+        ApplyBitrateRule();
+    else
+        mpegBitrate_->setEnabled(false);
+}
+
+void CVideoSettingsDlg::OnEncodingModeChanged() {
+    ApplyBitrateRule();
+}
+
+void CVideoSettingsDlg::ApplyBitrateRule() {
+    // Only a custom MPEG with a constant rate takes a typed bitrate.
+    if (IsCustomMpeg())
+        mpegBitrate_->setEnabled(encodingMode_->currentIndex() == kCbrMode);
+}
+
+void CVideoSettingsDlg::OnCompressorSettings() {
+    const CFennickCompressors videos = media_.GetVideoCompressors();
+    const short index = videos.IndexOfName(videoCompressor_->currentText());
+    if (!videos.ShowPropertyPage(index))
+        platform::messages().Show(QStringLiteral("This compressor has no property page."),
+                                  QStringLiteral("Tips"), platform::Icon::Information);
+}
+
+VideoTask CVideoSettingsDlg::TaskFromSettings() const {
+    VideoTask t;
+    t.logoPicture = logo_->text();
+    t.fit = resize_->currentIndex();
+    t.format = format_->currentIndex();
+    t.compressorChoice = compressor_->currentIndex();
+    t.videoCompressor = videoCompressor_->currentIndex();
+    t.audioCompressor = audioCompressor_->currentIndex();
+    t.mpegMode = mpegQuality_->currentIndex();
+    t.mpegRateControl = encodingMode_->currentIndex();
+    t.wmvProfile = wmvQuality_->currentIndex() >= 0 ? wmvQuality_->currentData().toInt() : -1;
+    t.profileFile = profileFile_->text();
+    // A zero read from the source means "unknown"; only that exact text is
+    // replaced, so a typed "00" or "0.0" stays 0.
+    t.width = width_->text() == QLatin1String("0") ? 320 : LeadingInteger(width_->text());
+    t.height = height_->text() == QLatin1String("0") ? 240 : LeadingInteger(height_->text());
+    t.frameRate = frameRate_->text() == QLatin1String("0.00")
+                      ? 25.0f
+                      : static_cast<float>(LeadingDecimal(frameRate_->text()));
+    t.mpegWidth = LeadingInteger(mpegWidth_->text());
+    t.mpegHeight = LeadingInteger(mpegHeight_->text());
+    t.mpegBitrate = static_cast<int>(LeadingDecimal(mpegBitrate_->text()));
+    return t;
+}
+
+void CVideoSettingsDlg::OnOK() {
+    appended_ = 0;
+    if (videoSource_->text().isEmpty()) {
+        platform::messages().Show(QStringLiteral("Please choose a video file to convert."),
+                                  QStringLiteral("Task list is empty"), platform::Icon::Error);
+        return;
+    }
+    if (LeadingInteger(mpegBitrate_->text()) > 8000) {
+        platform::messages().Show(QStringLiteral("The Video Bitrate must be smaller than 8000 kbps "
+                                                 "which is the best quality of DVD format!"),
+                                  QStringLiteral("Error"), platform::Icon::Warning);
+        return;
+    }
+    const QString videoPath = videoSource_->text();
+    const QString audioPath = audioSource_->text();
+    if (!folderMode_) {
+        if (media_.QueryDuration(videoPath) <= 0) {
+            platform::messages().Show(
+                QStringLiteral("Can't support the video file that you have just imported! Please "
+                               "specify another video file."),
+                QString(), platform::Icon::None);
+            return;
+        }
+        if (media_.QueryDuration(audioPath) <= 0) {
+            platform::messages().Show(
+                QStringLiteral("Can't support the audio file that you have just imported! Please "
+                               "specify another audio file."),
+                QString(), platform::Icon::None);
+            return;
+        }
+    }
+    // The table is checked last so that it is not touched unless the whole
+    // addition fits.
+    const int wanted = folderMode_ ? static_cast<int>(folderFiles_.size()) : 1;
+    if (wanted > table_.FreeSlots()) {
+        batch::ShowTableFull(table_.FreeSlots());
+        reject();
+        return;
+    }
+
+    const VideoTask settings = TaskFromSettings();
+    if (folderMode_) {
+        for (const QString& name : folderFiles_) {
+            VideoTask t = settings;
+            t.sourcePath = folderPath_.endsWith(QLatin1Char('/'))
+                               ? folderPath_ + name
+                               : folderPath_ + QLatin1Char('/') + name;
+            t.audioSource = t.sourcePath;
+            table_.Append(t);
+            ++appended_;
+        }
+        accept();
+        return;
+    }
+
+    hide();
+    CVideoClipDlg clip(media_, parentWidget());
+    clip.videoPath = videoPath;
+    clip.audioPath = audioPath;
+    clip.DoModal();
+    VideoTask t = settings;
+    t.sourcePath = videoPath;
+    t.audioSource = audioPath;
+    t.videoClipStart = clip.videoStartText;
+    t.videoClipStop = clip.videoStopText;
+    t.audioClipStart = clip.audioStartText;
+    t.audioClipStop = clip.audioStopText;
+    table_.Append(t);
+    appended_ = 1;
+    accept();
+}

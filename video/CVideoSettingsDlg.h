@@ -1,0 +1,131 @@
+#pragma once
+// Every video task is born here: the user picks a video file (or the page has
+// picked a folder), an audio source, the output format and its parameters,
+// and OK appends one task per file to the page's task table. Nothing is kept
+// between openings: each starts from the defaults.
+
+#include "VideoTask.h"
+
+#include <QDialog>
+#include <QStringList>
+
+class CFennick;
+class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+class CVideoSettingsDlg : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int IDD = 178;
+    static constexpr int IDC_VIDEO_SOURCE = 1149;
+    static constexpr int IDC_AUDIO_SOURCE = 1150;
+    static constexpr int IDC_LOGO = 1151;
+    static constexpr int IDC_BROWSE_VIDEO = 1158;
+    static constexpr int IDC_BROWSE_AUDIO = 1159;
+    static constexpr int IDC_BROWSE_LOGO = 1160;
+    static constexpr int IDC_RESIZE = 1152;
+    static constexpr int IDC_FORMAT = 1110;
+    static constexpr int IDC_GROUP_AVI = 1183;
+    static constexpr int IDC_GROUP_MPG = 1182;
+    static constexpr int IDC_GROUP_WMV = 1181;
+    static constexpr int IDC_COMPRESSOR = 1169;
+    static constexpr int IDC_VIDEO_COMPRESSOR = 1154;
+    static constexpr int IDC_AUDIO_COMPRESSOR = 1155;
+    static constexpr int IDC_COMPRESSOR_SETTINGS = 1163;
+    static constexpr int IDC_WIDTH = 1164;
+    static constexpr int IDC_HEIGHT = 1165;
+    static constexpr int IDC_FRAME_RATE = 1166;
+    static constexpr int IDC_MPEG_QUALITY = 1156;
+    static constexpr int IDC_ENCODING_MODE = 1162;
+    static constexpr int IDC_MPEG_WIDTH = 1253;
+    static constexpr int IDC_MPEG_HEIGHT = 1254;
+    static constexpr int IDC_MPEG_BITRATE = 1255;
+    static constexpr int IDC_WMV_QUALITY = 1157;
+    static constexpr int IDC_PROFILE_FILE = 1167;
+    static constexpr int IDC_BROWSE_PROFILE = 1168;
+    static constexpr int IDC_CREATE_PROFILE = 1215;
+    static constexpr int IDOK = 1;
+    static constexpr int IDCANCEL = 2;
+
+    // Entries of the MPEG quality and encoding-mode lists that the rules test.
+    static constexpr int kMpegCustom1 = 6;
+    static constexpr int kMpegCustom2 = 7;
+    static constexpr int kVbrMode = 0;
+    static constexpr int kCbrMode = 1;
+
+    static const QString kVideoFilter;
+    static const QString kAudioFilter;
+    static const QString kProfileFilter;
+
+    // folderFiles is the page's list of names collected from a folder; it is
+    // read in folder mode only, when OK is pressed.
+    CVideoSettingsDlg(CFennick& media, VideoTaskTable& table, const QStringList& folderFiles,
+                      QWidget* parent = nullptr);
+
+    // Folder mode: every collected name becomes a task under folderPath, all
+    // sharing the frame size and rate read from firstFile.
+    void SetFolderMode(const QString& folderPath, const QString& firstFile);
+    bool IsFolderMode() const { return folderMode_; }
+
+    // Fills the lists, then (single-file mode) runs the video source chooser,
+    // then runs the dialog. Accepted: Appended() tasks were added at the end
+    // of the table.
+    int DoModal();
+    // The number of tasks the last OK appended.
+    int Appended() const { return appended_; }
+
+    void OnInitDialog();
+    void OnBrowseVideo();
+    void OnBrowseAudio();
+    void OnBrowseProfile();
+    void OnFormatChanged();
+    void OnCompressorChanged();
+    void OnMpegQualityChanged();
+    void OnEncodingModeChanged();
+    void OnCompressorSettings();
+    void OnOK();
+
+    QComboBox* Combo(int id) const;
+    QLineEdit* Edit(int id) const;
+    QWidget* Control(int id) const;
+
+private:
+    QComboBox* AddCombo(int id, const QString& label, const QString& accessible,
+                        const QStringList& entries, int selected, QGridLayout* grid, int row,
+                        int column = 0, int span = 1);
+    QLineEdit* AddEdit(int id, const QString& label, const QString& accessible, QGridLayout* grid,
+                       int row, int column, int span = 1);
+    QToolButton* AddBrowse(int id, const QString& what);
+    void ApplyBitrateRule();
+    bool IsCustomMpeg() const;
+    // Width, height and frame rate of file, as the boxes show them.
+    void FillFrameBoxes(const QString& file, bool replaceZeros);
+    VideoTask TaskFromSettings() const;
+
+    CFennick& media_;
+    VideoTaskTable& table_;
+    const QStringList& folderFiles_;
+    bool folderMode_ = false;
+    QString folderPath_;
+    QString firstFile_;
+    int appended_ = 0;
+
+    QLineEdit *videoSource_, *audioSource_, *logo_;
+    QToolButton *browseVideo_, *browseAudio_, *browseLogo_;
+    QComboBox *resize_, *format_;
+    QComboBox *compressor_, *videoCompressor_, *audioCompressor_;
+    QPushButton* compressorSettings_;
+    QLineEdit *width_, *height_, *frameRate_;
+    QComboBox *mpegQuality_, *encodingMode_;
+    QLineEdit *mpegWidth_, *mpegHeight_, *mpegBitrate_;
+    QComboBox* wmvQuality_;
+    QLineEdit* profileFile_;
+    QToolButton* browseProfile_;
+    QPushButton* createProfile_;
+    QPushButton* ok_;
+    QPushButton* cancel_;
+};
