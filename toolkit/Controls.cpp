@@ -159,7 +159,9 @@ void ShowBalloonTip(const QString& title, const QString& content, const QPoint& 
                     QWidget* owner) {
     QToolTip::showText(
         anchor,
-        QStringLiteral("<b>%1</b><br>%2").arg(title.toHtmlEscaped(), content.toHtmlEscaped()),
+        QStringLiteral("<b>%1</b><br>%2")
+            .arg(title.toHtmlEscaped(),
+                 content.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))),
         owner);
 }
 

@@ -1,4 +1,5 @@
 #include "CVideoClipDlg.h"
+#include "DialogRunner.h"
 
 #include "CFennick.h"
 #include "Controls.h"

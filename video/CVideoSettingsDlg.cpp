@@ -1,4 +1,5 @@
 #include "CVideoSettingsDlg.h"
+#include "DialogRunner.h"
 
 #include "CFennick.h"
 #include "CKSFileDialog.h"

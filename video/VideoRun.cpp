@@ -106,8 +106,8 @@ void VideoRun::StartTask(int index) {
     // An earlier output may be this task's sound source: it is never written over.
     const QString target = SourceAmong({outputFile_});
     if (!target.isEmpty())
-        return Fail(
-            QStringLiteral("the output file %1 is a source file and was left untouched").arg(target));
+        return Fail(QStringLiteral("the output file %1 is a source file and was left untouched")
+                        .arg(target));
 
     ApplyOutputSettings(media_, task);
     media_.ClearInputs();

@@ -20,7 +20,7 @@ QString VideoOutputFileFor(const QString& outputFolder, const QString& videoSour
 }
 
 const QStringList& VideoFolderExtensions() {
-    static const QStringList kExtensions = {"avi", "mpg",  "qt",  "mov", "ac3", "vob", "mpeg",
+    static const QStringList kExtensions = {"avi", "mpg", "qt",  "mov", "ac3",  "vob", "mpeg",
                                             "dat", "wmv", "asf", "rm",  "rmvb", "ram"};
     return kExtensions;
 }

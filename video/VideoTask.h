@@ -10,8 +10,8 @@
 enum VideoFormat { kVideoAvi = 0, kVideoMpg, kVideoWmv };
 
 struct VideoTask {
-    QString sourcePath;  // the video source; empty: removed or never used
-    QString audioSource; // whose sound is used; the video source by default
+    QString sourcePath;                    // the video source; empty: removed or never used
+    QString audioSource;                   // whose sound is used; the video source by default
     QString videoClipStart, videoClipStop; // seconds as typed; empty: whole file
     QString audioClipStart, audioClipStop;
     QString logoPicture; // 24-bit bitmap laid over the picture; empty: none

@@ -1,4 +1,5 @@
 #include "VideoTestSupport.h"
+#include "DialogRunner.h"
 
 #include "CKSFileDialog.h"
 #include "CVideoClipDlg.h"
