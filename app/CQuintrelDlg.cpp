@@ -5,6 +5,12 @@
 #include "Look.h"
 #include "Resources.h"
 
+#include "CAudioPage.h"
+#include "CCDPage.h"
+#include "CVideoPage.h"
+#include "Services.h"
+
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTabBar>
 
@@ -83,4 +89,48 @@ bool CQuintrelDlg::ShowPageByTabText(const QString& text) {
         }
     }
     return false;
+}
+
+void CQuintrelDlg::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+bool CQuintrelDlg::IsBusy() const {
+    for (int i = 0; i < CPageTabCtrl::kPageCount; ++i) {
+        QWidget* page = tabs_->Page(i);
+        if (auto* audio = qobject_cast<CAudioPage*>(page); audio && audio->IsRunning())
+            return true;
+        if (auto* video = qobject_cast<CVideoPage*>(page); video && video->IsRunning())
+            return true;
+        if (auto* cd = qobject_cast<CCDPage*>(page); cd && cd->IsRunning())
+            return true;
+    }
+    return false;
+}
+
+void CQuintrelDlg::reject() {
+    if (IsBusy()) {
+        if (platform::messages().Show(QStringLiteral("A conversion is running. Stop it and quit?"),
+                                      QString(), platform::Icon::Question,
+                                      platform::Buttons::YesNo) != platform::IDYES)
+            return;
+        for (int i = 0; i < CPageTabCtrl::kPageCount; ++i) {
+            QWidget* page = tabs_->Page(i);
+            if (auto* audio = qobject_cast<CAudioPage*>(page))
+                audio->StopForQuit();
+            else if (auto* video = qobject_cast<CVideoPage*>(page))
+                video->StopForQuit();
+            else if (auto* cd = qobject_cast<CCDPage*>(page))
+                cd->StopForQuit();
+        }
+    }
+    QDialog::reject();
 }

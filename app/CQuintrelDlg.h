@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QTimer>
 
+class QKeyEvent;
 class QLabel;
 class CPageTabCtrl;
 
@@ -25,9 +26,19 @@ public:
     // Switches to the page whose tab reads text, as a click on it would.
     bool ShowPageByTabText(const QString& text);
 
+    // Closing while a page converts or rips asks first; when the user agrees
+    // every run is stopped cleanly before the window closes.
+    void reject() override;
+    // True when a page is converting or ripping.
+    bool IsBusy() const;
+
     QLabel* Banner() const { return banner_; }
     CPageTabCtrl* Tabs() const { return tabs_; }
     const QTimer& SloganTimer() const { return sloganTimer_; }
+
+protected:
+    // Enter and Escape never close the window or press a button on a page.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void OnInitDialog();

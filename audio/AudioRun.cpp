@@ -13,17 +13,30 @@ AudioRun::AudioRun(CFennick& media, QObject* parent) : batch::BatchRun(parent), 
 }
 
 AudioRun::~AudioRun() {
+    StopSteps();
+    if (IsRunning())
+        CleanUp();
+}
+
+void AudioRun::StopSteps() {
     poll_.stop();
     if (encoder_) {
         encoder_->Kill();
         encoder_.reset();
     }
+    polledFile_.clear();
+    encoderPending_ = false;
     if (writing_) {
         writing_ = false;
         media_.AbortWrite();
     }
-    if (IsRunning())
-        CleanUp();
+}
+
+void AudioRun::Abort() {
+    if (!IsRunning())
+        return;
+    StopSteps();
+    Abandon();
 }
 
 void AudioRun::Start(const AudioTaskTable& table, const QString& outputFolder) {

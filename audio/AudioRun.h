@@ -35,6 +35,10 @@ public:
     // outputFolder (already checked by the caller).
     void Start(const AudioTaskTable& table, const QString& outputFolder);
 
+    // Stops at once: the encoder is killed, the write abandoned, temporary
+    // files removed, and Finished reports a cancelled run. For quitting.
+    void Abort();
+
     // Step ends.
     void OnWriteFinished();
     void OnTimer(int id);
@@ -52,6 +56,7 @@ protected:
 
 private:
     void StartEncoder();
+    void StopSteps();
     void Fail(const QString& reason);
 
     CFennick& media_;

@@ -52,6 +52,7 @@ CAudioPage::CAudioPage(QWidget* parent) : QWidget(parent) {
     spec.headers = {QStringLiteral("Source Audio"), QStringLiteral("From"), QStringLiteral("To")};
     spec.columnWidths = {370, 50, 50};
     controls_ = toolkit::BuildTaskPage(this, spec);
+    toolkit::IgnoreEnterAndEscape(this);
     const toolkit::TaskPageControls& c = controls_;
     add_ = c.add;
     addMenu_ = c.addMenu;
@@ -209,6 +210,11 @@ void CAudioPage::OnWriteFinished() {
 
 void CAudioPage::OnTimer(int id) {
     run_->OnTimer(id);
+}
+
+void CAudioPage::StopForQuit() {
+    run_->disconnect(this);
+    run_->Abort();
 }
 
 void CAudioPage::OnRunFinished(const batch::Outcome& outcome) {

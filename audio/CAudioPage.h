@@ -58,6 +58,9 @@ public:
     void OnCancel();
     void OnTimer(int id);
     void OnWriteFinished();
+    // Ends a run at once without a message, leaving no partial output or
+    // temporary file: the program is about to quit.
+    void StopForQuit();
 
     // What the dialogs and tests read.
     AudioTaskTable& Tasks() { return table_; }

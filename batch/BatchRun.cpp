@@ -90,6 +90,13 @@ void BatchRun::EndOfTask() {
     Finish(false);
 }
 
+void BatchRun::Abandon() {
+    if (!running_)
+        return;
+    cancelRequested_ = false;
+    Finish(true);
+}
+
 void BatchRun::Finish(bool cancelled) {
     running_ = false;
     CleanUp();

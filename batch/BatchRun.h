@@ -83,6 +83,8 @@ protected:
     void FailTask(const QString& reason);
     // The end-of-task steps after the current task's last step.
     void EndOfTask();
+    // Ends the run at once as cancelled (the subclass has stopped its step).
+    void Abandon();
     // The target that may not be written because it is a source; empty when
     // every target is safe.
     QString SourceAmong(const QStringList& targets) const {

@@ -10,6 +10,7 @@
 #include "Look.h"
 #include "Paths.h"
 #include "Services.h"
+#include "TaskPage.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -35,8 +36,11 @@ template <class W> W* Named(W* w, int id, const QString& accessible) {
 
 QPushButton* Button(QWidget* parent, int id, const QString& text, QStyle::StandardPixmap icon,
                     int iconSize) {
-    return Named(toolkit::FlatButton(parent->style()->standardIcon(icon), text, iconSize, parent),
-                 id, text);
+    QPushButton* b = Named(
+        toolkit::FlatButton(parent->style()->standardIcon(icon), text, iconSize, parent), id, text);
+    // A page has no default button: Enter in a box presses nothing.
+    b->setAutoDefault(false);
+    return b;
 }
 
 // Progress bars of 20 segments, 0 to 100.
@@ -68,6 +72,7 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), ripQueue_(kRipQueueSize, -1
     setObjectName(QString::number(IDD));
     setFont(look::DialogFont());
     look::ApplyPageColour(this);
+    toolkit::IgnoreEnterAndEscape(this);
 
     drives_ = Named(toolkit::FlatCombo(this), IDC_DRIVES, QStringLiteral("CD drive"));
     refresh_ = Button(this, IDC_REFRESH, QStringLiteral("Refresh"), QStyle::SP_BrowserReload, 16);
@@ -415,6 +420,13 @@ void CCDPage::OnRipFailed(int why) {
     listBar_->setValue(0);
     SetRunning(false);
     platform::messages().Show(FailureText(why), QString(), platform::Icon::Error);
+}
+
+void CCDPage::StopForQuit() {
+    if (!running_)
+        return;
+    trakkon_.StopRip();
+    SetRunning(false);
 }
 
 void CCDPage::OnCancel() {

@@ -59,6 +59,8 @@ public:
     void OnRemove();
     void OnBrowse();
     void OnCancel();
+    // Stops a rip without a message: the program is about to quit.
+    void StopForQuit();
     void OnAdvanced();
     void OnRipHelp();
     // The control's events, on the user-interface thread.

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,7 +29,28 @@ void Name(QWidget* w, int id, const QString& accessible) {
     w->setAccessibleName(accessible);
 }
 
+class EnterAndEscapeFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape)
+            return false;
+        if (event->type() == QEvent::KeyPress) {
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+};
+
 } // namespace
+
+void IgnoreEnterAndEscape(QWidget* page) {
+    page->installEventFilter(new EnterAndEscapeFilter(page));
+}
 
 TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSpec& spec) {
     TaskPageControls c;
@@ -52,6 +74,9 @@ TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSpec& spec) {
     c.cancel =
         FlatButton(style->standardIcon(QStyle::SP_MediaStop), QStringLiteral("Cancel"), 24, page);
     Name(c.cancel, kIdCancel, QStringLiteral("Cancel"));
+    // A page has no default button: Enter in a box presses nothing.
+    for (QPushButton* b : {c.remove, c.start, c.cancel})
+        b->setAutoDefault(false);
 
     c.list = TaskList(spec.headers, spec.columnWidths, page);
     Name(c.list, kIdList, QStringLiteral("Task list"));

@@ -60,6 +60,11 @@ inline constexpr int kIdCancel = 1115;
 // Makes the controls on page and lays them out.
 TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSpec& spec);
 
+// Enter and Escape do nothing on a page, whichever of its controls has the
+// focus: they never reach the window around it (no default button, no
+// closing). A focused button still takes Space.
+void IgnoreEnterAndEscape(QWidget* page);
+
 // What the two pages do alike with these controls.
 // Idle: everything usable but Cancel; running: only Cancel, the list and the
 // after-all list.

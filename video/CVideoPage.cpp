@@ -43,6 +43,7 @@ CVideoPage::CVideoPage(QWidget* parent) : QWidget(parent) {
                     QStringLiteral("From"), QStringLiteral("To")};
     spec.columnWidths = {185, 185, 50, 50};
     controls_ = toolkit::BuildTaskPage(this, spec);
+    toolkit::IgnoreEnterAndEscape(this);
     const toolkit::TaskPageControls& c = controls_;
 
     run_ = std::make_unique<VideoRun>(media_);
@@ -195,6 +196,11 @@ void CVideoPage::OnWriteFinished() {
 
 void CVideoPage::OnCancel() {
     // The write under way is abandoned at once; the run then reports its end.
+    run_->Cancel();
+}
+
+void CVideoPage::StopForQuit() {
+    run_->disconnect(this);
     run_->Cancel();
 }
 

@@ -54,6 +54,9 @@ public:
     // The control's events.
     void OnWriteProgress(double position, double total);
     void OnWriteFinished();
+    // Ends a run at once without a message, leaving no partial output: the
+    // program is about to quit.
+    void StopForQuit();
 
     // What the dialogs and tests read.
     VideoTaskTable& Tasks() { return table_; }

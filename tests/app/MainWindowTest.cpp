@@ -1,5 +1,20 @@
 #include "CPageTabCtrl.h"
+#include "CAudioPage.h"
 #include "CQuintrelDlg.h"
+#include "Component.h"
+#include "ComponentRegistry.h"
+#include "Paths.h"
+#include "Recorders.h"
+#include "RunProgram.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
 
 #include <QAccessible>
 #include <QLabel>
@@ -73,10 +88,10 @@ TEST(MainWindow, SwitchingPagesShowsExactlyOne) {
     EXPECT_FALSE(dlg.ShowPageByTabText(QStringLiteral("Nonexistent")));
 }
 
-TEST(MainWindow, EscapeClosesIt) {
+TEST(MainWindow, TheCloseBoxClosesItWhenNothingRuns) {
     CQuintrelDlg dlg;
     dlg.show();
-    dlg.reject(); // what Escape and the close box do
+    dlg.reject(); // what the close box does
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
     EXPECT_FALSE(dlg.isVisible());
 }
@@ -92,4 +107,124 @@ TEST(MainWindow, EveryControlHasAnAccessibleName) {
         EXPECT_FALSE(a->text(QAccessible::Name).isEmpty())
             << w->metaObject()->className() << " " << qPrintable(w->objectName());
     }
+}
+
+namespace {
+
+// Registers the media control from the runnable folder, so the pages can
+// convert for real.
+void UseRealControl() {
+    static const bool registered = [] {
+        automation::HRESULT hr = automation::E_FAIL;
+        const auto r = automation::RegisterServer(QUINTREL_BIN_DIR "/libFennick.so", &hr);
+        return r == automation::SelfRegistration::Called && automation::Succeeded(hr);
+    }();
+    ASSERT_TRUE(registered);
+    platform::SetInstallDirForTesting(QStringLiteral(QUINTREL_BIN_DIR));
+}
+
+} // namespace
+
+// Enter and Escape, pressed in every kind of control on every page, neither
+// close the window nor press a button there.
+TEST(MainWindow, EnterAndEscapeDoNothingOnAnyPage) {
+    UseRealControl();
+    testing_support::MessageRecorder messages;
+    testing_support::ShellRecorder shell;
+    CQuintrelDlg dlg;
+    dlg.show();
+    QSignalSpy closed(&dlg, &QDialog::finished);
+    // A task on the audio page that an accidental Remove would delete.
+    auto* audio = qobject_cast<CAudioPage*>(dlg.Tabs()->Page(1));
+    ASSERT_TRUE(audio);
+    AudioTask task;
+    task.sourcePath = QStringLiteral("/in/song.wav");
+    task.format = kFormatWav;
+    audio->Tasks().Append(task);
+    audio->List()->addTopLevelItem(new QTreeWidgetItem({task.sourcePath}));
+    audio->List()->topLevelItem(0)->setSelected(true);
+
+    for (int page = 0; page < CPageTabCtrl::kPageCount; ++page) {
+        dlg.Tabs()->TabBar()->setCurrentIndex(page);
+        QList<QWidget*> targets;
+        for (const char* kind : {"QLineEdit", "QComboBox", "QTreeWidget", "QListWidget",
+                                 "QPushButton", "QToolButton"}) {
+            for (QWidget* w : dlg.Tabs()->Page(page)->findChildren<QWidget*>())
+                if (w->inherits(kind) && w->isVisible() && w->isEnabled() &&
+                    w->focusPolicy() != Qt::NoFocus) {
+                    targets << w;
+                    break;
+                }
+        }
+        ASSERT_FALSE(targets.isEmpty()) << "page " << page;
+        for (QWidget* w : targets) {
+            for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+                SCOPED_TRACE(std::string("page ") + std::to_string(page) + " " +
+                             w->metaObject()->className() + " " + qPrintable(w->objectName()) +
+                             " key " + std::to_string(key));
+                w->setFocus();
+                QTest::keyClick(w, key);
+                EXPECT_TRUE(dlg.isVisible());
+                EXPECT_EQ(closed.count(), 0);
+            }
+        }
+    }
+    EXPECT_EQ(audio->Tasks()[0].sourcePath, task.sourcePath) << "a key removed the task";
+    EXPECT_EQ(audio->List()->topLevelItemCount(), 1);
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text.toStdString();
+    EXPECT_TRUE(shell.opened.isEmpty());
+}
+
+// Closing during a conversion asks first; agreeing stops the run and leaves
+// no partial output and no temporary file.
+TEST(MainWindow, ClosingDuringAConversionAsksAndStopsIt) {
+    UseRealControl();
+    QTemporaryDir dir;
+    const QString source = dir.path() + "/long.wav";
+    ASSERT_EQ(testsupport::RunProgram(
+                  "ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=120",
+                             "-ac", "2", source}),
+              0);
+    const QString out = dir.path() + "/out";
+    QDir().mkpath(out);
+
+    testing_support::MessageRecorder messages;
+    testing_support::ShellRecorder shell;
+    CQuintrelDlg dlg;
+    dlg.show();
+    auto* audio = qobject_cast<CAudioPage*>(dlg.Tabs()->Page(1));
+    AudioTask task;
+    task.sourcePath = source;
+    task.format = kFormatMp3;
+    task.mp3Bitrate = 128;
+    task.mp3SampleRate = 44100;
+    task.mp3ChannelMode = 1;
+    task.mp3Vbr = 0;
+    audio->Tasks().Append(task);
+    audio->List()->addTopLevelItem(new QTreeWidgetItem({source}));
+    audio->OutputEdit()->setText(out);
+    audio->OnStart();
+    ASSERT_TRUE(audio->IsRunning());
+    ASSERT_TRUE(dlg.IsBusy());
+
+    messages.Answer(platform::IDNO);
+    dlg.reject();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "A conversion is running. Stop it and quit?");
+    EXPECT_EQ(messages.shown[0].buttons, platform::Buttons::YesNo);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(audio->IsRunning());
+
+    // Into the encoder step, so both the write and the encoder are covered
+    // by what the stop has to clean up.
+    for (int i = 0; i < 600 && audio->PolledFile().isEmpty(); ++i)
+        QTest::qWait(50);
+    messages.Answer(platform::IDYES);
+    dlg.reject();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_FALSE(audio->IsRunning());
+    EXPECT_EQ(messages.shown.size(), 2u) << "no cancel message on quitting";
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(platform::TempDir()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    platform::SetInstallDirForTesting({});
 }
