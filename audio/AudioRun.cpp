@@ -60,6 +60,8 @@ void AudioRun::StartTask(int index) {
     if (!format)
         return Fail(QStringLiteral("the task has no output format"));
     encoderPending_ = format->NeedsEncoder();
+    if (encoderPending_ && TemporaryFile(QStringLiteral("WAV")).isEmpty())
+        return Fail(QStringLiteral("no private folder for temporary files could be made"));
     outputFile_ = OutputFileFor(OutputFolder(), task.sourcePath, task.format);
 
     if (!media_.IsCreated())

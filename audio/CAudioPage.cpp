@@ -197,6 +197,15 @@ void CAudioPage::OnStart() {
     }
     if (platform::CheckOutputFolder(output_->text()) != 0)
         return;
+    // Encoders work on temporary files in this program's private folder;
+    // without one nothing can be converted safely.
+    if (platform::TempDir().isEmpty()) {
+        platform::messages().Show(
+            QStringLiteral("No private folder for temporary files could be made, so nothing "
+                           "was converted. Check that your runtime or cache folder is writable."),
+            QString(), platform::Icon::Error);
+        return;
+    }
     SetIdle(false);
     ResetTaskBar();
     batchBar_->setValue(0);

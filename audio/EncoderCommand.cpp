@@ -13,7 +13,8 @@ QString FindEncoder(const QString& name) {
 }
 
 QString TemporaryFile(const QString& extension) {
-    return platform::TempDir() + QStringLiteral("/cstmp.") + extension;
+    const QString dir = platform::TempDir();
+    return dir.isEmpty() ? QString() : dir + QStringLiteral("/cstmp.") + extension;
 }
 
 namespace {

@@ -24,6 +24,7 @@ inline constexpr const char* kAacencProgram = "aacenc32";
 QString FindEncoder(const QString& name);
 
 // Base name "cstmp" in the private temporary folder: cstmp.WAV, cstmp.MP3 ...
+// Empty when that folder cannot be made.
 QString TemporaryFile(const QString& extension);
 
 // MP3: channel mode 0 "stereo", 1 "joint", other "mono"; VBR 0 passes the

@@ -1,6 +1,9 @@
 #include "BatchRun.h"
 
+#include "Paths.h"
 #include "Services.h"
+
+#include <QSaveFile>
 
 namespace batch {
 
@@ -8,8 +11,40 @@ QStringList AfterAllEntries() {
     return {QStringLiteral("Do nothing"), QStringLiteral("Shut down computer")};
 }
 
+QString FailureSummary(const Outcome& outcome) {
+    QString text = QStringLiteral("%1 of %2 files could not be converted:\n")
+                       .arg(outcome.failures.size())
+                       .arg(outcome.total);
+    for (const TaskFailure& f : outcome.failures)
+        text += QStringLiteral("\n%1: %2").arg(f.source, f.reason);
+    return text;
+}
+
+QString KeepSummary(const Outcome& outcome) {
+    const QString path = platform::StateDir() + QStringLiteral("/last-batch.txt");
+    QSaveFile file(path);
+    const QByteArray text = FailureSummary(outcome).toUtf8() + '\n';
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        return {};
+    return path;
+}
+
 void Conclude(int afterAll, const QString& outputFolder, const Outcome& outcome) {
+    const int written = outcome.total - static_cast<int>(outcome.failures.size());
     if (afterAll == kAfterAllShutDown) {
+        if (!outcome.failures.empty()) {
+            // The failures are seen before the machine goes down, and kept.
+            const QString kept = KeepSummary(outcome);
+            QString text = FailureSummary(outcome);
+            if (!kept.isEmpty())
+                text += QStringLiteral("\n\nThis list is kept in %1.").arg(kept);
+            text += QStringLiteral("\n\nThe computer will shut down. Press Cancel to keep it "
+                                   "running.");
+            if (platform::messages().ShowCountdown(text, QStringLiteral("Conversion errors"),
+                                                   platform::Icon::Warning,
+                                                   kShutDownDelaySeconds) != platform::IDOK)
+                return;
+        }
         platform::system().PowerOff();
         return;
     }
@@ -19,15 +54,15 @@ void Conclude(int afterAll, const QString& outputFolder, const Outcome& outcome)
                            "output folder for you to browse the converted files."),
             QStringLiteral("Congratulation"), platform::Icon::Information);
     } else {
-        QString text = QStringLiteral("%1 of %2 files could not be converted:\n")
-                           .arg(outcome.failures.size())
-                           .arg(outcome.total);
-        for (const TaskFailure& f : outcome.failures)
-            text += QStringLiteral("\n%1: %2").arg(f.source, f.reason);
-        text += QStringLiteral("\n\nProgramme will open the output folder for you to browse the "
-                               "converted files.");
+        QString text = FailureSummary(outcome);
+        // The folder is worth opening only when something was written there.
+        text += written > 0 ? QStringLiteral("\n\nProgramme will open the output folder for you "
+                                             "to browse the converted files.")
+                            : QStringLiteral("\n\nNo file was converted.");
         platform::messages().Show(text, QStringLiteral("Conversion errors"),
                                   platform::Icon::Warning);
+        if (written <= 0)
+            return;
     }
     platform::shell().Open(outputFolder);
 }

@@ -31,11 +31,18 @@ struct Outcome {
 enum AfterAll { kAfterAllNothing = 0, kAfterAllShutDown = 1 };
 QStringList AfterAllEntries();
 
-// The end of a batch that was not cancelled: with shut-down chosen, asks the
-// system to power off and shows nothing; otherwise the completion message,
-// or the list of failed sources with their reasons, then the output folder
-// opened through the shell.
+// How long the failures are shown before a chosen shut-down goes ahead.
+inline constexpr int kShutDownDelaySeconds = 60;
+
+// The end of a batch that was not cancelled. With shut-down chosen: when
+// every task converted, asks the system to power off and shows nothing; when
+// some failed, keeps their list in the state folder and shows it with a
+// countdown first, and Cancel there keeps the computer running. Otherwise
+// the completion message, or the list of failed sources with their reasons;
+// the output folder is opened through the shell when something was written.
 void Conclude(int afterAll, const QString& outputFolder, const Outcome& outcome);
+// "n of m files could not be converted:" and one line per failed source.
+QString FailureSummary(const Outcome& outcome);
 // The message after a cancel.
 void ShowCancelled();
 

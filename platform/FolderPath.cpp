@@ -90,8 +90,13 @@ int CheckOutputFolder(const QString& path) {
         messages().Show(invalid.arg(path), QString(), Icon::Warning);
         return 1;
     }
-    if (QFileInfo::exists(path))
-        return 0;
+    if (const QFileInfo info(path); info.exists()) {
+        // A file of that name is no folder to write into.
+        if (info.isDir())
+            return 0;
+        messages().Show(invalid.arg(path), QString(), Icon::Warning);
+        return 1;
+    }
     const int answer = messages().Show(
         QStringLiteral("The output folder you selected:\n\n%1\n\ndoesn't exist, do you want to "
                        "create it?")

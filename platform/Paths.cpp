@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
+
+#include <cstdlib>
 #include <unistd.h>
 
 namespace platform {
@@ -49,15 +52,64 @@ QString ConfigDir() {
     return dir;
 }
 
-QString TempDir() {
-    QString dir;
+namespace {
+
+// This process's own folder inside the per-user one, removed with its
+// contents when the program ends normally.
+struct RunFolder {
+    QString path;
+    bool tried = false;
+    ~RunFolder() { Remove(); }
+    void Remove() {
+        if (!path.isEmpty())
+            QDir(path).removeRecursively();
+        path.clear();
+        tried = false;
+    }
+};
+
+RunFolder& TheRunFolder() {
+    static RunFolder folder;
+    return folder;
+}
+
+QString UserTempDir() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (runtime.startsWith(QLatin1Char('/')) && QFileInfo(runtime).isWritable())
-        dir = runtime + QStringLiteral("/quintrel");
-    else
-        dir = EnvDir("XDG_CACHE_HOME", QDir::homePath() + QStringLiteral("/.cache")) +
-              QStringLiteral("/quintrel/tmp");
-    return MakePrivate(dir) ? dir : QString();
+        return runtime + QStringLiteral("/quintrel");
+    return EnvDir("XDG_CACHE_HOME", QDir::homePath() + QStringLiteral("/.cache")) +
+           QStringLiteral("/quintrel/tmp");
+}
+
+} // namespace
+
+QString StateDir() {
+    const QString base =
+        EnvDir("XDG_STATE_HOME", QDir::homePath() + QStringLiteral("/.local/state"));
+    const QString dir = base + QStringLiteral("/Quintrel");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString TempDir() {
+    RunFolder& run = TheRunFolder();
+    if (run.tried)
+        return run.path;
+    run.tried = true;
+    const QString user = UserTempDir();
+    if (!MakePrivate(user))
+        return {};
+    // mkdtemp makes the folder with mode 0700, under a name no other
+    // running copy of the program has.
+    QByteArray pattern = QFile::encodeName(user + QStringLiteral("/run-XXXXXX"));
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return {};
+    run.path = QFile::decodeName(pattern);
+    return run.path;
+}
+
+void ResetTempDirForTesting() {
+    TheRunFolder().Remove();
 }
 
 } // namespace platform

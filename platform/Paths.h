@@ -14,10 +14,19 @@ void SetInstallDirForTesting(const QString& dir);
 // $XDG_CONFIG_HOME/Quintrel (created on demand): start-up's marker files and
 // the component registry.
 QString ConfigDir();
+// The per-user state folder ($XDG_STATE_HOME/Quintrel, else
+// ~/.local/state/Quintrel): what a person may want to read after the
+// program has gone, such as the last batch's failures. Made on demand.
+QString StateDir();
 
-// A private folder for temporary files (mode 0700), under $XDG_RUNTIME_DIR
-// or else the cache folder. Created on demand; empty if it cannot be made
-// private.
+// This running program's private folder for temporary files (mode 0700,
+// made with mkdtemp inside a per-user folder under $XDG_RUNTIME_DIR or else
+// the cache folder), so two copies of the program never share a temporary
+// file. Made on first use and removed when the program ends; empty if it
+// cannot be made, and then nothing may fall back to another folder.
 QString TempDir();
+// Forgets (and removes) the folder, so the next TempDir() makes a new one
+// from the environment as it is then.
+void ResetTempDirForTesting();
 
 } // namespace platform

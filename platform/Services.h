@@ -37,6 +37,13 @@ public:
     // An empty caption means the application title.
     virtual int Show(const QString& text, const QString& caption, Icon icon,
                      Buttons buttons = Buttons::Ok) = 0;
+    // An OK/Cancel box that answers OK by itself after seconds, counting
+    // down where the person can see it. Unless a service shows a count, it
+    // is an ordinary OK/Cancel box.
+    virtual int ShowCountdown(const QString& text, const QString& caption, Icon icon, int seconds) {
+        (void)seconds;
+        return Show(text, caption, icon, Buttons::OkCancel);
+    }
 };
 
 class Choosers {

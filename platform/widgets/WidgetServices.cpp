@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QMessageBox>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
@@ -66,7 +67,42 @@ public:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
         }
-        switch (box.exec()) {
+        return Answer(box.exec());
+    }
+
+    int ShowCountdown(const QString& text, const QString& caption, Icon icon,
+                      int seconds) override {
+        const QString title = caption.isEmpty() ? ApplicationTitle() : caption;
+        if (Headless()) {
+            std::fprintf(stderr, "[%s] %s\n", qPrintable(title), qPrintable(text));
+            return IDOK;
+        }
+        QMessageBox box(MainOwner());
+        box.setWindowTitle(title);
+        box.setText(text);
+        box.setIcon(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::Information);
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Cancel);
+        int left = seconds;
+        const auto count = [&] {
+            box.setInformativeText(QStringLiteral("Going ahead in %1 seconds.").arg(left));
+        };
+        count();
+        QTimer tick;
+        tick.setInterval(1000);
+        QObject::connect(&tick, &QTimer::timeout, &box, [&] {
+            if (--left <= 0)
+                box.done(QMessageBox::Ok);
+            else
+                count();
+        });
+        tick.start();
+        return Answer(box.exec());
+    }
+
+private:
+    static int Answer(int button) {
+        switch (button) {
         case QMessageBox::Ok:
             return IDOK;
         case QMessageBox::Yes:

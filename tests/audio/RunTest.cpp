@@ -14,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -360,6 +361,47 @@ TEST_F(AudioRun, StartingTwiceConvertsTheSameTasksAgain) {
     RunPage(page);
     EXPECT_EQ(ProbeAudio(out + "/tone.APE").codec, "ape");
     EXPECT_EQ(messages.shown.size(), 2u);
+}
+
+// Without a private folder for its temporary files the run does not start:
+// nothing falls back to a shared folder.
+TEST_F(AudioRun, NoPrivateTemporaryFolderRefusesTheRun) {
+    QTemporaryDir blocked;
+    for (const char* name : {"quintrel", "cache"}) {
+        QFile f(blocked.path() + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)); // a file where a folder must go
+    }
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"), cache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_RUNTIME_DIR", blocked.path().toUtf8());
+    qputenv("XDG_CACHE_HOME", (blocked.path() + "/cache").toUtf8());
+    platform::ResetTempDirForTesting();
+    CAudioPage page;
+    AddFile(page, tone, Format(kFormatMp3));
+    MessageRecorder messages;
+    ShellRecorder shell;
+    page.OutputEdit()->setText(out);
+    page.OnStart();
+    EXPECT_FALSE(page.IsRunning());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].text.contains("No private folder for temporary files"));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    qputenv("XDG_CACHE_HOME", cache);
+    platform::ResetTempDirForTesting();
+}
+
+TEST(TemporaryFolder, EachRunningProgramHasItsOwn) {
+    platform::ResetTempDirForTesting();
+    const QString first = platform::TempDir();
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_TRUE(QFileInfo(first).fileName().startsWith("run-"));
+    EXPECT_EQ(QFileInfo(first).permissions() & 0x0077, 0) << "only the owner may enter";
+    EXPECT_EQ(platform::TempDir(), first); // the same for the program's whole life
+    platform::ResetTempDirForTesting();
+    EXPECT_FALSE(QFileInfo::exists(first)) << "removed when the program ends";
+    const QString second = platform::TempDir();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(QFileInfo(second).dir(), QFileInfo(first).dir());
 }
 
 } // namespace

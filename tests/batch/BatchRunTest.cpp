@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -133,6 +135,48 @@ TEST(BatchRun, TheEndOfABatchSaysWhatHappened) {
         EXPECT_TRUE(messages.shown.empty());
         EXPECT_TRUE(shell.opened.isEmpty());
     }
+    {
+        // Nothing was written: no folder to browse, and no promise of one.
+        batch::Outcome none;
+        none.total = 1;
+        none.failures = {{"/in/a.wav", "the file cannot be read as audio"}};
+        MessageRecorder messages;
+        ShellRecorder shell;
+        batch::Conclude(batch::kAfterAllNothing, "/out", none);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_FALSE(messages.shown[0].text.contains("open the output folder"));
+        EXPECT_TRUE(messages.shown[0].text.endsWith("No file was converted."));
+        EXPECT_TRUE(shell.opened.isEmpty());
+    }
+}
+
+// With shut-down chosen, failures are shown (and kept) before the machine
+// goes down, and the person may stop the shut-down there.
+TEST(BatchRun, FailuresAreShownAndKeptBeforeAShutDown) {
+    QTemporaryDir state;
+    const QByteArray old = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", state.path().toUtf8());
+    batch::Outcome failed;
+    failed.total = 2;
+    failed.failures = {{"/in/b.wav", "the encoder failed"}};
+    for (const int answer : {platform::IDCANCEL, platform::IDOK}) {
+        SCOPED_TRACE(answer);
+        MessageRecorder messages;
+        ShellRecorder shell;
+        SystemRecorder system;
+        messages.Answer(answer);
+        batch::Conclude(batch::kAfterAllShutDown, "/out", failed);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].buttons, platform::Buttons::OkCancel);
+        EXPECT_TRUE(messages.shown[0].text.contains("/in/b.wav: the encoder failed"));
+        EXPECT_EQ(system.powerOffs, answer == platform::IDOK ? 1 : 0);
+        EXPECT_TRUE(shell.opened.isEmpty());
+        QFile kept(state.path() + "/Quintrel/last-batch.txt");
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(kept.readAll().contains("1 of 2 files could not be converted"));
+        EXPECT_TRUE(messages.shown[0].text.contains(kept.fileName()));
+    }
+    qputenv("XDG_STATE_HOME", old);
 }
 
 } // namespace

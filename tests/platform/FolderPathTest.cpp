@@ -2,6 +2,7 @@
 #include "Recorders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -130,6 +131,20 @@ TEST(CheckOutputFolder, MalformedPathIsReported) {
               QStringLiteral("The output folder:\n\nMusic\n\nis invalid or not specified!"));
     EXPECT_EQ(messages.shown[0].caption, QString()); // the application title
     EXPECT_EQ(messages.shown[0].icon, Icon::Warning);
+}
+
+TEST(CheckOutputFolder, AFileOfThatNameIsNoFolder) {
+    MessageRecorder messages;
+    QTemporaryDir tmp;
+    const QString file = tmp.path() + QStringLiteral("/notes");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_EQ(CheckOutputFolder(file), 1);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              QStringLiteral("The output folder:\n\n%1\n\nis invalid or not specified!").arg(file));
+    EXPECT_EQ(CheckOutputFolder(QStringLiteral("/dev/null")), 1);
 }
 
 TEST(CheckOutputFolder, MissingFolderAsksOnceThenCreatesEveryLevel) {
