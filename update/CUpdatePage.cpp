@@ -285,6 +285,9 @@ void CUpdatePage::CheckForNewVersion() {
     settings.localDir = QFile::encodeName(platform::InstallDir()).toStdString();
     settings.cancel = &cancel_;
     cancel_ = false;
+    // An earlier check's copy must never pass for this one's answer.
+    QFile::remove(platform::InstallDir() + QLatin1Char('/') +
+                  QString::fromLatin1(kServerVersionFile));
     SetBusy(true);
     // The fetch blocks for up to a minute on an unreachable server; the
     // window keeps painting while a worker waits for it.
@@ -329,9 +332,14 @@ void CUpdatePage::CompareVersions(int result) {
                       QStringLiteral("Server Error"), Icon::Error);
         return;
     }
-    // Any other status goes on with whatever copy an earlier check left.
+    // Only the copy this check fetched is compared: any status but 200 left
+    // no copy, and an earlier check's copy was removed before this one.
     QByteArray serverLine;
-    ReadFirstLine(QString::fromLatin1(kServerVersionFile), &serverLine);
+    if (result != 200 || !ReadFirstLine(QString::fromLatin1(kServerVersionFile), &serverLine)) {
+        messages.Show(QString::fromLatin1(kNetworkErrorText), QStringLiteral("Network Error"),
+                      Icon::Error);
+        return;
+    }
     QByteArray installedLine;
     if (!ReadFirstLine(QString::fromLatin1(kInstalledVersionFile), &installedLine)) {
         messages.Show(QString::fromLatin1(kSystemFileText),

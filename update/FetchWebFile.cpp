@@ -129,6 +129,7 @@ private:
 // What one request has seen so far.
 struct Exchange {
     const FetchSettings* settings = nullptr;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     LocalCopy* copy = nullptr;
     std::string headers; // raw header block of the last response, CR LF separated
     int status = 0;
@@ -238,6 +239,8 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     const auto& x = *static_cast<Exchange*>(user);
+    if (std::chrono::steady_clock::now() >= x.deadline)
+        return 1;
     return x.settings->cancel && x.settings->cancel->load() ? 1 : 0;
 }
 
@@ -262,6 +265,14 @@ CURLcode Perform(CURL* curl, Exchange& x) {
     const FetchSettings& s = *x.settings;
     for (int attempt = 0;; ++attempt) {
         x.Reset();
+        // What is left of the whole fetch's time bounds this request too.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              x.deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0)
+            return CURLE_OPERATION_TIMEDOUT;
+        if (x.deadline != std::chrono::steady_clock::time_point::max())
+            curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left));
         const CURLcode rc = curl_easy_perform(curl);
         curl_off_t connectTime = 0;
         curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectTime);
@@ -269,7 +280,7 @@ CURLcode Perform(CURL* curl, Exchange& x) {
             rc == CURLE_OPERATION_TIMEDOUT && x.status == 0 && connectTime == 0;
         if (!connectTimedOut || attempt >= s.connectRetries)
             return rc;
-        if (!Pause(s.connectBackOffMs, s))
+        if (!Pause(s.connectBackOffMs, s) || std::chrono::steady_clock::now() >= x.deadline)
             return CURLE_ABORTED_BY_CALLBACK;
     }
 }
@@ -291,10 +302,13 @@ std::string ServerUrl(const std::string& host, std::uint16_t port, const std::st
 }
 
 // The redirect target from the raw header block: the text after
-// "Location: " up to the end of its line. Empty when there is none or it
-// names no server (a relative path, say).
+// "Location: " at the start of a header line, up to the end of that line.
+// The same text inside another header's value does not count. Empty when
+// there is none or it names no server (a relative path, say).
 std::string RedirectUrl(const std::string& headers) {
-    const std::size_t at = headers.find("Location: ");
+    std::size_t at = headers.find("Location: ");
+    while (at != std::string::npos && at != 0 && headers[at - 1] != '\n')
+        at = headers.find("Location: ", at + 1);
     if (at == std::string::npos)
         return {};
     const std::size_t start = at + 10;
@@ -345,6 +359,9 @@ int FetchWebFile(const std::string& agent, const std::string& host, std::uint16_
     Exchange x;
     x.settings = &settings;
     x.copy = &copy;
+    if (settings.overallMs > 0)
+        x.deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(settings.overallMs);
 
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");

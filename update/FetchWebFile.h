@@ -27,6 +27,9 @@ struct FetchSettings {
     int connectRetries = 1;
     // A response that sends nothing for this long is given up (0 = never).
     long stallSeconds = 30;
+    // The whole fetch, every attempt and a redirect included, ends after
+    // this long (result 0), however slowly a server keeps sending (0 = never).
+    long overallMs = 60000;
     // Larger bodies are refused: the files fetched here are one line.
     std::size_t maxBodyBytes = 64 * 1024;
     // Set from another thread to give up as soon as possible (result 0).

@@ -171,6 +171,11 @@ TEST_F(Fetch, RedirectsThatAreNotFollowed) {
         {"relative target", Redirect(301, "/elsewhere/csversion.txt"), 0, 1},
         {"no Location line", Reply(303), 0, 1},
         {"Location in other case", {{"status", 302}, {"headers", lowerCase}}, 0, 1},
+        {"Location inside another header's value",
+         {{"status", 302},
+          {"headers", QJsonArray{QJsonArray{"X-Note", "Location: " + server.Address(1) + "/v"}}}},
+         0,
+         1},
         {"not a web address", Redirect(302, "ftp://127.0.0.1/csversion.txt"), 0, 1},
         {"redirect to a 404", Redirect(303, server.Address(1) + "/gone"), 404, 2},
     };
@@ -252,6 +257,17 @@ TEST_F(Fetch, TimedOutConnectIsTriedOnceMoreAfterTheBackOff) {
     t.restart();
     EXPECT_EQ(Get("csversion.txt", host.port), 0);
     EXPECT_LT(t.elapsed(), 300 + 400);
+}
+
+TEST_F(Fetch, AServerThatDripsEndsAtTheOverallDeadline) {
+    server.Answer("/csversion.txt", {{"body", "13\n"}, {"dripSeconds", 0.5}});
+    settings.overallMs = 1500;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(Get(), 0);
+    EXPECT_GE(t.elapsed(), 1400);
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(settings.localDir) + "/csversion.txt"));
 }
 
 TEST_F(Fetch, SilentServerAndCancelEndTheWait) {

@@ -15,6 +15,7 @@ An answer is an object with these optional fields:
   sendBytes      send only this many bytes of the body, then close
   silentSeconds  say nothing for this long, then close
   holdSeconds    after sending, keep the connection open this long
+  dripSeconds    send the whole answer one byte at a time, this many seconds apart
 """
 import argparse
 import http.server
@@ -72,6 +73,12 @@ def main():
             head += "\r\n"
             out = head.encode() + body[:answer.get("sendBytes", len(body))]
             try:
+                if answer.get("dripSeconds"):
+                    for i in range(len(out)):
+                        self.wfile.write(out[i:i + 1])
+                        self.wfile.flush()
+                        time.sleep(answer["dripSeconds"])
+                    return
                 self.wfile.write(out)
                 self.wfile.flush()
                 if answer.get("holdSeconds"):
