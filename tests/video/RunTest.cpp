@@ -7,6 +7,7 @@
 #include "CVideoPage.h"
 #include "CVideoSettingsDlg.h"
 #include "Paths.h"
+#include "RunProgram.h"
 #include "VideoTestSupport.h"
 
 #include <QComboBox>
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <optional>
 #include <tuple>
@@ -468,6 +470,255 @@ TEST_F(VideoRunTest, EveryKindConvertsThroughStartInSyncAndToStandard) {
             QFile::remove(path);
         }
     }
+}
+
+// A folder import takes the video names of the folder itself: a subfolder's
+// files stay out, a non-video file named .avi reaches the run and fails
+// there, listed in the closing message, while the others convert.
+TEST_F(VideoRunTest, AFolderImportConvertsTheRestAndListsTheFileThatFailed) {
+    const QString in = work.path() + "/in";
+    QDir().mkpath(in + "/nested");
+    ASSERT_TRUE(QFile::copy(flash, in + "/good.avi"));
+    ASSERT_TRUE(QFile::copy(flash, in + "/nested/inner.avi"));
+    MakeJunk(in + "/broken.avi");
+    MakeJunk(in + "/notes.txt");
+    ASSERT_EQ(RunProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                    "testsrc=size=160x120:rate=25:duration=2", "-f", "lavfi", "-i",
+                                    "sine=sample_rate=44100:duration=2", "-c:v", "mpeg1video",
+                                    "-c:a", "mp2", in + "/clip.mpg"}),
+              0);
+    CVideoPage page;
+    ChooserRecorder chooser;
+    chooser.onFolder = [&](CFolderChooser& c) {
+        c.Edit()->setText(in);
+        c.OnOK();
+        return 1;
+    };
+    DialogScript script;
+    script.settings = [](D& d) {
+        Avi(1)(d);
+        d.OnOK();
+    };
+    page.OnAddFolder();
+    ASSERT_EQ(page.List()->topLevelItemCount(), 3);
+    MessageRecorder messages;
+    ShellRecorder shell;
+    RunPage(page);
+    EXPECT_EQ(OutputFiles(), (QStringList{"clip(NEW).AVI", "good(NEW).AVI"}));
+    for (const QString& name : OutputFiles()) {
+        EXPECT_EQ(ProbeFile(out + "/" + name).video->codec, "mpeg4") << name.toStdString();
+        EXPECT_EQ(DecodeErrors(out + "/" + name), "") << name.toStdString();
+    }
+    ASSERT_EQ(messages.shown.size(), 1u);
+    const QString text = messages.shown[0].text;
+    EXPECT_EQ(messages.shown[0].caption, "Conversion errors");
+    EXPECT_TRUE(text.startsWith("1 of 3 files could not be converted:")) << text.toStdString();
+    EXPECT_TRUE(text.contains(in + "/broken.avi: ")) << text.toStdString();
+    EXPECT_EQ(shell.opened, QStringList{out});
+    EXPECT_TRUE(page.StartButton()->isEnabled());
+}
+
+// The sound of a task may be the output of an earlier run that this task
+// would write again: the task is refused and that file kept as it was.
+TEST_F(VideoRunTest, AnEarlierOutputUsedAsSoundIsNeverWrittenOver) {
+    const QString take = CopyOf("take.avi");
+    {
+        CVideoPage page;
+        AddFile(page, take, Avi(1));
+        MessageRecorder messages;
+        ShellRecorder shell;
+        RunPage(page);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        ASSERT_EQ(messages.shown[0].text, kSuccess);
+    }
+    const QString earlier = out + "/take(NEW).AVI";
+    const QByteArray before = Hash(earlier);
+    ASSERT_FALSE(before.isEmpty());
+
+    // Another take.avi whose sound is the earlier output, then a good task.
+    QDir().mkpath(work.path() + "/second");
+    const QString again = work.path() + "/second/take.avi";
+    ASSERT_TRUE(QFile::copy(flash, again));
+    CVideoPage page;
+    {
+        FileAnswers answers{again, earlier};
+        DialogScript script;
+        script.settings = [](D& d) {
+            d.OnBrowseAudio();
+            Avi(1)(d);
+            d.OnOK();
+        };
+        page.OnAddFile();
+        ASSERT_EQ(page.Tasks().SlotCount(), 1);
+        ASSERT_EQ(page.Tasks()[0].audioSource, earlier);
+    }
+    AddFile(page, CopyOf("other.avi"), Avi(1));
+    MessageRecorder messages;
+    ShellRecorder shell;
+    RunPage(page);
+    EXPECT_EQ(Hash(earlier), before);
+    EXPECT_EQ(OutputFiles(), (QStringList{"other(NEW).AVI", "take(NEW).AVI"}));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    const QString text = messages.shown[0].text;
+    EXPECT_TRUE(text.startsWith("1 of 2 files could not be converted:")) << text.toStdString();
+    EXPECT_TRUE(text.contains(again + ": the output file " + earlier +
+                              " is a source file and was left untouched"))
+        << text.toStdString();
+}
+
+// The logo, a 24-bit bitmap, is on every picture from the very first.
+TEST_F(VideoRunTest, TheLogoIsOnEveryPictureFromTheFirst) {
+    const QString logo = work.path() + "/logo.bmp";
+    ASSERT_EQ(
+        RunProgram("convert", {"-size", "16x16", "xc:red", "-type", "TrueColor", "BMP3:" + logo}),
+        0);
+    CVideoPage page;
+    AddFile(page, CopyOf("logo.avi"), Avi(0));
+    page.Tasks()[0].logoPicture = logo;
+    MessageRecorder messages;
+    ShellRecorder shell;
+    RunPage(page);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, kSuccess);
+
+    QByteArray rgb, err;
+    ASSERT_EQ(testsupport::RunProgram("ffmpeg",
+                                      {"-v", "error", "-i", out + "/logo(NEW).AVI", "-f",
+                                       "rawvideo", "-pix_fmt", "rgb24", "-"},
+                                      &rgb, &err),
+              0);
+    const int w = 160, h = 120, frame = w * h * 3;
+    ASSERT_EQ(rgb.size(), 75 * frame);
+    const auto pixel = [&](int n, int x, int y) {
+        const char* p = rgb.constData() + n * frame + (y * w + x) * 3;
+        return std::array<int, 3>{static_cast<unsigned char>(p[0]),
+                                  static_cast<unsigned char>(p[1]),
+                                  static_cast<unsigned char>(p[2])};
+    };
+    for (int n = 0; n < 75; ++n) {
+        SCOPED_TRACE(n);
+        const auto inside = pixel(n, 12, 12); // the logo covers 5..20
+        if (n == 25)
+            continue; // the white flash shows through the logo's 20 %
+        EXPECT_GT(inside[0], 150);
+        EXPECT_LT(inside[1], 80);
+        EXPECT_LT(inside[2], 80);
+        EXPECT_LT(pixel(n, 2, 2)[0], 100); // outside it: the dark picture
+    }
+}
+
+// Cancel while the second of three tasks is being written: the first output
+// stays, nothing of the second is left, the third never starts, and the
+// next Start converts the whole list from its first task.
+TEST_F(VideoRunTest, CancelDuringTheSecondTaskKeepsTheFirstAndStartBeginsAgain) {
+    const QString longer = work.path() + "/long.avi";
+    MakeVideo(longer, 8, 160, 120, 25, true);
+    CVideoPage page;
+    AddFile(page, CopyOf("first.avi"), Avi(1));
+    AddFile(page, longer, Mpeg(4));
+    AddFile(page, CopyOf("third.avi"), Avi(1));
+    std::vector<int> started;
+    bool cancelled = false;
+    QObject::connect(&page.Run(), &VideoRun::TaskStarted,
+                     [&](int index, int) { started.push_back(index); });
+    QObject::connect(&page.Run(), &VideoRun::TaskProgress, [&](int index, int percent) {
+        if (index == 1 && percent > 0 && !cancelled) {
+            cancelled = true;
+            QTimer::singleShot(0, page.CancelButton(), [&] { page.CancelButton()->click(); });
+        }
+    });
+    MessageRecorder messages;
+    ShellRecorder shell;
+    RunPage(page);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(started, (std::vector<int>{0, 1}));
+    EXPECT_EQ(OutputFiles(), QStringList{"first(NEW).AVI"});
+    EXPECT_EQ(DecodeErrors(out + "/first(NEW).AVI"), "");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, kCancelled);
+    EXPECT_EQ(messages.shown[0].caption, "Message");
+    EXPECT_EQ(messages.shown[0].icon, platform::Icon::Information);
+    EXPECT_TRUE(shell.opened.isEmpty());
+    EXPECT_TRUE(page.StartButton()->isEnabled());
+    EXPECT_FALSE(page.CancelButton()->isEnabled());
+    EXPECT_EQ(page.TaskBar()->value(), 0);
+    EXPECT_EQ(page.BatchBar()->value(), 0);
+
+    started.clear();
+    cancelled = true; // no cancel this time
+    RunPage(page);
+    EXPECT_EQ(started, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(OutputFiles(), (QStringList{"first(NEW).AVI", "long(NEW).MPG", "third(NEW).AVI"}));
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text, kSuccess);
+}
+
+// A removed task leaves its slot empty: the run skips it and the batch bar
+// counts the live tasks only.
+TEST_F(VideoRunTest, ARemovedTaskIsSkipped) {
+    CVideoPage page;
+    for (const char* name : {"one.avi", "two.avi", "three.avi"})
+        AddFile(page, CopyOf(name), Avi(1));
+    page.List()->topLevelItem(1)->setSelected(true);
+    page.OnRemove();
+    ASSERT_EQ(page.List()->topLevelItemCount(), 2);
+    std::vector<int> ranges;
+    QObject::connect(&page.Run(), &VideoRun::TaskStarted, [&](int, int) {
+        QTimer::singleShot(0, [&] { ranges.push_back(page.BatchBar()->maximum()); });
+    });
+    MessageRecorder messages;
+    ShellRecorder shell;
+    RunPage(page);
+    EXPECT_EQ(page.Run().RunCount(), 2);
+    EXPECT_EQ(ranges, (std::vector<int>{2, 2}));
+    EXPECT_EQ(OutputFiles(), (QStringList{"one(NEW).AVI", "three(NEW).AVI"}));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, kSuccess);
+}
+
+// A separate sound with a clip of its own: the picture cut at 0.5 s .. 2.5 s
+// (the flash then at 0.5 s), the sound at 1 s .. 3 s of a file whose beep
+// starts at 1.5 s, so both land at 0.5 s in the output.
+TEST_F(VideoRunTest, ASeparateSoundWithItsOwnClipLandsOnThePicture) {
+    const QString sound = work.path() + "/voice.wav";
+    ASSERT_EQ(
+        RunProgram("ffmpeg",
+                   {"-v", "error", "-y", "-f", "lavfi", "-i",
+                    "aevalsrc='if(between(t,1.5,1.7),0.5*sin(2*PI*700*t),0)':s=44100:d=3", sound}),
+        0);
+    CVideoPage page;
+    FileAnswers answers{CopyOf("dub.avi"), sound};
+    DialogScript script;
+    script.settings = [](D& d) {
+        d.OnBrowseAudio();
+        Mpeg(0)(d);
+        d.OnOK();
+    };
+    script.clip = [](C& c) {
+        c.Edit(C::IDC_VIDEO_START)->setText("0.5");
+        c.Edit(C::IDC_VIDEO_STOP)->setText("2.5");
+        c.Edit(C::IDC_AUDIO_START)->setText("1");
+        c.Edit(C::IDC_AUDIO_STOP)->setText("3");
+        c.OnOK();
+    };
+    page.OnAddFile();
+    ASSERT_EQ(page.Tasks().SlotCount(), 1);
+    EXPECT_EQ(page.Tasks()[0].audioSource, sound);
+    MessageRecorder messages;
+    ShellRecorder shell;
+    RunPage(page);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, kSuccess);
+    const QString path = out + "/dub(NEW).MPG";
+    const Probe p = ProbeFile(path);
+    ASSERT_TRUE(p.ok && p.audio);
+    EXPECT_NEAR(p.duration, 2.0, 0.25);
+    EXPECT_EQ(DecodeErrors(path), "");
+    const Sync s = FindFlashAndBeep(path);
+    EXPECT_NEAR(s.flash, 0.5, 0.05);
+    EXPECT_NEAR(s.beep, 0.5, 0.05);
+    EXPECT_LE(std::fabs(s.flash - s.beep), 0.040)
+        << "flash " << s.flash << " s, beep " << s.beep << " s";
 }
 
 } // namespace
