@@ -481,6 +481,10 @@ void Writer::SetUpAudio() {
     aenc_->thread_count = 0;
     if (as.bitRate > 0)
         aenc_->bit_rate = as.bitRate;
+    // MPEG audio at the half rates (16, 22.05, 24 kHz) goes up to 160 kbit/s
+    // only: a higher rate asked for is the best there is.
+    if (codec->id == AV_CODEC_ID_MP2 && rate < 32000)
+        aenc_->bit_rate = std::min<std::int64_t>(aenc_->bit_rate, 160000);
     if (out_->oformat->flags & AVFMT_GLOBALHEADER)
         aenc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     Check(avcodec_open2(aenc_, codec, nullptr), "the audio encoder refused the settings");
@@ -496,6 +500,15 @@ void Writer::SetUpAudio() {
         (codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) || aenc_->frame_size <= 0;
     aframe_ = variable ? 4096 : aenc_->frame_size;
     atotal_ = std::llround(total_ * rate);
+    // An encoder's delay (the samples it puts before the first input sample)
+    // is written as a negative start time where the container has one. AVI
+    // times its sound by the count of samples only, so there the delay would
+    // make the sound late: the same number of samples is cut from the start
+    // of the clip instead, and the sound decodes in step with the picture.
+    int lead = 0;
+    if (plan_.format == "avi" && aenc_->initial_padding > 0)
+        lead = static_cast<int>(std::min<std::int64_t>(aenc_->initial_padding, atotal_));
+    atotal_ -= lead;
     adone_ = false;
     if (!asrc_)
         return; // silence only
@@ -529,9 +542,12 @@ void Writer::SetUpAudio() {
     char outLayout[128] = {};
     av_channel_layout_describe(&aenc_->ch_layout, outLayout, sizeof outLayout);
     char chain[512];
-    std::snprintf(chain, sizeof chain,
-                  "aresample=%d,aformat=sample_fmts=%s:sample_rates=%d:channel_layouts=%s", rate,
-                  av_get_sample_fmt_name(aenc_->sample_fmt), rate, outLayout);
+    int used =
+        std::snprintf(chain, sizeof chain,
+                      "aresample=%d,aformat=sample_fmts=%s:sample_rates=%d:channel_layouts=%s",
+                      rate, av_get_sample_fmt_name(aenc_->sample_fmt), rate, outLayout);
+    if (lead > 0 && used > 0 && used < static_cast<int>(sizeof chain))
+        std::snprintf(chain + used, sizeof chain - used, ",atrim=start_sample=%d", lead);
     AVFilterInOut* outputs = avfilter_inout_alloc();
     AVFilterInOut* inputs = avfilter_inout_alloc();
     outputs->name = av_strdup("in");
