@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -91,9 +92,14 @@ int main(int argc, char** argv) {
     page.OutputEdit()->setText(QString::fromLocal8Bit(argv[3]));
     QElapsedTimer timer;
     timer.start();
+    // Waits in an event loop as the program does: a loop of processEvents
+    // calls would spin and take a core from the encoders.
+    QEventLoop loop;
+    QObject::connect(&page.Run(), &AudioRun::Finished, &loop, &QEventLoop::quit,
+                     Qt::QueuedConnection);
     page.OnStart();
-    while (page.IsRunning())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (page.IsRunning())
+        loop.exec();
     const double seconds = timer.nsecsElapsed() / 1e9;
     const bool ok = answers.shown.size() == 1 && answers.shown[0].startsWith("Conversion has been");
     if (!ok)
