@@ -33,7 +33,7 @@ void PrintUsage(std::FILE* to) {
                  "  -cbr KBPS   constant bitrate, %d to %d kbit/s. The encoder spends at most\n"
                  "              about 205 kbit/s per channel at 44.1 kHz and 225 at 48 kHz,\n"
                  "              so stereo noise at 448 comes out near 410 and 450 kbit/s;\n"
-                 "              every rate up to 384 is met on any signal that needs it\n"
+                 "              rates up to 384 are met on noise, the densest signal\n"
                  "  -vbr PRESET variable bitrate; the presets, by rising quality, and the\n"
                  "              encoder's global quality each one sets (-q:a in ffmpeg):\n",
                  kMinKbps, kMaxKbps);
