@@ -1,6 +1,7 @@
 #include "CFennick.h"
 
 #include "FennickIds.h"
+#include "FileName.h"
 
 #include <string>
 
@@ -9,11 +10,13 @@ namespace id = fennick::dispid;
 
 namespace {
 
+// Strings cross as UTF-8; a file name's bytes that are not UTF-8 cross as
+// they are (see FileName.h), so the control opens the very file.
 std::string Str(const QString& s) {
-    return s.toStdString();
+    return platform::FileNameBytes(s).toStdString();
 }
 QString Text(const std::string& s) {
-    return QString::fromStdString(s);
+    return platform::FileNameFromBytes(QByteArray::fromStdString(s));
 }
 
 } // namespace

@@ -192,6 +192,8 @@ private:
     std::mutex doneMutex_;
     std::condition_variable doneCv_;
     bool workerDone_ = true;
+    // The running write's temporary file ("" when it has none).
+    std::mutex tempMutex_;
     std::string currentTemp_;
     std::atomic<bool> abort_{false};
     std::atomic<bool> busy_{false};
@@ -496,6 +498,10 @@ bool CFennickCtrl::CheckOutput(const std::string& output) {
         SetLastError("\"" + output + "\" is a folder");
         return false;
     }
+    if (::stat(output.c_str(), &sb) == 0 && !S_ISREG(sb.st_mode)) {
+        SetLastError("\"" + output + "\" is not a regular file");
+        return false;
+    }
     return true;
 }
 
@@ -569,7 +575,6 @@ bool CFennickCtrl::StartWrite(WritePlan plan) {
     SetLastError("");
     abort_.store(false);
     busy_.store(true);
-    currentTemp_ = TemporaryNameFor(plan.output);
     {
         std::lock_guard lock(doneMutex_);
         workerDone_ = false;
@@ -600,6 +605,10 @@ bool CFennickCtrl::StartWrite(WritePlan plan) {
         hooks.overlay = [this] {
             std::lock_guard lock(overlayMutex_);
             return overlay_;
+        };
+        hooks.temporary = [this](const std::string& path) {
+            std::lock_guard lock(tempMutex_);
+            currentTemp_ = path;
         };
         std::string error;
         const bool ok = RunWrite(plan, hooks, error);
@@ -639,7 +648,9 @@ void CFennickCtrl::StopWorker(bool wait) {
             doneCv_.wait_for(lock, std::chrono::milliseconds(150), [this] { return workerDone_; });
         lock.unlock();
         if (!done) {
-            ::unlink(currentTemp_.c_str());
+            std::lock_guard tempLock(tempMutex_);
+            if (!currentTemp_.empty())
+                ::unlink(currentTemp_.c_str());
             return;
         }
     }

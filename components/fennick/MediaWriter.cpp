@@ -4,10 +4,12 @@
 #include "Overlay.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern "C" {
@@ -25,12 +27,25 @@ extern "C" {
 
 namespace fennick {
 
-std::string TemporaryNameFor(const std::string& output) {
+std::string CreateTemporaryFor(const std::string& output, std::string& error) {
     const std::size_t slash = output.find_last_of('/');
     const std::string dir =
         slash == std::string::npos ? std::string() : output.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
-    return dir + "." + name + ".part";
+    static constexpr char kSuffix[] = ".part";
+    std::string path = dir + "." + name + ".XXXXXX" + kSuffix;
+    const int fd = ::mkstemps(path.data(), sizeof kSuffix - 1);
+    if (fd < 0) {
+        error = "cannot create a file in \"" + (dir.empty() ? std::string(".") : dir) +
+                "\": " + std::strerror(errno);
+        return {};
+    }
+    // mkstemp makes the file private; the output gets the usual mode.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    ::close(fd);
+    return path;
 }
 
 namespace {
@@ -288,7 +303,9 @@ void Writer::OpenOutput() {
         SetUpAudio();
 
     AVIOInterruptCB cb{&OutputInterrupted, const_cast<std::atomic<bool>*>(hooks_.abort)};
-    const int rc = avio_open2(&out_->pb, temp_.c_str(), AVIO_FLAG_WRITE, &cb, nullptr);
+    // The file protocol named outright: the name is opened as the bytes it is,
+    // whatever it holds.
+    const int rc = avio_open2(&out_->pb, ("file:" + temp_).c_str(), AVIO_FLAG_WRITE, &cb, nullptr);
     if (rc < 0)
         Fail("cannot create \"" + temp_ + "\": " + AvError(rc));
     AVDictionary* opts = nullptr;
@@ -608,6 +625,8 @@ bool Writer::StepVideo() {
             return true;
         }
         if (rc == AVERROR_EOF) {
+            if (vframes_ == 0)
+                Fail("no picture of \"" + plan_.videoIn->path + "\" could be decoded for the clip");
             // The source ended before the clip did: hold the last picture.
             while (vframes_ < vtotal_ && vlast_)
                 EmitVideo(nullptr);
@@ -895,13 +914,21 @@ void Writer::Progress(bool force) {
 }
 
 void Writer::Run() {
-    temp_ = TemporaryNameFor(plan_.output);
     opkt_ = av_packet_alloc();
     if (!opkt_)
         Fail("out of memory");
+    struct stat st {};
+    if (::stat(plan_.output.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        Fail("\"" + plan_.output + "\" is not a regular file");
     OpenInputs();
     if (Aborted())
         Fail("aborted");
+    std::string error;
+    temp_ = CreateTemporaryFor(plan_.output, error);
+    if (temp_.empty())
+        Fail(error);
+    if (hooks_.temporary)
+        hooks_.temporary(temp_);
     OpenOutput();
     lastProgress_ = std::chrono::steady_clock::now();
     while (!vdone_ || !adone_) {
@@ -926,6 +953,8 @@ void Writer::Run() {
     if (std::rename(temp_.c_str(), plan_.output.c_str()) != 0)
         Fail("cannot rename the finished file to \"" + plan_.output + "\"");
     temp_.clear();
+    if (hooks_.temporary)
+        hooks_.temporary({});
     Progress(true);
 }
 
@@ -936,8 +965,12 @@ void Writer::Cleanup() {
         avformat_free_context(out_);
         out_ = nullptr;
     }
-    if (!temp_.empty())
+    if (!temp_.empty()) {
         ::unlink(temp_.c_str());
+        temp_.clear();
+        if (hooks_.temporary)
+            hooks_.temporary({});
+    }
     avfilter_graph_free(&vgraph_);
     avfilter_graph_free(&agraph_);
     avcodec_free_context(&venc_);

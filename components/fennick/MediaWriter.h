@@ -68,13 +68,20 @@ struct WriteHooks {
     std::function<void(double, double)> progress;
     // The picture to lay over the frame about to be encoded, or null.
     std::function<std::shared_ptr<const OverlayImage>()> overlay;
+    // The write's temporary file, once it exists, and "" once it is gone
+    // (renamed or removed); called from the writing thread.
+    std::function<void(const std::string&)> temporary;
 };
 
 // Runs the write on the calling thread. False with a reason on failure or
-// abort; the output is then left as it was before (no partial file).
+// abort; the output is then left as it was before (no partial file). An
+// output that exists and is not a regular file is refused, and so is a video
+// write from a source none of whose pictures can be decoded.
 bool RunWrite(const WritePlan& plan, const WriteHooks& hooks, std::string& error);
 
-// The temporary name a write uses before its rename.
-std::string TemporaryNameFor(const std::string& output);
+// Creates the temporary file a write fills before its rename: a new, uniquely
+// named ".NAME.XXXXXX.part" beside output, so that writes to one output never
+// share it. Its path, or "" with a reason in error.
+std::string CreateTemporaryFor(const std::string& output, std::string& error);
 
 } // namespace fennick

@@ -2,12 +2,25 @@
 // read back with ffprobe and ffmpeg.
 
 #include "AudioTestSupport.h"
+#include "RunProgram.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
 
 using namespace audiotest;
 
@@ -17,10 +30,73 @@ QString Aacenc() {
     return BinDir() + QStringLiteral("/aacenc32");
 }
 
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Starts a program with its output discarded; the caller waits for it.
+pid_t Start(const QString& program, const QStringList& args) {
+    QList<QByteArray> bytes{QFile::encodeName(program)};
+    for (const QString& a : args)
+        bytes.push_back(QFile::encodeName(a));
+    std::vector<char*> argv;
+    for (QByteArray& b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    for (int fd : {0, 1, 2})
+        posix_spawn_file_actions_addopen(&fa, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+// The wait status, or -1 after killing a program still running at the limit.
+int Finish(pid_t pid, int timeoutMs = 30000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return status;
+}
+
 class AacEncoder : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString P(const char* name) const { return dir.path() + QLatin1Char('/') + name; }
+    QStringList Listing() const {
+        return QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDir::Name);
+    }
+    // Waits until a file other than those named appears in the folder.
+    bool WaitForTempFile(const QStringList& known) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Listing().size() > known.size())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    void MakeNoise(const char* name, double seconds, int rate = 44100) {
+        ASSERT_EQ(
+            RunProgram("ffmpeg",
+                       {"-v", "error", "-y", "-f", "lavfi", "-i",
+                        QStringLiteral("anoisesrc=d=%1:c=white:r=%2:a=0.5").arg(seconds).arg(rate),
+                        "-ac", "2", "-c:a", "pcm_s16le", P(name)}),
+            0);
+    }
 };
 
 TEST_F(AacEncoder, WritesAacLcInAdtsForCbrAndEveryPreset) {
@@ -75,6 +151,101 @@ TEST_F(AacEncoder, PresetsRiseInBitrate) {
         const qint64 size = QFileInfo(P("n.aac")).size();
         EXPECT_GT(size, previous) << preset;
         previous = size;
+    }
+}
+
+TEST_F(AacEncoder, EveryConstantRateOfTheListIsMetOnNoise) {
+    // White noise: every band is full, so the encoder has to spend what it is
+    // asked for. The rate counts the whole stream as written (ADTS headers too).
+    MakeNoise("noise.wav", 3.0);
+    for (int kbps : {32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 192, 224, 256, 320, 448}) {
+        SCOPED_TRACE(kbps);
+        QString err;
+        ASSERT_EQ(RunProgram(Aacenc(), {"-cbr", QString::number(kbps), P("noise.wav"), P("n.aac")},
+                             nullptr, &err),
+                  0)
+            << err.toStdString();
+        const Probe p = ProbeAudio(P("n.aac"));
+        ASSERT_TRUE(p.ok);
+        ASSERT_GT(p.duration, 2.9);
+        const double rate = QFileInfo(P("n.aac")).size() * 8 / p.duration / 1000;
+        EXPECT_GE(rate, kbps * 0.9);
+        EXPECT_LE(rate, kbps * 1.1);
+    }
+}
+
+TEST_F(AacEncoder, RefusesOutputsThatAreItsInputAndInputsItCannotRead) {
+    MakeTone(P("in.wav"), 1.0);
+    const QByteArray source = ReadAll(P("in.wav"));
+    ASSERT_EQ(::symlink(QFile::encodeName(P("in.wav")).constData(),
+                        QFile::encodeName(P("soft.wav")).constData()),
+              0);
+    ASSERT_EQ(::link(QFile::encodeName(P("in.wav")).constData(),
+                     QFile::encodeName(P("hard.wav")).constData()),
+              0);
+    // A data chunk of no samples: a WAV header only.
+    QByteArray empty = source.left(44);
+    empty[40] = empty[41] = empty[42] = empty[43] = 0;
+    empty[4] = 36;
+    empty[5] = empty[6] = empty[7] = 0;
+    {
+        QFile f(P("empty.wav"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(empty);
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(P("fifo.wav")).constData(), 0600), 0);
+    const QStringList before = Listing();
+    struct Case {
+        const char* input;
+        const char* output;
+    } cases[] = {
+        {"in.wav", "in.wav"},     {"in.wav", "soft.wav"},   {"in.wav", "hard.wav"},
+        {"soft.wav", "hard.wav"}, {"empty.wav", "out.aac"}, {"fifo.wav", "out.aac"},
+        {"in.wav", "fifo.wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.input) + " -> " + c.output);
+        QByteArray err;
+        // A FIFO that blocks the program makes it run into the limit (-1).
+        EXPECT_EQ(testsupport::RunProgram(Aacenc(), {"-cbr", "128", P(c.input), P(c.output)},
+                                          nullptr, &err, 10000),
+                  1);
+        EXPECT_TRUE(err.startsWith("aacenc32: ")) << err.toStdString();
+        EXPECT_TRUE(ReadAll(P("in.wav")) == source) << "the source was changed";
+        EXPECT_EQ(Listing(), before);
+    }
+}
+
+TEST_F(AacEncoder, ASourceThatShrinksDuringTheEncodeFails) {
+    MakeNoise("long.wav", 300.0);
+    const QByteArray path = QFile::encodeName(P("long.wav"));
+    const pid_t pid = Start(Aacenc(), {"-cbr", "128", P("long.wav"), P("out.aac")});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitForTempFile({"long.wav"}));
+    ASSERT_EQ(::truncate(path.constData(), 1 << 20), 0);
+    const int status = Finish(pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(Listing(), QStringList{"long.wav"});
+}
+
+TEST_F(AacEncoder, ATerminatingSignalLeavesNoFile) {
+    MakeNoise("long.wav", 300.0);
+    QFile old(P("out.aac"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the previous output");
+    old.close();
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        const pid_t pid = Start(Aacenc(), {"-cbr", "128", P("long.wav"), P("out.aac")});
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(WaitForTempFile({"long.wav", "out.aac"}));
+        ::kill(pid, sig);
+        const int status = Finish(pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_EQ(Listing(), (QStringList{"long.wav", "out.aac"}));
+        EXPECT_EQ(ReadAll(P("out.aac")), "the previous output");
     }
 }
 

@@ -21,8 +21,19 @@
 
 #include <gtest/gtest.h>
 
+#include "FileName.h"
+
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 using namespace fennick_test;
 
@@ -57,6 +68,55 @@ double Num(const QJsonObject& o, const char* key) {
 // file left behind.
 QStringList FilesIn(const QString& dir) {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// A sound track of 12 s whose only picture comes at 10 s.
+QString LatePicture() {
+    return Fixture(QStringLiteral("late.mkv"),
+                   {"-f", "lavfi", "-i", "sine=duration=12", "-itsoffset", "10", "-f", "lavfi",
+                    "-i", "testsrc=size=160x120:rate=1:duration=1", "-map", "0", "-map", "1",
+                    "-c:v", "mpeg4", "-c:a", "pcm_s16le"});
+}
+
+QByteArray Bytes(const QString& name) {
+    return platform::FileNameBytes(name);
+}
+
+// fennick-cli from the build, started with the arguments as raw bytes and
+// its output discarded; the pid.
+pid_t StartCli(const std::vector<QByteArray>& args) {
+    QByteArray program =
+        QFileInfo(QStringLiteral(FENNICK_LIBRARY)).absolutePath().toUtf8() + "/fennick-cli";
+    std::vector<QByteArray> all{program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (QByteArray& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    for (int fd : {0, 1, 2})
+        posix_spawn_file_actions_addopen(&fa, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+// The wait status; a program still running after the limit is killed (-1).
+int FinishCli(pid_t pid, int seconds = 120) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return status;
 }
 
 } // namespace
@@ -328,6 +388,123 @@ TEST(FennickFailures, AbortStopsQuicklyWithoutFinishedOrFile) {
     ASSERT_TRUE(f.control.WriteWaveFile(dir.filePath(QStringLiteral("next.wav")), 2, 44100, 2));
     ASSERT_TRUE(f.WaitFinished());
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("next.wav"))));
+}
+
+TEST(FennickFailures, TwoWritesToOneOutputBothComplete) {
+    // Each write has a temporary file of its own: the later rename wins, and
+    // neither write damages or removes the other's file.
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("dvd.mpg"));
+    ControlFixture first, second;
+    for (ControlFixture* f : {&first, &second}) {
+        f->control.SetVideoInput(LongVideo(), 0, 6, 2);
+        f->control.SetOutputKind(fennick::kDvdPal);
+        ASSERT_TRUE(f->control.WriteVideoFile(out));
+    }
+    ASSERT_TRUE(first.WaitFinished(120000));
+    ASSERT_TRUE(second.WaitFinished(120000));
+    EXPECT_TRUE(first.control.GetLastError().isEmpty())
+        << first.control.GetLastError().toStdString();
+    EXPECT_TRUE(second.control.GetLastError().isEmpty())
+        << second.control.GetLastError().toStdString();
+    const QJsonObject v = StreamOf(ProbeFile(out, true), QStringLiteral("video"));
+    EXPECT_EQ(Num(v, "nb_read_frames"), 150);
+    EXPECT_EQ(FilesIn(dir.path()), QStringList{QStringLiteral("dvd.mpg")});
+}
+
+TEST(FennickFailures, OutputsThatAreNotRegularFilesAreRefused) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo.wav"));
+    const QString device = dir.filePath(QStringLiteral("null.wav"));
+    ASSERT_EQ(::mkfifo(Bytes(fifo).constData(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/null", Bytes(device).constData()), 0);
+    for (const QString& out : {fifo, device}) {
+        SCOPED_TRACE(out.toStdString());
+        ControlFixture f;
+        f.control.SetAudioInput(ToneMp3(), 0, 1);
+        EXPECT_FALSE(f.control.WriteWaveFile(out, 2, 44100, 2));
+        EXPECT_TRUE(f.control.GetLastError().contains(QStringLiteral("not a regular file")))
+            << f.control.GetLastError().toStdString();
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(Bytes(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::lstat(Bytes(device).constData(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    // Nothing else, no temporary file either.
+    EXPECT_EQ(QDir(dir.path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                  .size(),
+              2);
+}
+
+TEST(FennickFailures, AVideoWriteWithNoPictureFails) {
+    QTemporaryDir dir;
+    ControlFixture f;
+    // The clip ends before the source's first picture.
+    f.control.SetVideoInput(LatePicture(), 0, 5, 2);
+    f.control.SetOutputKind(fennick::kAvi);
+    ASSERT_TRUE(f.control.WriteVideoFile(dir.filePath(QStringLiteral("out.avi"))));
+    ASSERT_TRUE(f.WaitFinished());
+    EXPECT_TRUE(f.control.GetLastError().contains(QStringLiteral("no picture")))
+        << f.control.GetLastError().toStdString();
+    EXPECT_TRUE(FilesIn(dir.path()).isEmpty());
+}
+
+TEST(FennickNames, NamesThatAreNotUtf8AreOpenedAsTheirBytes) {
+    QTemporaryDir dir;
+    const QByteArray folder = Bytes(dir.path());
+    const QByteArray in = folder + "/tone\xff.mp3", out = folder + "/out\xfe\xc3.wav";
+    ASSERT_TRUE(QFile::copy(ToneMp3(), dir.filePath(QStringLiteral("plain.mp3"))));
+    ASSERT_EQ(
+        ::rename(Bytes(dir.filePath(QStringLiteral("plain.mp3"))).constData(), in.constData()), 0);
+    // Through the wrapper, the names held in QStrings as the program holds them.
+    {
+        ControlFixture f;
+        const QString name = platform::FileNameFromBytes(in);
+        EXPECT_EQ(Bytes(name), in);
+        EXPECT_GT(f.control.QueryDuration(name), 2.9);
+        f.control.SetAudioInput(name, 0, 1);
+        ASSERT_TRUE(f.control.WriteWaveFile(platform::FileNameFromBytes(out), 2, 44100, 2));
+        ASSERT_TRUE(f.WaitFinished());
+        EXPECT_TRUE(f.control.GetLastError().isEmpty()) << f.control.GetLastError().toStdString();
+    }
+    // Read back by ffprobe through a plain name for the file.
+    const QString plain = dir.filePath(QStringLiteral("plain.wav"));
+    auto probeLength = [&] {
+        QFile::remove(plain);
+        EXPECT_EQ(::symlink(out.constData(), Bytes(plain).constData()), 0);
+        const QJsonObject a = StreamOf(ProbeFile(plain), QStringLiteral("audio"));
+        return Num(a, "duration_ts") / Num(a, "sample_rate");
+    };
+    EXPECT_NEAR(probeLength(), 1.0, 1e-3);
+    ASSERT_EQ(::unlink(out.constData()), 0);
+    // Through fennick-cli, the names given as bytes on its command line.
+    const int status = FinishCli(StartCli({"wave", in, out, "2", "44100", "2", "0", "1"}));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NEAR(probeLength(), 1.0, 1e-3);
+}
+
+TEST(FennickCli, ATerminatingSignalLeavesNoTemporaryFile) {
+    QTemporaryDir dir;
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        const pid_t pid = StartCli(
+            {"video", Bytes(LongVideo()), Bytes(dir.filePath(QStringLiteral("dvd.mpg"))), "4"});
+        ASSERT_GT(pid, 0);
+        QElapsedTimer wait;
+        wait.start();
+        while (FilesIn(dir.path()).isEmpty() && wait.elapsed() < 20000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(FilesIn(dir.path()).size(), 1) << "no temporary file appeared";
+        ::kill(pid, sig);
+        const int status = FinishCli(pid, 20);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_TRUE(FilesIn(dir.path()).isEmpty()) << FilesIn(dir.path()).join(' ').toStdString();
+    }
 }
 
 // ---- WMA ---------------------------------------------------------------------

@@ -10,6 +10,8 @@
 #include <functional>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "process.h"
 #include "wav_builder.h"
 
@@ -127,6 +129,10 @@ protected:
     void TearDown() override { fs::remove_all(root_); }
 
     RunResult run(const std::vector<std::string>& args) { return mactest::run(args, logs_); }
+    RunResult run(const std::vector<std::string>& args, const fs::path& scratch,
+                  const std::string& cwd, int timeoutMs) {
+        return mactest::run(args, scratch, cwd, timeoutMs);
+    }
 
     RunResult mac(const fs::path& in, const fs::path& out, int level) {
         return run({MAC_EXE, in.string(), out.string(), "-c" + std::to_string(level)});
@@ -332,6 +338,52 @@ TEST_F(MacTest, RefusesBadInputAndLeavesNothingBehind) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("nowhere"), std::string::npos);
     EXPECT_EQ(listing(), std::vector<std::string>{"in.wav"});
+}
+
+TEST_F(MacTest, RefusesAFifoAndAnOutputThatIsItsInput) {
+    const Bytes pcm = pcmBytes(tones(2, 16, 1000), 16);
+    const Bytes wav = simpleWav(2, 16, 44100, pcm);
+    writeFile(dir_ / "in.wav", wav);
+    fs::create_symlink(dir_ / "in.wav", dir_ / "soft.wav");
+    fs::create_hard_link(dir_ / "in.wav", dir_ / "hard.wav");
+    ASSERT_EQ(::mkfifo((dir_ / "fifo.wav").c_str(), 0600), 0);
+    const std::vector<std::string> before = listing();
+    const std::pair<const char*, const char*> cases[] = {
+        {"in.wav", "in.wav"},   {"in.wav", "soft.wav"},  {"in.wav", "hard.wav"},
+        {"soft.wav", "in.wav"}, {"fifo.wav", "out.ape"}, {"in.wav", "fifo.wav"},
+    };
+    for (const auto& [in, out] : cases) {
+        SCOPED_TRACE(std::string(in) + " -> " + out);
+        // A FIFO that blocks the program runs into the time limit.
+        const RunResult r =
+            run({MAC_EXE, (dir_ / in).string(), (dir_ / out).string(), "-c2000"}, logs_, {}, 10000);
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_TRUE(slurp((dir_ / "in.wav").string()) == std::string(wav.begin(), wav.end()))
+            << "the source was changed";
+        EXPECT_EQ(listing(), before);
+    }
+}
+
+TEST_F(MacTest, NamesBeginningWithADashAreFiles) {
+    const Bytes pcm = pcmBytes(tones(1, 16, 3000), 16);
+    writeFile(dir_ / "-in.wav", simpleWav(1, 16, 44100, pcm));
+    writeFile(dir_ / "-c1000", simpleWav(1, 16, 44100, pcm));
+    const std::vector<std::pair<std::vector<std::string>, const char*>> cases = {
+        {{"-in.wav", "-out.ape", "-c2000"}, "-out.ape"},
+        {{"-c2000", "--", "-in.wav", "-x.ape"}, "-x.ape"},
+        {{"-c3000", "--", "-c1000", "-c.ape"}, "-c.ape"},
+    };
+    for (const auto& [args, out] : cases) {
+        SCOPED_TRACE(out);
+        std::vector<std::string> argv{MAC_EXE};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const RunResult r = run(argv, logs_, dir_.string(), 60000);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(decode(dir_ / out, 16) == pcm);
+    }
+    EXPECT_EQ(listing(),
+              (std::vector<std::string>{"-c.ape", "-c1000", "-in.wav", "-out.ape", "-x.ape"}));
 }
 
 TEST_F(MacTest, ReplacesAnExistingOutput) {

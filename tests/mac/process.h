@@ -19,6 +19,7 @@ namespace mactest {
 struct RunResult {
     int exitCode = -1; // -1 when killed by a signal
     int signal = 0;
+    bool timedOut = false;
     std::string out;
     std::string err;
 };
@@ -30,11 +31,14 @@ inline std::string slurp(const std::string& path) {
     return s.str();
 }
 
-// Starts `args` with stdout and stderr sent to the given files; returns the pid.
+// Starts `args` with stdout and stderr sent to the given files, in the folder
+// `cwd` when one is given; returns the pid.
 inline pid_t spawn(const std::vector<std::string>& args, const std::string& outFile,
-                   const std::string& errFile) {
+                   const std::string& errFile, const std::string& cwd = {}) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
+    if (!cwd.empty())
+        posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -49,10 +53,30 @@ inline pid_t spawn(const std::vector<std::string>& args, const std::string& outF
     return pid;
 }
 
-inline RunResult wait(pid_t pid, const std::string& outFile, const std::string& errFile) {
+// Waits for the program; one still running after `timeoutMs` (if > 0) is
+// killed and reported as such (exit code -1, r.timedOut).
+inline RunResult wait(pid_t pid, const std::string& outFile, const std::string& errFile,
+                      int timeoutMs = 0) {
     RunResult r;
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) {
+    if (pid < 0) {
+        r.err = "could not run the program";
+        return r;
+    }
+    if (timeoutMs > 0) {
+        int waited = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (waited >= timeoutMs) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                r.timedOut = true;
+                r.err = "the program ran over its time";
+                return r;
+            }
+            usleep(5000);
+            waited += 5;
+        }
+    } else if (waitpid(pid, &status, 0) != pid) {
         r.err = "could not run the program";
         return r;
     }
@@ -65,10 +89,12 @@ inline RunResult wait(pid_t pid, const std::string& outFile, const std::string& 
     return r;
 }
 
-// Runs to completion; output goes through files in `scratch`.
-inline RunResult run(const std::vector<std::string>& args, const std::string& scratch) {
+// Runs to completion (or to the time limit, if > 0); output goes through files
+// in `scratch`.
+inline RunResult run(const std::vector<std::string>& args, const std::string& scratch,
+                     const std::string& cwd = {}, int timeoutMs = 0) {
     const std::string o = scratch + "/.stdout", e = scratch + "/.stderr";
-    const RunResult r = wait(spawn(args, o, e), o, e);
+    const RunResult r = wait(spawn(args, o, e, cwd), o, e, timeoutMs);
     ::unlink(o.c_str());
     ::unlink(e.c_str());
     return r;

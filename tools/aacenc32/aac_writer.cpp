@@ -9,11 +9,22 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace aacenc {
+
+// Per-channel constant rates from which the encoder codes every band plainly,
+// and from which it uses the coder that reaches the highest rates.
+constexpr int kPlainCodingKbps = 128;
+constexpr int kFastCoderKbps = 192;
 
 // The encoder's quality mode stops rising above about 1.5: dense signals
 // then hit its per-frame bit limit and some come out smaller than at lower
@@ -31,6 +42,95 @@ double PresetQuality(const std::string& name) {
 }
 
 namespace {
+
+// The temporary output being written, for the signal handler; changed only
+// with the handled signals blocked.
+char g_tempPath[4096];
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void RemoveTempAndReraise(int sig) {
+    if (g_tempPath[0])
+        ::unlink(g_tempPath);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void BlockSignals(bool block) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kCleanupSignals)
+        sigaddset(&set, sig);
+    sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
+// A uniquely named file beside the output, renamed over it when complete and
+// removed on failure or on a terminating signal.
+class TempOutput {
+public:
+    ~TempOutput() { Discard(); }
+
+    bool Create(const std::string& output, std::string& error) {
+        const std::size_t slash = output.rfind('/');
+        const std::string dir = slash == std::string::npos ? "" : output.substr(0, slash + 1);
+        const std::string base = slash == std::string::npos ? output : output.substr(slash + 1);
+        if (base.empty()) {
+            error = "the output names a folder: " + output;
+            return false;
+        }
+        const std::string tmpl = dir + "." + base + ".XXXXXX";
+        if (tmpl.size() >= sizeof g_tempPath) {
+            error = "the output path is too long";
+            return false;
+        }
+        BlockSignals(true);
+        std::memcpy(g_tempPath, tmpl.c_str(), tmpl.size() + 1);
+        const int fd = ::mkstemp(g_tempPath);
+        const int err = errno;
+        if (fd >= 0)
+            path_ = g_tempPath;
+        else
+            g_tempPath[0] = '\0';
+        BlockSignals(false);
+        if (fd < 0) {
+            error = "cannot create " + output + ": " + std::strerror(err);
+            return false;
+        }
+        // mkstemp makes the file private; the output gets the usual mode.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+        ::close(fd);
+        return true;
+    }
+    const std::string& path() const { return path_; }
+
+    bool Commit(const std::string& output, std::string& error) {
+        BlockSignals(true);
+        const bool ok = ::rename(path_.c_str(), output.c_str()) == 0;
+        const int err = errno;
+        if (ok) {
+            path_.clear();
+            g_tempPath[0] = '\0';
+        }
+        BlockSignals(false);
+        if (!ok)
+            error = "cannot create " + output + ": " + std::strerror(err);
+        return ok;
+    }
+
+    void Discard() {
+        if (path_.empty())
+            return;
+        BlockSignals(true);
+        ::unlink(path_.c_str());
+        path_.clear();
+        g_tempPath[0] = '\0';
+        BlockSignals(false);
+    }
+
+private:
+    std::string path_;
+};
 
 std::string AvError(int code) {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -57,7 +157,9 @@ struct OutputFree {
 
 class Encoder {
 public:
-    Encoder(const std::string& output, std::string& error) : output_(output), error_(error) {}
+    // Writes to file, reporting errors under the name output.
+    Encoder(const std::string& file, const std::string& output, std::string& error)
+        : file_(file), output_(output), error_(error) {}
 
     bool Run(WavInput& wav, const Settings& settings) {
         return OpenEncoder(wav, settings) && OpenOutput() && EncodeAll(wav) && Flush() && Finish();
@@ -82,13 +184,27 @@ private:
         av_channel_layout_default(&c->ch_layout, wav.channels());
         c->profile = FF_PROFILE_AAC_LOW;
         c->time_base = AVRational{1, wav.sampleRate()};
+        AVDictionary* options = nullptr;
         if (settings.cbrKbps > 0) {
             c->bit_rate = static_cast<int64_t>(settings.cbrKbps) * 1000;
+            // At high rates the stereo and noise tools save bits that a
+            // constant rate asks to spend (with them, noise stays near
+            // 112 kbit/s per channel), and the default coder stops near
+            // 200 kbit/s per channel even without them.
+            const int perChannel = settings.cbrKbps / wav.channels();
+            if (perChannel >= kPlainCodingKbps) {
+                av_dict_set(&options, "aac_is", "0", 0);
+                av_dict_set(&options, "aac_ms", "0", 0);
+                av_dict_set(&options, "aac_pns", "0", 0);
+            }
+            if (perChannel >= kFastCoderKbps)
+                av_dict_set(&options, "aac_coder", "fast", 0);
         } else {
             c->flags |= AV_CODEC_FLAG_QSCALE;
             c->global_quality = static_cast<int>(settings.quality * FF_QP2LAMBDA + 0.5);
         }
-        const int err = avcodec_open2(c, codec, nullptr);
+        const int err = avcodec_open2(c, codec, &options);
+        av_dict_free(&options);
         if (err < 0)
             return Fail("the AAC encoder does not accept " + std::to_string(wav.channels()) +
                             " channels at " + std::to_string(wav.sampleRate()) + " Hz",
@@ -108,7 +224,7 @@ private:
 
     bool OpenOutput() {
         AVFormatContext* f = nullptr;
-        int err = avformat_alloc_output_context2(&f, nullptr, "adts", output_.c_str());
+        int err = avformat_alloc_output_context2(&f, nullptr, "adts", nullptr);
         if (err < 0 || !f)
             return Fail("cannot set up the ADTS writer", err);
         out_.reset(f);
@@ -120,10 +236,10 @@ private:
             return Fail("cannot describe the AAC stream", err);
         st->time_base = codec_->time_base;
         stream_ = st;
-        err = avio_open(&f->pb, output_.c_str(), AVIO_FLAG_WRITE);
+        // The file protocol named outright, so a ':' in a name is no protocol.
+        err = avio_open(&f->pb, ("file:" + file_).c_str(), AVIO_FLAG_WRITE);
         if (err < 0)
             return Fail("cannot create " + output_, err);
-        created_ = true;
         err = avformat_write_header(f, nullptr);
         if (err < 0)
             return Fail("cannot write " + output_, err);
@@ -158,7 +274,7 @@ private:
         for (;;) {
             const long got = wav.Read(ptrs.data(), size);
             if (got < 0)
-                return Fail("cannot read the input WAV file");
+                return Fail("cannot read the input WAV file: " + wav.error());
             if (got == 0)
                 return true;
             frame_->nb_samples = size;
@@ -189,10 +305,7 @@ private:
         return true;
     }
 
-public:
-    bool created_ = false;
-
-private:
+    std::string file_;
     std::string output_;
     std::string& error_;
     std::unique_ptr<AVCodecContext, CodecFree> codec_;
@@ -204,6 +317,14 @@ private:
 
 } // namespace
 
+void InstallSignalCleanup() {
+    struct sigaction sa {};
+    sa.sa_handler = RemoveTempAndReraise;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : kCleanupSignals)
+        sigaction(sig, &sa, nullptr);
+}
+
 bool Encode(const std::string& input, const std::string& output, const Settings& settings,
             std::string& error) {
     WavInput wav;
@@ -211,16 +332,30 @@ bool Encode(const std::string& input, const std::string& output, const Settings&
         error = wav.error();
         return false;
     }
-    bool created = false;
-    bool ok;
-    {
-        Encoder encoder(output, error);
-        ok = encoder.Run(wav, settings);
-        created = encoder.created_;
+    if (wav.frames() == 0) {
+        error = input + " holds no samples";
+        return false;
     }
-    if (!ok && created)
-        std::remove(output.c_str());
-    return ok;
+    struct stat st {};
+    if (::stat(output.c_str(), &st) == 0) {
+        if (st.st_dev == wav.device() && st.st_ino == wav.inode()) {
+            error = output + " is the input file";
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            error = output + " exists and is not a regular file";
+            return false;
+        }
+    }
+    TempOutput temp;
+    if (!temp.Create(output, error))
+        return false;
+    {
+        Encoder encoder(temp.path(), output, error);
+        if (!encoder.Run(wav, settings))
+            return false; // temp removes the partial file
+    }
+    return temp.Commit(output, error);
 }
 
 } // namespace aacenc

@@ -21,9 +21,16 @@ struct Settings {
     double quality = 0.0; // > 0: variable bitrate at this quality
 };
 
-// Writes output from input. On failure returns false, sets error and leaves
-// no output file behind.
+// Writes output from input, through a uniquely named temporary file in the
+// output's folder that is renamed over output when complete. The input must
+// be a regular file holding samples, and output neither the input (by any
+// name) nor an existing non-regular file. On failure returns false, sets
+// error and leaves no output file behind (an existing output is untouched).
 bool Encode(const std::string& input, const std::string& output, const Settings& settings,
             std::string& error);
+
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporary file of the encode
+// in progress before they end the program.
+void InstallSignalCleanup();
 
 } // namespace aacenc

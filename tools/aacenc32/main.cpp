@@ -30,15 +30,22 @@ void PrintUsage(std::FILE* to) {
                  "Encodes an integer PCM WAV file (8, 16, 24 or 32 bit, 1 to 8 channels) to\n"
                  "AAC-LC in an ADTS stream with libavcodec's AAC encoder.\n"
                  "\n"
-                 "  -cbr KBPS   constant bitrate, %d to %d kbit/s\n"
+                 "  -cbr KBPS   constant bitrate, %d to %d kbit/s. The encoder spends at most\n"
+                 "              about 205 kbit/s per channel at 44.1 kHz and 225 at 48 kHz,\n"
+                 "              so stereo noise at 448 comes out near 410 and 450 kbit/s;\n"
+                 "              rates up to 384 are met on noise, the densest signal\n"
                  "  -vbr PRESET variable bitrate; the presets, by rising quality, and the\n"
                  "              encoder's global quality each one sets (-q:a in ffmpeg):\n",
                  kMinKbps, kMaxKbps);
     for (const aacenc::Preset& p : aacenc::kPresets)
         std::fprintf(to, "                %-12s q %.2f\n", p.name, p.quality);
-    std::fprintf(to, "\n"
-                     "Exit status: 0 on success, 1 on an input or output error (no output file\n"
-                     "is left behind), 2 on a usage error.\n");
+    std::fprintf(to,
+                 "\n"
+                 "The input must be a regular file holding samples; a FIFO or device is refused,\n"
+                 "and so is an output that names the input (also through a link). The output is\n"
+                 "written under a temporary name beside it and renamed when complete.\n"
+                 "Exit status: 0 on success, 1 on an input or output error (no output file\n"
+                 "is left behind, an existing one is untouched), 2 on a usage error.\n");
 }
 
 int Usage(const char* problem) {
@@ -73,6 +80,7 @@ int main(int argc, char** argv) {
     } else {
         return Usage(("unknown mode: " + mode).c_str());
     }
+    aacenc::InstallSignalCleanup();
     std::string error;
     if (!aacenc::Encode(argv[3], argv[4], settings, error)) {
         std::fprintf(stderr, "aacenc32: %s\n", error.c_str());

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace aacenc {
 namespace {
@@ -26,13 +28,28 @@ WavInput::~WavInput() {
 }
 
 bool WavInput::Open(const std::string& path) {
-    file_ = std::fopen(path.c_str(), "rb");
-    if (!file_) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         error_ = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
     struct stat st {};
-    const std::uint64_t fileSize = fstat(fileno(file_), &st) == 0 ? st.st_size : 0;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error_ = path + " is not a regular file";
+        return false;
+    }
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file_ = ::fdopen(fd, "rb");
+    if (!file_) {
+        ::close(fd);
+        error_ = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    const std::uint64_t fileSize = st.st_size;
 
     unsigned char riff[12];
     if (std::fread(riff, 1, 12, file_) != 12 || std::memcmp(riff, "RIFF", 4) != 0 ||
@@ -123,9 +140,15 @@ long WavInput::Read(float* const* planes, int maxFrames) {
         return 0;
     buffer_.resize(want * blockAlign_);
     const size_t got = std::fread(buffer_.data(), blockAlign_, want, file_);
-    if (got == 0 && std::ferror(file_))
+    if (got < want) {
+        // The header (or the file's size when the encode began) promised more:
+        // the file was cut short while it was being read.
+        error_ = std::ferror(file_) ? std::string("read error: ") + std::strerror(errno)
+                                    : std::string("the data ends before the size its header gives");
+        framesLeft_ = 0;
         return -1;
-    framesLeft_ = got < want ? 0 : framesLeft_ - got;
+    }
+    framesLeft_ -= got;
     const unsigned char* p = buffer_.data();
     const int bytes = bits_ / 8;
     for (size_t i = 0; i < got; ++i) {

@@ -5,14 +5,19 @@
 #include "ComponentRegistry.h"
 #include "FennickIds.h"
 
+#include "FileName.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <QFileInfo>
+#include <QSocketNotifier>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,8 +48,44 @@ bool Integer(const char* text, long& out) {
     return end != text && *end == '\0';
 }
 
+// The argument as an absolute path, its bytes kept as they are even when
+// they are not UTF-8.
 QString Absolute(const char* path) {
-    return QFileInfo(QString::fromLocal8Bit(path)).absoluteFilePath();
+    QByteArray bytes(path);
+    if (!bytes.startsWith('/')) {
+        char cwd[4096];
+        if (::getcwd(cwd, sizeof cwd))
+            bytes = QByteArray(cwd) + '/' + bytes;
+    }
+    return platform::FileNameFromBytes(bytes);
+}
+
+// SIGINT, SIGTERM and SIGHUP during a write abort it through the control,
+// which removes its temporary file, and then end the program by the same
+// signal. The handler only passes the signal on to the event loop; outside a
+// write it ends the program at once.
+int g_signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_writing = 0;
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void OnSignal(int sig) {
+    if (g_writing) {
+        const unsigned char byte = static_cast<unsigned char>(sig);
+        if (::write(g_signalPipe[1], &byte, 1) == 1)
+            return;
+    }
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void InstallSignalHandlers() {
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : kCleanupSignals)
+        sigaction(sig, &sa, nullptr);
 }
 
 // Registers the control that lies beside this program, as the program does
@@ -64,11 +105,23 @@ bool RegisterControl() {
 // Runs a started write to its end, printing progress; the exit code.
 int Wait(CFennick& control, QEventLoop& loop, bool started) {
     if (!started) {
+        g_writing = 0;
         std::fprintf(stderr, "fennick-cli: the write did not start: %s\n",
                      qPrintable(control.GetLastError()));
         return 1;
     }
+    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&control] {
+        unsigned char sig = 0;
+        if (::read(g_signalPipe[0], &sig, 1) != 1)
+            return;
+        control.AbortWrite();
+        std::fputc('\n', stderr);
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+    });
     loop.exec();
+    g_writing = 0;
     std::fputc('\n', stderr);
     const QString error = control.GetLastError();
     if (!error.isEmpty()) {
@@ -88,6 +141,7 @@ int main(int argc, char** argv) {
     if (!RegisterControl())
         return 1;
 
+    InstallSignalHandlers();
     QEventLoop loop;
     CFennick control;
     CFennick::Events events;
@@ -139,6 +193,7 @@ int main(int argc, char** argv) {
             return Usage();
         control.ClearInputs();
         control.SetAudioInput(Absolute(argv[2]), start, stop);
+        g_writing = 1;
         return Wait(control, loop,
                     control.WriteWaveFile(Absolute(argv[3]), static_cast<short>(channels), rate,
                                           static_cast<short>(bytes)));
@@ -152,6 +207,7 @@ int main(int argc, char** argv) {
         control.ClearInputs();
         control.SetAudioInput(Absolute(argv[2]), start, stop);
         control.SetMediaProfileIndex(static_cast<short>(profile));
+        g_writing = 1;
         return Wait(control, loop, control.WriteMediaAudioFile(Absolute(argv[3])));
     }
     if (command == "video") {
@@ -245,6 +301,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
+        g_writing = 1;
         return Wait(control, loop, control.WriteVideoFile(Absolute(argv[3])));
     }
     return Usage();

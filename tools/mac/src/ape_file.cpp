@@ -29,7 +29,8 @@ std::runtime_error sysError(const std::string& what) {
 class FileSource final : public ByteSource {
 public:
     explicit FileSource(const std::string& path) : path_(path) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // O_NONBLOCK: opening a FIFO would otherwise wait for a writer.
+        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd_ < 0)
             throw sysError("cannot open " + path);
         struct stat st {};
@@ -41,6 +42,7 @@ public:
             ::close(fd_);
             throw WavError(path + " is not a regular file");
         }
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
         size_ = static_cast<std::uint64_t>(st.st_size);
     }
     ~FileSource() override { ::close(fd_); }

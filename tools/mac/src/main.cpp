@@ -25,7 +25,7 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 const char kUsage[] =
-    "usage: mac INPUT.wav OUTPUT.ape -cLEVEL\n"
+    "usage: mac [--] INPUT.wav OUTPUT.ape -cLEVEL\n"
     "\n"
     "Encodes a PCM WAV file (8, 16 or 24 bits, mono or stereo) into a Monkey's Audio\n"
     "file (format version 3.99).\n"
@@ -39,6 +39,9 @@ const char kUsage[] =
     "The output is written to a temporary file next to OUTPUT and renamed when complete;\n"
     "on any error or interruption no output file is left behind. A WAV without samples\n"
     "is refused (an APE file cannot hold zero frames).\n"
+    "Only -c followed by digits, -h and --help are options; any other argument is a file\n"
+    "name, also after \"--\". The input must be a regular file, and the output may not\n"
+    "name the input.\n"
     "Exit status: 0 on success, 1 on an input or output error, 2 on a usage error.\n";
 
 // Path of the temporary output, for the signal handler. Written before the handler can
@@ -89,24 +92,27 @@ int main(int argc, char** argv) {
     std::string input, output;
     int level = 0;
     int positional = 0;
+    bool options = true;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
+        if (options && a == "--") {
+            options = false;
+            continue;
+        }
+        if (options && (a == "--help" || a == "-h")) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (a.size() > 2 && a.compare(0, 2, "-c") == 0) {
-            const std::string digits = a.substr(2);
-            char* end = nullptr;
-            const long v = std::strtol(digits.c_str(), &end, 10);
-            if (*end || !quintrel::mac::isValidLevel(static_cast<int>(v))) {
+        // "-c" and digits is a level; any other word is a file name, so that
+        // names beginning with '-' need no "--".
+        if (options && a.size() > 2 && a.compare(0, 2, "-c") == 0 &&
+            a.find_first_not_of("0123456789", 2) == std::string::npos) {
+            const long v = std::strtol(a.c_str() + 2, nullptr, 10);
+            if (!quintrel::mac::isValidLevel(static_cast<int>(v))) {
                 std::fprintf(stderr, "mac: unknown compression level '%s'\n%s", a.c_str(), kUsage);
                 return kExitUsage;
             }
             level = static_cast<int>(v);
-        } else if (!a.empty() && a[0] == '-' && a != "-") {
-            std::fprintf(stderr, "mac: unknown option '%s'\n%s", a.c_str(), kUsage);
-            return kExitUsage;
         } else {
             (positional == 0 ? input : output) = a;
             ++positional;
@@ -115,6 +121,20 @@ int main(int argc, char** argv) {
     if (positional != 2 || level == 0) {
         std::fputs(kUsage, stderr);
         return kExitUsage;
+    }
+
+    // Only a regular file is read (opening a FIFO would wait for a writer), and
+    // the output may not be the input under any name: the rename would replace it.
+    struct stat in {};
+    struct stat existing {};
+    const bool haveInput = ::stat(input.c_str(), &in) == 0;
+    if (haveInput && !S_ISREG(in.st_mode))
+        return fail(input + ": not a regular file");
+    if (::stat(output.c_str(), &existing) == 0) {
+        if (haveInput && existing.st_dev == in.st_dev && existing.st_ino == in.st_ino)
+            return fail(output + " is the input file");
+        if (!S_ISREG(existing.st_mode))
+            return fail(output + " exists and is not a regular file");
     }
 
     // Temporary file in the destination folder, so the final rename stays on one filesystem.
