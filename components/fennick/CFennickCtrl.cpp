@@ -195,6 +195,8 @@ private:
     // The running write's temporary file ("" when it has none).
     std::mutex tempMutex_;
     std::string currentTemp_;
+    // Held by the writer while it renames its finished file into place.
+    std::mutex commitMutex_;
     std::atomic<bool> abort_{false};
     std::atomic<bool> busy_{false};
     std::atomic<std::uint64_t> job_{0};
@@ -609,7 +611,12 @@ bool CFennickCtrl::StartWrite(WritePlan plan) {
         hooks.temporary = [this](const std::string& path) {
             std::lock_guard lock(tempMutex_);
             currentTemp_ = path;
+            // Made after an abort had already removed what it could: gone at
+            // once, not when the writer next looks at the abort.
+            if (!path.empty() && abort_.load())
+                ::unlink(path.c_str());
         };
+        hooks.commitLock = &commitMutex_;
         std::string error;
         const bool ok = RunWrite(plan, hooks, error);
         if (!ok && !abort_.load())
@@ -630,7 +637,13 @@ bool CFennickCtrl::StartWrite(WritePlan plan) {
 }
 
 void CFennickCtrl::StopWorker(bool wait) {
-    abort_.store(true);
+    {
+        // Under both locks: the writer then either renamed its file before
+        // this point or never will, and a temporary it makes later is
+        // removed as it is made.
+        std::scoped_lock lock(commitMutex_, tempMutex_);
+        abort_.store(true);
+    }
     ++job_; // events of the aborted write still queued are dropped
     busy_.store(false);
     if (!worker_.joinable())

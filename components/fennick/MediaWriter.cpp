@@ -948,11 +948,16 @@ void Writer::Run() {
     const int rc = avio_closep(&out_->pb);
     if (rc < 0 || (out_->pb && out_->pb->error < 0))
         Fail("cannot write \"" + plan_.output + "\": " + AvError(rc));
-    if (Aborted())
-        Fail("aborted");
-    if (std::rename(temp_.c_str(), plan_.output.c_str()) != 0)
-        Fail("cannot rename the finished file to \"" + plan_.output + "\"");
-    temp_.clear();
+    {
+        std::unique_lock<std::mutex> commit;
+        if (hooks_.commitLock)
+            commit = std::unique_lock(*hooks_.commitLock);
+        if (Aborted())
+            Fail("aborted");
+        if (std::rename(temp_.c_str(), plan_.output.c_str()) != 0)
+            Fail("cannot rename the finished file to \"" + plan_.output + "\"");
+        temp_.clear();
+    }
     if (hooks_.temporary)
         hooks_.temporary({});
     Progress(true);

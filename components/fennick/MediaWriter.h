@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -71,6 +72,10 @@ struct WriteHooks {
     // The write's temporary file, once it exists, and "" once it is gone
     // (renamed or removed); called from the writing thread.
     std::function<void(const std::string&)> temporary;
+    // Held while the finished file is checked for an abort and renamed into
+    // place, so that an abort set under it either comes before the rename
+    // (and the output is never touched) or after the file is complete.
+    std::mutex* commitLock = nullptr;
 };
 
 // Runs the write on the calling thread. False with a reason on failure or
