@@ -28,6 +28,8 @@ public:
     QString Title() const { return title_; }
     QString DefaultExtension() const { return defExt_; }
     QString InitialFileName() const { return fileName_; }
+    // The filter string as given: "name|patterns|...||".
+    QString Filter() const { return filter_; }
     // The filter as Qt name filters, and the one chosen by the filter index.
     QStringList NameFilters() const;
     QString SelectedNameFilter() const;
