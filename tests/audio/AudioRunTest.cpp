@@ -5,6 +5,7 @@
 #include "AudioTestSupport.h"
 #include "EncoderCommand.h"
 #include "Paths.h"
+#include "Wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -66,11 +67,7 @@ protected:
         platform::SetInstallDirForTesting({});
     }
     bool WaitForEnd(int timeoutMs = 60000) {
-        QElapsedTimer t;
-        t.start();
-        while (run->IsRunning() && t.elapsed() < timeoutMs)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        return !run->IsRunning();
+        return testsupport::WaitUntil([&] { return !run->IsRunning(); }, timeoutMs);
     }
 
     QTemporaryDir dir;
@@ -120,10 +117,8 @@ TEST_F(AudioRunAlone, CancelDuringTheEncoderKeepsThatOutputAndStartsNoMore) {
     table.Append(Task(tone, kFormatMp3));
     table.Append(Task(second, kFormatMp3));
     run->Start(table, out);
-    QElapsedTimer t;
-    t.start();
-    while (run->PolledFile().isEmpty() && run->IsRunning() && t.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    testsupport::WaitUntil([&] { return !run->PolledFile().isEmpty() || !run->IsRunning(); },
+                           30000);
     ASSERT_EQ(run->PolledFile(), TemporaryFile("MP3")) << "the encoder did not start";
     run->Cancel();
     EXPECT_TRUE(run->CancelRequested());

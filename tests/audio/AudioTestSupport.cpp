@@ -1,5 +1,6 @@
 #include "AudioTestSupport.h"
 #include "DialogRunner.h"
+#include "Wait.h"
 
 #include "CAudioClipDlg.h"
 #include "CAudioPage.h"
@@ -141,11 +142,7 @@ void AddFile(CAudioPage& page, const QString& path,
 }
 
 bool WaitForRunEnd(CAudioPage& page, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (page.IsRunning() && t.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return !page.IsRunning();
+    return testsupport::WaitUntil([&] { return !page.IsRunning(); }, timeoutMs);
 }
 
 } // namespace audiotest

@@ -9,6 +9,7 @@
 #include "Paths.h"
 #include "RunProgram.h"
 #include "VideoTestSupport.h"
+#include "Wait.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -192,11 +193,7 @@ Sync FindFlashAndBeep(const QString& path) {
 }
 
 bool WaitForRunEnd(CVideoPage& page, int timeoutMs = 120000) {
-    QElapsedTimer t;
-    t.start();
-    while (page.IsRunning() && t.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return !page.IsRunning();
+    return testsupport::WaitUntil([&] { return !page.IsRunning(); }, timeoutMs);
 }
 
 // A clip typed into the clip dialog, the sound following the picture.
