@@ -262,8 +262,10 @@ TEST_F(ImageLibTest, JpegComesWithinASmallDifference) {
         const Difference d = Compare(OursRgb(image), ReferenceRgb(file));
         // On this busy picture convert's own decoding is 8 levels from the
         // original on average; the two decoders are half as far apart.
-        EXPECT_LE(d.max, 40);
-        EXPECT_LT(d.mean, sampling == "4:4:4" ? 2.0 : 5.0);
+        // Without subsampled colour only rounding is left.
+        const bool full = sampling == "4:4:4";
+        EXPECT_LE(d.max, full ? 4 : 40);
+        EXPECT_LT(d.mean, full ? 0.5 : 5.0);
     }
 }
 
