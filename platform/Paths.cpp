@@ -91,6 +91,14 @@ QString StateDir() {
     return dir;
 }
 
+QString UserDataDir() {
+    const QString base =
+        EnvDir("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share"));
+    const QString dir = base + QStringLiteral("/Quintrel");
+    QDir().mkpath(dir);
+    return dir;
+}
+
 QString TempDir() {
     RunFolder& run = TheRunFolder();
     if (run.tried)

@@ -18,6 +18,11 @@ QString ConfigDir();
 // ~/.local/state/Quintrel): what a person may want to read after the
 // program has gone, such as the last batch's failures. Made on demand.
 QString StateDir();
+// The per-user data folder ($XDG_DATA_HOME/Quintrel, else
+// ~/.local/share/Quintrel): files the program makes for a person to keep
+// using, when the folder they belong beside cannot take them. Made on
+// demand; the path is returned even when it could not be made.
+QString UserDataDir();
 
 // This running program's private folder for temporary files (mode 0700,
 // made with mkdtemp inside a per-user folder under $XDG_RUNTIME_DIR or else

@@ -5,6 +5,7 @@
 #include "CKSFileDialog.h"
 #include "CVideoClipDlg.h"
 #include "Controls.h"
+#include "LogoPicture.h"
 #include "Look.h"
 #include "Numbers.h"
 #include "Paths.h"
@@ -49,6 +50,13 @@ const QString CVideoSettingsDlg::kAudioFilter = QStringLiteral(
     "from 3GPP/MP4/SDP/YUV files)|*.mp4;*.3gp;*.sdp;*.yuv;*.MP4;*.3GP;*.SDP;*.YUV||");
 
 const QString CVideoSettingsDlg::kProfileFilter = QStringLiteral("WMV profile(*.prx)|*.prx||");
+
+// Each type's description is its own pattern.
+const QString CVideoSettingsDlg::kLogoFilter = QStringLiteral(
+    "All Support "
+    "Formats|*.jpg;*.JPG;*.bmp;*.BMP;*.gif;*.GIF;*.tif;*.TIF;*.png;*.PNG|*.jpg;*.JPG|*.jpg;*.JPG|"
+    "*.bmp;*.BMP|*.bmp;*.BMP|*.gif;*.GIF|*.gif;*.GIF|*.tif;*.TIF|*.tif;*.TIF|*.png;*.PNG|*.png;*."
+    "PNG||");
 
 namespace {
 
@@ -109,8 +117,6 @@ CVideoSettingsDlg::CVideoSettingsDlg(CFennick& media, VideoTaskTable& table,
     std::tie(logo_, browseLogo_) =
         addPath(IDC_LOGO, IDC_BROWSE_LOGO, QStringLiteral("&Logo picture:"),
                 QStringLiteral("Logo picture"), 2);
-    // The logo chooser is not there yet.
-    browseLogo_->setEnabled(false);
     resize_ = AddCombo(IDC_RESIZE, QStringLiteral("&Resize:"), QStringLiteral("Resize"),
                        {QStringLiteral("Resize preserving the aspect ratio"),
                         QStringLiteral("Stretched to fit"), QStringLiteral("Resize crop")},
@@ -211,6 +217,7 @@ CVideoSettingsDlg::CVideoSettingsDlg(CFennick& media, VideoTaskTable& table,
 
     connect(browseVideo_, &QToolButton::clicked, this, &CVideoSettingsDlg::OnBrowseVideo);
     connect(browseAudio_, &QToolButton::clicked, this, &CVideoSettingsDlg::OnBrowseAudio);
+    connect(browseLogo_, &QToolButton::clicked, this, &CVideoSettingsDlg::OnBrowseLogo);
     connect(browseProfile_, &QToolButton::clicked, this, &CVideoSettingsDlg::OnBrowseProfile);
     connect(format_, &QComboBox::activated, this, &CVideoSettingsDlg::OnFormatChanged);
     connect(compressor_, &QComboBox::activated, this, &CVideoSettingsDlg::OnCompressorChanged);
@@ -355,6 +362,15 @@ void CVideoSettingsDlg::OnBrowseVideo() {
 void CVideoSettingsDlg::OnBrowseAudio() {
     audioSource_->setText(ChooseFile(
         this, QStringLiteral("Please choose a corresponding audio source:"), kAudioFilter));
+}
+
+void CVideoSettingsDlg::OnBrowseLogo() {
+    // Any failure (cancel, an extension the library does not know, a picture
+    // it cannot read, no BMP written) leaves the box empty, without a word.
+    const QString picture =
+        ChooseFile(this, QStringLiteral("Please select a bitmap as your personality logo:"),
+                   kLogoFilter, platform::InstallDir() + QStringLiteral("/BMPFlag/"));
+    logo_->setText(picture.isEmpty() ? QString() : logo::PrepareLogo(picture));
 }
 
 void CVideoSettingsDlg::OnBrowseProfile() {

@@ -60,6 +60,7 @@ public:
     static const QString kVideoFilter;
     static const QString kAudioFilter;
     static const QString kProfileFilter;
+    static const QString kLogoFilter;
 
     // folderFiles is the page's list of names collected from a folder; it is
     // read in folder mode only, when OK is pressed.
@@ -81,6 +82,7 @@ public:
     void OnInitDialog();
     void OnBrowseVideo();
     void OnBrowseAudio();
+    void OnBrowseLogo();
     void OnBrowseProfile();
     void OnFormatChanged();
     void OnCompressorChanged();

@@ -209,9 +209,9 @@ TEST_F(VideoDialogs, FormatCompressorAndMpegRules) {
     DialogScript script;
     D dlg(media, table, folderFiles);
     OpenWith(dlg, video);
-    const std::set<int> always = {D::IDC_BROWSE_VIDEO, D::IDC_BROWSE_AUDIO, D::IDC_VIDEO_SOURCE,
-                                  D::IDC_AUDIO_SOURCE, D::IDC_LOGO,         D::IDC_RESIZE,
-                                  D::IDC_FORMAT};
+    const std::set<int> always = {D::IDC_BROWSE_VIDEO, D::IDC_BROWSE_AUDIO, D::IDC_BROWSE_LOGO,
+                                  D::IDC_VIDEO_SOURCE, D::IDC_AUDIO_SOURCE, D::IDC_LOGO,
+                                  D::IDC_RESIZE,       D::IDC_FORMAT};
     const std::set<int> frame = {D::IDC_WIDTH, D::IDC_HEIGHT, D::IDC_FRAME_RATE};
     struct Case {
         const char* what;
