@@ -82,6 +82,7 @@ public:
     void OnBrowseVideo();
     void OnBrowseAudio();
     void OnBrowseProfile();
+    void OnCreateProfile();
     void OnFormatChanged();
     void OnCompressorChanged();
     void OnMpegQualityChanged();
