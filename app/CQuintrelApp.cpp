@@ -33,6 +33,7 @@ CQuintrelApp::Environment CQuintrelApp::SystemEnvironment() {
     env.registerServer = [](const QString& path) {
         return automation::RegisterServer(QFile::encodeName(path).toStdString());
     };
+    env.ownComponents = {QStringLiteral("libProfileCreator.so")};
     env.runMainWindow = [] {
         CQuintrelDlg dlg;
         dlg.exec();
@@ -144,6 +145,14 @@ bool CQuintrelApp::RegisterComponents() {
             return false;
         }
         // Other files this platform has no build of are skipped silently.
+    }
+    // A missing one only takes away what it offers (the profile creator's
+    // dialog then reports that it cannot start).
+    for (const QString& file : env_.ownComponents) {
+        const QString path = env_.installDir + QLatin1Char('/') + file;
+        if (env_.registerServer &&
+            env_.registerServer(path) == automation::SelfRegistration::Called)
+            ownRegistered_ << file;
     }
     return true;
 }

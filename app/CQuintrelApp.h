@@ -36,6 +36,9 @@ public:
         QString cdLayerFile;
         std::function<DirectXVersion()> directX;
         std::function<automation::SelfRegistration(const QString& path)> registerServer;
+        // This program's own component libraries in installDir that the
+        // table does not name (the profile creator), registered after it.
+        QStringList ownComponents;
         std::function<void()> runMainWindow;
     };
 
@@ -51,6 +54,7 @@ public:
     enum class Outcome { NotStarted, SecondInstance, NoCdLayer, NoMediaRuntime, MainWindowRan };
     Outcome outcome() const { return outcome_; }
     const QStringList& registered() const { return registered_; }
+    const QStringList& ownRegistered() const { return ownRegistered_; }
 
     static constexpr const char* kAspiMarker = "ASFlagCS.ini";
     static constexpr const char* kDirectXMarker = "DXFlagCS.ini";
@@ -64,4 +68,5 @@ private:
     platform::SingleInstanceGuard guard_;
     Outcome outcome_ = Outcome::NotStarted;
     QStringList registered_;
+    QStringList ownRegistered_;
 };

@@ -45,6 +45,23 @@ void SetInstallDirForTesting(const QString& dir) {
     InstallDirOverride() = dir;
 }
 
+QString ShippedProfileDir() {
+    return InstallDir() + QStringLiteral("/WMVFiles");
+}
+
+QString UserProfileDir() {
+    const QFileInfo shipped(ShippedProfileDir());
+    const QFileInfo install(InstallDir());
+    if (shipped.exists() ? shipped.isDir() && shipped.isWritable()
+                         : install.isDir() && install.isWritable()) {
+        QDir().mkpath(shipped.filePath());
+        return shipped.filePath();
+    }
+    const QString dir = UserDataDir() + QStringLiteral("/WMVFiles");
+    QDir().mkpath(dir);
+    return dir;
+}
+
 QString ConfigDir() {
     const QString base = EnvDir("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
     const QString dir = base + QStringLiteral("/Quintrel");

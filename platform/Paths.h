@@ -11,6 +11,14 @@ QString InstallDir();
 // Tests point InstallDir at a folder of their own; an empty path restores it.
 void SetInstallDirForTesting(const QString& dir);
 
+// Where user-made WMV profiles are written: InstallDir/WMVFiles when the
+// program's folder is writable (made on demand), else the per-user data
+// folder $XDG_DATA_HOME/Quintrel/WMVFiles (~/.local/share when unset), made
+// on demand. Nothing is written under an installed program's folder.
+QString UserProfileDir();
+// The profiles that come with the program: InstallDir/WMVFiles.
+QString ShippedProfileDir();
+
 // $XDG_CONFIG_HOME/Quintrel (created on demand): start-up's marker files and
 // the component registry.
 QString ConfigDir();

@@ -3,6 +3,7 @@
 
 #include "CFennick.h"
 #include "CKSFileDialog.h"
+#include "CProfileCreatorDlg.h"
 #include "CVideoClipDlg.h"
 #include "Controls.h"
 #include "LogoPicture.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -196,8 +198,6 @@ CVideoSettingsDlg::CVideoSettingsDlg(CFennick& media, VideoTaskTable& table,
     createProfile_ = toolkit::FlatButton(style()->standardIcon(QStyle::SP_FileDialogNewFolder),
                                          QStringLiteral("&Create profile..."), 16, this);
     Name(createProfile_, IDC_CREATE_PROFILE, QStringLiteral("Create a WMV profile"));
-    // The profile creator is not there yet.
-    createProfile_->setEnabled(false);
     wmvGrid->addWidget(createProfile_, 2, 1, 1, 2, Qt::AlignRight);
     wmvGrid->setColumnStretch(1, 1);
     groups->addWidget(wmv, 1, 1);
@@ -219,6 +219,7 @@ CVideoSettingsDlg::CVideoSettingsDlg(CFennick& media, VideoTaskTable& table,
     connect(browseAudio_, &QToolButton::clicked, this, &CVideoSettingsDlg::OnBrowseAudio);
     connect(browseLogo_, &QToolButton::clicked, this, &CVideoSettingsDlg::OnBrowseLogo);
     connect(browseProfile_, &QToolButton::clicked, this, &CVideoSettingsDlg::OnBrowseProfile);
+    connect(createProfile_, &QPushButton::clicked, this, &CVideoSettingsDlg::OnCreateProfile);
     connect(format_, &QComboBox::activated, this, &CVideoSettingsDlg::OnFormatChanged);
     connect(compressor_, &QComboBox::activated, this, &CVideoSettingsDlg::OnCompressorChanged);
     connect(mpegQuality_, &QComboBox::activated, this, &CVideoSettingsDlg::OnMpegQualityChanged);
@@ -375,11 +376,26 @@ void CVideoSettingsDlg::OnBrowseLogo() {
 
 void CVideoSettingsDlg::OnBrowseProfile() {
     // The folder as the initial name: the chooser opens in it with no file
-    // picked.
+    // picked. That is where this user's profiles are written; when that is
+    // the per-user folder and it holds none yet, the program's own.
+    QString folder = platform::UserProfileDir();
+    if (folder != platform::ShippedProfileDir() &&
+        QDir(folder).entryList({QStringLiteral("*.prx")}, QDir::Files).isEmpty())
+        folder = platform::ShippedProfileDir();
     const QString path = ChooseFile(this, QStringLiteral("Custom WMV profile:"), kProfileFilter,
-                                    platform::InstallDir() + QStringLiteral("/WMVFiles/"));
+                                    folder + QLatin1Char('/'));
     profileFile_->setText(path);
     wmvQuality_->setEnabled(path.isEmpty());
+}
+
+void CVideoSettingsDlg::OnCreateProfile() {
+    CProfileCreatorDlg creator(this);
+    if (creator.DoModal() != QDialog::Accepted || creator.Result().isEmpty())
+        return;
+    profileFile_->setText(creator.Result());
+    wmvQuality_->setEnabled(false);
+    format_->setCurrentIndex(kVideoWmv);
+    OnFormatChanged();
 }
 
 void CVideoSettingsDlg::OnFormatChanged() {

@@ -84,6 +84,7 @@ public:
     void OnBrowseAudio();
     void OnBrowseLogo();
     void OnBrowseProfile();
+    void OnCreateProfile();
     void OnFormatChanged();
     void OnCompressorChanged();
     void OnMpegQualityChanged();

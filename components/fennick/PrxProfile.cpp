@@ -2,48 +2,76 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fennick {
 
 const std::vector<PrxAudioFormat>& PrxAudioFormats() {
+    // Mono first, then stereo; within each by rate, then bitrate, so that
+    // entry 29 (the default) is the common 128 kbps, 44.1 kHz stereo.
     static const std::vector<PrxAudioFormat> formats = [] {
-        std::vector<PrxAudioFormat> f;
         const struct {
-            int rate;
+            int channels, rate;
             std::vector<int> kbps;
-        } rows[] = {{22050, {32, 48}},
-                    {32000, {32, 48, 64}},
-                    {44100, {32, 48, 64, 96, 128, 160, 192}},
-                    {48000, {64, 96, 128, 160, 192}}};
-        for (int channels = 1; channels <= 2; ++channels)
-            for (const auto& row : rows)
-                for (int k : row.kbps) {
-                    if (channels == 1 && k > 96)
-                        continue;
-                    char name[96];
-                    std::snprintf(name, sizeof name, "%d kbps, %d Hz, %s", k, row.rate,
-                                  channels == 1 ? "mono" : "stereo");
-                    f.push_back({name, k * 1000L, row.rate, channels});
-                }
+        } rows[] = {
+            {1, 8000, {24}},
+            {1, 11025, {24}},
+            {1, 16000, {24, 32}},
+            {1, 22050, {32, 48}},
+            {1, 32000, {32, 48}},
+            {1, 44100, {48, 64, 96}},
+            {1, 48000, {64, 96}},
+            {2, 11025, {32}},
+            {2, 16000, {32, 48}},
+            {2, 22050, {32, 48, 64}},
+            {2, 32000, {48, 64, 80, 96}},
+            {2, 44100, {32, 48, 64, 80, 96, 112, 128, 160, 192, 256, 320}},
+            {2, 48000, {64, 96, 128, 160, 192, 256, 320}},
+        };
+        std::vector<PrxAudioFormat> f;
+        for (const auto& row : rows)
+            for (int k : row.kbps) {
+                char name[96];
+                std::snprintf(name, sizeof name, "%d kbps, %d Hz, %s", k, row.rate,
+                              row.channels == 1 ? "mono" : "stereo");
+                f.push_back({name, k * 1000L, row.rate, row.channels});
+            }
         return f;
     }();
     return formats;
 }
 
-const std::vector<std::string>& PrxVideoCodecs() {
-    static const std::vector<std::string> codecs = {"WMV2"};
+const std::vector<PrxCodec>& PrxVideoCodecs() {
+    // The encoders' rate control offers a constant rate, a fixed quantiser
+    // and a bounded peak alike.
+    static const std::vector<PrxCodec> codecs = {
+        {"WMV2", "Windows Media Video 8", "wmv2", true},
+        {"WMV1", "Windows Media Video 7", "wmv1", true},
+        {"MP43", "Microsoft MPEG-4 Video V3", "msmpeg4", true},
+    };
     return codecs;
 }
 
-const std::vector<std::string>& PrxAudioCodecs() {
-    static const std::vector<std::string> codecs = {"WMA2"};
+const std::vector<PrxCodec>& PrxAudioCodecs() {
+    static const std::vector<PrxCodec> codecs = {
+        {"WMA2", "Windows Media Audio 2", "wmav2", false},
+        {"WMA1", "Windows Media Audio 1", "wmav1", false},
+    };
     return codecs;
+}
+
+const PrxCodec* FindPrxCodec(const std::vector<PrxCodec>& codecs, const std::string& tag) {
+    for (const PrxCodec& c : codecs)
+        if (c.tag == tag)
+            return &c;
+    return nullptr;
 }
 
 namespace {
@@ -180,26 +208,80 @@ bool ParseElements(const std::string& text, std::vector<Element>& out) {
     return true;
 }
 
-bool Number(const Attributes& a, const char* key, double lo, double hi, double& out) {
+// A stream's number: present, a plain decimal number, inside [lo, hi];
+// whole when integral. Otherwise false with the reason in error.
+bool Number(const Attributes& a, const char* key, double lo, double hi, bool integral, double& out,
+            std::string& error) {
     const auto it = a.find(key);
-    if (it == a.end())
-        return true; // keep the default
+    if (it == a.end()) {
+        error = std::string("lacks the attribute \"") + key + "\"";
+        return false;
+    }
     const char* s = it->second.c_str();
     char* end = nullptr;
     errno = 0;
     const double v = std::strtod(s, &end);
-    if (end == s || *end != '\0' || errno != 0 || !(v >= lo && v <= hi))
+    const bool plain =
+        *s != '\0' && it->second.find_first_not_of("+-.0123456789eE") == std::string::npos;
+    if (!plain || end == s || *end != '\0' || errno != 0 || !(v >= lo && v <= hi) ||
+        (integral && v != std::floor(v))) {
+        std::ostringstream why;
+        why << "has " << key << "=\"" << it->second << "\" (expected "
+            << (integral ? "a whole number" : "a number") << " from " << lo << " to " << hi << ")";
+        error = why.str();
         return false;
+    }
     out = v;
     return true;
 }
 
 template <class T>
-bool Integer(const Attributes& a, const char* key, double lo, double hi, T& out) {
-    double v = static_cast<double>(out);
-    if (!Number(a, key, lo, hi, v))
+bool Integer(const Attributes& a, const char* key, double lo, double hi, T& out,
+             std::string& error) {
+    double v = 0;
+    if (!Number(a, key, lo, hi, true, v, error))
         return false;
     out = static_cast<T>(v);
+    return true;
+}
+
+bool Codec(const Attributes& a, const std::vector<PrxCodec>& codecs, std::string& out,
+           std::string& error) {
+    const auto it = a.find("codec");
+    if (it == a.end()) {
+        error = "lacks the attribute \"codec\"";
+        return false;
+    }
+    if (!FindPrxCodec(codecs, it->second)) {
+        error = "names the unknown codec \"" + it->second + "\"";
+        return false;
+    }
+    out = it->second;
+    return true;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
     return true;
 }
 
@@ -230,16 +312,38 @@ bool WritePrx(const std::string& path, const PrxProfile& p, std::string& error) 
     xml << "</profile>\n";
     const std::string text = xml.str();
 
-    const std::string temp = path + ".part";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        error = "cannot create \"" + path + "\": " + std::strerror(errno);
+    const std::string base = BaseName(path);
+    if (base.empty() || base == "." || base == "..") {
+        error = "\"" + path + "\" is no file name";
         return false;
     }
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = "cannot write \"" + path + "\": " + std::strerror(errno);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = "\"" + path + "\" exists and is not a file";
+        return false;
+    }
+    // A hidden name that does not end in .prx: no chooser offers it.
+    std::string temp = FolderOf(path) + "/." + base + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        error = "cannot create a file in the folder of \"" + path + "\": " + std::strerror(errno);
+        return false;
+    }
+    // mkstemp makes the file private; a profile is an ordinary document.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    bool ok = ::fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
+    int saved = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        saved = errno;
+    }
+    if (!ok) {
+        error = "cannot write \"" + path + "\": " + std::strerror(saved);
         ::unlink(temp.c_str());
         return false;
     }
@@ -252,12 +356,20 @@ bool ReadPrx(const std::string& path, PrxProfile& profile, std::string& error) {
         error = "cannot open the profile \"" + path + "\"";
         return false;
     }
+    // A profile is a few hundred bytes; anything past 1 MiB is not one.
+    constexpr std::size_t kLimit = 1u << 20;
     std::string text;
     char buf[4096];
     std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() < (1u << 20))
+    while (text.size() <= kLimit && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
         text.append(buf, n);
+    const bool readError = std::ferror(f) != 0;
     std::fclose(f);
+    if (readError || text.size() > kLimit) {
+        error =
+            "\"" + path + "\" " + (readError ? "cannot be read" : "is too large for a WMV profile");
+        return false;
+    }
 
     std::vector<Element> elements;
     if (!ParseElements(text, elements) || elements.empty() || elements.front().name != "profile" ||
@@ -271,44 +383,60 @@ bool ReadPrx(const std::string& path, PrxProfile& profile, std::string& error) {
         p.name = it->second;
     if (auto it = root.find("description"); it != root.end())
         p.description = it->second;
-    bool ok = true;
-    for (std::size_t i = 1; i < elements.size() && ok; ++i) {
+    std::string why;
+    for (std::size_t i = 1; i < elements.size(); ++i) {
         const Element& e = elements[i];
         if (e.closing)
             continue;
+        const Attributes& at = e.attrs;
         if (e.name == "video") {
+            if (p.video) {
+                why = "holds two video streams";
+                break;
+            }
             PrxVideoStream v;
-            if (auto it = e.attrs.find("codec"); it != e.attrs.end())
-                v.codec = it->second;
-            ok = Integer(e.attrs, "bitrate", 4000, 20000000, v.bitrate) &&
-                 Integer(e.attrs, "quality", 1, 100, v.quality) &&
-                 Integer(e.attrs, "width", 1, 1000, v.width) &&
-                 Integer(e.attrs, "height", 1, 1000, v.height) &&
-                 Number(e.attrs, "framerate", 0.001, 72, v.frameRate) &&
-                 Integer(e.attrs, "keyframeinterval", 0, 100, v.keyFrameInterval) &&
-                 Integer(e.attrs, "buffer", 1, 100000, v.buffer) &&
-                 Integer(e.attrs, "mode", 0, 3, v.mode) &&
-                 Integer(e.attrs, "vbrquality", 0, 100, v.vbrQuality) &&
-                 Integer(e.attrs, "maxbitrate", 4000, 60000000, v.maxBitrate) &&
-                 Integer(e.attrs, "maxbuffer", 1, 100000, v.maxBuffer) &&
-                 Integer(e.attrs, "smpte", 0, 1, v.smpte) &&
-                 Integer(e.attrs, "language", 0, 1000, v.language);
+            const bool ok = Codec(at, PrxVideoCodecs(), v.codec, why) &&
+                            Integer(at, "bitrate", 4000, 20000000, v.bitrate, why) &&
+                            Integer(at, "quality", 1, 100, v.quality, why) &&
+                            Integer(at, "width", 1, 1000, v.width, why) &&
+                            Integer(at, "height", 1, 1000, v.height, why) &&
+                            Number(at, "framerate", 0.001, 72, false, v.frameRate, why) &&
+                            Integer(at, "keyframeinterval", 0, 100, v.keyFrameInterval, why) &&
+                            Integer(at, "buffer", 1, 100000, v.buffer, why) &&
+                            Integer(at, "mode", 0, 3, v.mode, why) &&
+                            Integer(at, "vbrquality", 0, 100, v.vbrQuality, why) &&
+                            Integer(at, "maxbitrate", 4000, 60000000, v.maxBitrate, why) &&
+                            Integer(at, "maxbuffer", 1, 100000, v.maxBuffer, why) &&
+                            Integer(at, "smpte", 0, 1, v.smpte, why) &&
+                            Integer(at, "language", 0, 1000, v.language, why);
+            if (!ok) {
+                why = "its video stream " + why;
+                break;
+            }
             p.video = v;
         } else if (e.name == "audio") {
+            if (p.audio) {
+                why = "holds two audio streams";
+                break;
+            }
             PrxAudioStream a;
-            if (auto it = e.attrs.find("codec"); it != e.attrs.end())
-                a.codec = it->second;
-            ok = Integer(e.attrs, "bitrate", 8000, 320000, a.bitrate) &&
-                 Integer(e.attrs, "samplerate", 8000, 48000, a.sampleRate) &&
-                 Integer(e.attrs, "channels", 1, 2, a.channels) &&
-                 Integer(e.attrs, "buffer", 1, 100000, a.buffer) &&
-                 Integer(e.attrs, "smpte", 0, 1, a.smpte) &&
-                 Integer(e.attrs, "language", 0, 1000, a.language);
+            // The WMA encoders refuse less than 24 kbps.
+            const bool ok = Codec(at, PrxAudioCodecs(), a.codec, why) &&
+                            Integer(at, "bitrate", 24000, 320000, a.bitrate, why) &&
+                            Integer(at, "samplerate", 8000, 48000, a.sampleRate, why) &&
+                            Integer(at, "channels", 1, 2, a.channels, why) &&
+                            Integer(at, "buffer", 1, 100000, a.buffer, why) &&
+                            Integer(at, "smpte", 0, 1, a.smpte, why) &&
+                            Integer(at, "language", 0, 1000, a.language, why);
+            if (!ok) {
+                why = "its audio stream " + why;
+                break;
+            }
             p.audio = a;
         }
     }
-    if (!ok) {
-        error = "the profile \"" + path + "\" holds a value out of range";
+    if (!why.empty()) {
+        error = "the profile \"" + path + "\" " + why;
         return false;
     }
     if (!p.video && !p.audio) {

@@ -53,7 +53,8 @@ struct PrxProfile {
 };
 
 // The audio formats a profile may choose from, by index, as the profile
-// creator lists them.
+// creator lists them: rates, channels and bitrates the WMA encoders accept
+// (they refuse less than 24 kbps).
 struct PrxAudioFormat {
     std::string name;
     long bitrate;
@@ -61,15 +62,31 @@ struct PrxAudioFormat {
     int channels;
 };
 const std::vector<PrxAudioFormat>& PrxAudioFormats();
-// Codec names a profile may carry.
-const std::vector<std::string>& PrxVideoCodecs();
-const std::vector<std::string>& PrxAudioCodecs();
+// The entry a new profile starts from: 128 kbps, 44.1 kHz, stereo.
+inline constexpr int kDefaultPrxAudioFormat = 29;
 
-// False with a reason when the file cannot be written (it is written under
-// a temporary name and renamed, so a failure never leaves half a file).
+// A codec a profile may name: the tag stored in the file, the name shown to
+// people and the FFmpeg encoder that writes it into an ASF (WMV) file.
+// Only codecs the media control really writes are listed.
+struct PrxCodec {
+    std::string tag;
+    std::string name;
+    std::string encoder;
+    bool allowsVbr; // quality and peak-bounded modes besides a constant rate
+};
+const std::vector<PrxCodec>& PrxVideoCodecs();
+const std::vector<PrxCodec>& PrxAudioCodecs();
+// The codec with that tag, or null.
+const PrxCodec* FindPrxCodec(const std::vector<PrxCodec>& codecs, const std::string& tag);
+
+// False with a reason when the file cannot be written. It is written under a
+// unique temporary name in the same folder and renamed over the final name
+// (an existing profile of that name is replaced), so a failure never leaves
+// half a file; the temporary file is removed.
 bool WritePrx(const std::string& path, const PrxProfile& profile, std::string& error);
-// False with a reason when the file is missing, not a profile, or names
-// values outside what the writer accepts.
+// False with a reason when the file is missing, not a profile, lacks one of
+// a stream's attributes, names an unknown codec, or holds a value outside
+// what the writer accepts.
 bool ReadPrx(const std::string& path, PrxProfile& profile, std::string& error);
 
 } // namespace fennick

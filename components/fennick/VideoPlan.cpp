@@ -181,6 +181,8 @@ void WmvFromFile(const VideoProperties& props, const PrxProfile& prx, WritePlan&
     plan.writeAudio = prx.audio.has_value();
     if (prx.video) {
         const PrxVideoStream& pv = *prx.video;
+        if (const PrxCodec* c = FindPrxCodec(PrxVideoCodecs(), pv.codec))
+            v.encoder = c->encoder;
         v.width = pv.width;
         v.height = pv.height;
         v.rateNum = static_cast<int>(std::lround(pv.frameRate * 1000));
@@ -197,6 +199,8 @@ void WmvFromFile(const VideoProperties& props, const PrxProfile& prx, WritePlan&
         v.gop = std::max(1, static_cast<int>(std::lround(pv.keyFrameInterval * pv.frameRate)));
     }
     if (prx.audio) {
+        if (const PrxCodec* c = FindPrxCodec(PrxAudioCodecs(), prx.audio->codec))
+            au.encoder = c->encoder;
         au.bitRate = prx.audio->bitrate;
         au.sampleRate = prx.audio->sampleRate;
         au.channels = prx.audio->channels;

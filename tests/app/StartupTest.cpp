@@ -241,6 +241,28 @@ TEST(Startup, RealComponentsRegisterAndCanBeCreated) {
         registry.FindTypeLib(automation::MakeGuid("{175AB0EE-CFF4-401C-8CCF-85EBA8998646}")));
 }
 
+// The program's own components beside the table: registered after it from
+// the program's folder, so the profile creator can be created by class id.
+TEST(Startup, OwnComponentsRegisterAfterTheTable) {
+    MessageRecorder messages;
+    CQuintrelApp::Environment env = CQuintrelApp::SystemEnvironment();
+    QTemporaryDir markers;
+    env.installDir = QStringLiteral(QUINTREL_BIN_DIR);
+    env.controlDir = env.installDir;
+    env.markerDir = markers.path();
+    env.cdLayerFolders = {QStringLiteral(QUINTREL_BIN_DIR)};
+    env.cdLayerFile = QStringLiteral("quintrel");
+    env.runMainWindow = [] {};
+    CQuintrelApp app(env);
+    app.InitInstance();
+    EXPECT_EQ(app.ownRegistered(), QStringList{QStringLiteral("libProfileCreator.so")});
+    const auto clsid = automation::MakeGuid("{AEDF0925-71C2-429E-BC54-B14F26FEAAD0}");
+    ASSERT_TRUE(automation::ComponentRegistry().FindClass(clsid));
+    automation::ComPtr<automation::IDispatch> control;
+    EXPECT_EQ(automation::CreateInstance(clsid, automation::IID_IDispatch, control.PutVoid()),
+              automation::S_OK);
+}
+
 TEST(Startup, SecondInstanceInTheSameSessionIsRefused) {
     MessageRecorder messages;
     Machine m;

@@ -211,7 +211,7 @@ TEST_F(VideoDialogs, FormatCompressorAndMpegRules) {
     OpenWith(dlg, video);
     const std::set<int> always = {D::IDC_BROWSE_VIDEO, D::IDC_BROWSE_AUDIO, D::IDC_BROWSE_LOGO,
                                   D::IDC_VIDEO_SOURCE, D::IDC_AUDIO_SOURCE, D::IDC_LOGO,
-                                  D::IDC_RESIZE,       D::IDC_FORMAT};
+                                  D::IDC_RESIZE,       D::IDC_FORMAT,       D::IDC_CREATE_PROFILE};
     const std::set<int> frame = {D::IDC_WIDTH, D::IDC_HEIGHT, D::IDC_FRAME_RATE};
     struct Case {
         const char* what;
@@ -808,8 +808,8 @@ TEST_F(VideoDialogs, SettingsDialogByKeyboardAndMouse) {
     // The keyboard reaches every enabled control in reading order.
     QComboBox* resize = dlg.Combo(D::IDC_RESIZE);
     resize->setFocus();
-    const int aviOrder[] = {D::IDC_FORMAT,     D::IDC_COMPRESSOR, D::IDC_WIDTH, D::IDC_HEIGHT,
-                            D::IDC_FRAME_RATE, D::IDOK,           D::IDCANCEL};
+    const int aviOrder[] = {D::IDC_FORMAT,     D::IDC_COMPRESSOR,     D::IDC_WIDTH, D::IDC_HEIGHT,
+                            D::IDC_FRAME_RATE, D::IDC_CREATE_PROFILE, D::IDOK,      D::IDCANCEL};
     for (int id : aviOrder) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::number(id));
