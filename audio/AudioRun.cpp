@@ -21,7 +21,8 @@ AudioRun::~AudioRun() {
 void AudioRun::StopSteps() {
     poll_.stop();
     if (encoder_) {
-        encoder_->Kill();
+        // Asked first, so an encoder that cleans up after itself can.
+        encoder_->Terminate(kEncoderGraceMs);
         encoder_.reset();
     }
     polledFile_.clear();

@@ -25,6 +25,8 @@ class AudioRun : public batch::BatchRun {
 public:
     static constexpr int kPollTimer = 333;
     static constexpr int kPollPeriod = 2000;
+    // How long a stopped encoder may take to end before it is killed.
+    static constexpr int kEncoderGraceMs = 2000;
 
     // media: the page's control, which the run drives; its WriteFinished must
     // be passed to OnWriteFinished.
@@ -35,9 +37,11 @@ public:
     // outputFolder (already checked by the caller).
     void Start(const AudioTaskTable& table, const QString& outputFolder);
 
-    // Stops at once: the encoder is killed, the write abandoned, temporary
-    // files removed, and Finished reports a cancelled run. For quitting.
+    // Stops at once: the encoder is ended, the write abandoned, temporary
+    // files removed (nothing half made reaches the output folder), and
+    // Finished reports a cancelled run. Outputs finished before stay.
     void Abort();
+    void Cancel() override { Abort(); }
 
     // Step ends.
     void OnWriteFinished();

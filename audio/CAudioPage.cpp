@@ -13,7 +13,6 @@
 #include "TaskPage.h"
 
 #include <QComboBox>
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -239,14 +238,9 @@ void CAudioPage::OnRunFinished(const batch::Outcome& outcome) {
 void CAudioPage::OnCancel() {
     if (!run_->IsRunning())
         return;
+    // The step under way is abandoned, not finished: its encoder is ended
+    // and its partial and temporary files removed.
     run_->Cancel();
-    cancel_->setText(QStringLiteral("Quiting..."));
-    // Every step ends (a write with WriteFinished, an encoder with its process
-    // end), so this wait always returns.
-    QEventLoop loop;
-    while (run_->CancelRequested() && run_->IsRunning())
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
-    cancel_->setText(QStringLiteral("Cancel"));
     ResetTaskBar();
     batchBar_->setValue(0);
     batchBar_->update();

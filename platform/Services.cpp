@@ -1,6 +1,7 @@
 #include "Services.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -166,6 +168,26 @@ public:
     void Kill() override {
         if (pid_ > 0 && !exited_)
             ::kill(pid_, SIGKILL);
+    }
+    void Terminate(int graceMs) override {
+        if (pid_ <= 0 || exited_)
+            return;
+        ::kill(pid_, SIGTERM);
+        QElapsedTimer waited;
+        waited.start();
+        while (!exited_ && waited.elapsed() < graceMs) {
+            if (pidfd_ >= 0) {
+                pollfd p{pidfd_, POLLIN, 0};
+                ::poll(&p, 1, static_cast<int>(std::max<qint64>(1, graceMs - waited.elapsed())));
+            } else {
+                ::usleep(10000);
+            }
+            Reap(false);
+        }
+        if (!exited_) {
+            ::kill(pid_, SIGKILL);
+            Reap(true);
+        }
     }
 
 private:

@@ -89,6 +89,13 @@ public:
     virtual bool Succeeded() const = 0;
     virtual QString ErrorText() const = 0;
     virtual void Kill() = 0;
+    // Asks the program to end (SIGTERM), so it can remove what it was
+    // writing, and kills it when it has not ended after graceMs. Returns
+    // once it has ended.
+    virtual void Terminate(int graceMs) {
+        (void)graceMs;
+        Kill();
+    }
 };
 
 // The argument vector exec() takes for program and args, in the file-name

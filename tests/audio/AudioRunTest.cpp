@@ -110,7 +110,7 @@ TEST_F(AudioRunAlone, AFailingTaskIsReportedAndTheOthersConvert) {
               (QStringList{"tone.MP3", "tone.WAV"}));
 }
 
-TEST_F(AudioRunAlone, CancelDuringTheEncoderKeepsThatOutputAndStartsNoMore) {
+TEST_F(AudioRunAlone, CancelDuringTheEncoderLeavesNothingHalfMadeAndStartsNoMore) {
     const QString second = dir.path() + "/second.wav";
     QFile::copy(tone, second);
     AudioTaskTable table;
@@ -121,15 +121,13 @@ TEST_F(AudioRunAlone, CancelDuringTheEncoderKeepsThatOutputAndStartsNoMore) {
                            30000);
     ASSERT_EQ(run->PolledFile(), TemporaryFile("MP3")) << "the encoder did not start";
     run->Cancel();
-    EXPECT_TRUE(run->CancelRequested());
-    ASSERT_TRUE(WaitForEnd());
+    EXPECT_FALSE(run->IsRunning()); // at once, not at the end of the step
 
-    EXPECT_EQ(events, (QStringList{"start 0", "end 0 ok"}));
+    EXPECT_EQ(events, QStringList{"start 0"});
     EXPECT_EQ(finished, 1);
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_TRUE(outcome.failures.empty());
-    EXPECT_EQ(ProbeAudio(out + "/tone.MP3").codec, "mp3");
-    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"tone.MP3"});
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 } // namespace

@@ -9,10 +9,12 @@
 #include "EncoderCommand.h"
 #include "Paths.h"
 #include "Recorders.h"
+#include "Wait.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -189,12 +191,15 @@ TEST_F(AudioRun, AClipOfTenToTwentySecondsIsCutExactly) {
     EXPECT_NEAR(p.duration, 10.0, 0.001);
 }
 
-TEST_F(AudioRun, CancelDuringAnMp3TaskFinishesItAndStopsThere) {
+// Cancel stops the step under way at once: nothing half made is kept and the
+// next task is not started; a task finished before Cancel stays.
+TEST_F(AudioRun, CancelStopsAtOnceAndKeepsOnlyFinishedOutputs) {
     const QString second = dir.path() + "/second.wav";
-    QFile::copy(tone, second);
+    MakeTone(second, 600); // ten minutes: the encoder is still busy when Cancel comes
     CAudioPage page;
     AddFile(page, tone, Format(kFormatMp3));
     AddFile(page, second, Format(kFormatMp3));
+    AddFile(page, tone, Format(kFormatOgg));
     MessageRecorder messages;
     ShellRecorder shell;
     page.OutputEdit()->setText(out);
@@ -202,10 +207,13 @@ TEST_F(AudioRun, CancelDuringAnMp3TaskFinishesItAndStopsThere) {
     ASSERT_TRUE(page.IsRunning());
     EXPECT_TRUE(page.CancelButton()->isEnabled());
     EXPECT_FALSE(page.StartButton()->isEnabled());
-    QString textWhileWaiting;
-    QTimer::singleShot(0, [&] { textWhileWaiting = page.CancelButton()->text(); });
+    // Into the second task's encoder.
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return page.Run().CurrentIndex() == 1 && !page.PolledFile().isEmpty(); }, 60000));
+    QElapsedTimer took;
+    took.start();
     page.OnCancel();
-    EXPECT_EQ(textWhileWaiting, "Quiting...");
+    EXPECT_LT(took.elapsed(), 1000);
     EXPECT_EQ(page.CancelButton()->text(), "Cancel");
     EXPECT_FALSE(page.IsRunning());
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -213,11 +221,11 @@ TEST_F(AudioRun, CancelDuringAnMp3TaskFinishesItAndStopsThere) {
     EXPECT_EQ(messages.shown[0].caption, "Message");
     EXPECT_EQ(messages.shown[0].icon, platform::Icon::Information);
     EXPECT_TRUE(shell.opened.isEmpty());
-    // The task under way got its encoder step; the next was never started.
     EXPECT_EQ(ProbeAudio(out + "/tone.MP3").codec, "mp3");
-    EXPECT_FALSE(QFile::exists(out + "/second.MP3"));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"tone.MP3"});
     EXPECT_TRUE(page.StartButton()->isEnabled());
-    EXPECT_EQ(page.Tasks().SlotCount(), 2);
+    EXPECT_FALSE(page.CancelButton()->isEnabled());
+    EXPECT_EQ(page.Tasks().SlotCount(), 3);
 }
 
 TEST_F(AudioRun, RemovedTasksAreSkipped) {
