@@ -3,6 +3,7 @@
 #include "BCMenu.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -102,10 +103,15 @@ void PaintFlatButton(QWidget* w, const FlatButtonState& s, const QIcon& icon, QS
 
 namespace {
 
-// Keyboard focus is shown once the keyboard moved it, as on the desktops
-// that hide focus cues until a key is used.
-bool FocusCue(const QWidget* w) {
-    return w->hasFocus() && w->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+// Focus is shown when the keyboard moved it there, as on the desktops that
+// hide focus cues from pointer users.
+// A menu or another window taking the focus for a while changes nothing.
+bool Passing(const QFocusEvent* e) {
+    return e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason;
+}
+bool ByKeyboard(const QFocusEvent* e) {
+    return e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason ||
+           e->reason() == Qt::ShortcutFocusReason;
 }
 
 } // namespace
@@ -129,7 +135,14 @@ void CFlatButton::leaveEvent(QEvent* e) {
     SetHot(false);
     QPushButton::leaveEvent(e);
 }
+void CFlatButton::focusInEvent(QFocusEvent* e) {
+    if (!Passing(e))
+        keyboardFocus_ = ByKeyboard(e);
+    QPushButton::focusInEvent(e);
+}
 void CFlatButton::focusOutEvent(QFocusEvent* e) {
+    if (!Passing(e))
+        keyboardFocus_ = false;
     SetHot(false);
     QPushButton::focusOutEvent(e);
 }
@@ -146,7 +159,7 @@ void CFlatButton::paintEvent(QPaintEvent*) {
     s.down = isDown();
     s.pressed = isDown() || (isCheckable() && isChecked());
     s.disabled = !isEnabled();
-    s.focusCue = FocusCue(this);
+    s.focusCue = keyboardFocus_ && hasFocus();
     toolkit::PaintFlatButton(this, s, icon(), iconSize(), text());
 }
 
@@ -193,7 +206,14 @@ void CFlatToolButton::leaveEvent(QEvent* e) {
     SetHot(false);
     QToolButton::leaveEvent(e);
 }
+void CFlatToolButton::focusInEvent(QFocusEvent* e) {
+    if (!Passing(e))
+        keyboardFocus_ = ByKeyboard(e);
+    QToolButton::focusInEvent(e);
+}
 void CFlatToolButton::focusOutEvent(QFocusEvent* e) {
+    if (!Passing(e))
+        keyboardFocus_ = false;
     // The open menu takes the focus without the button losing its light.
     if (!menuOpen_)
         SetHot(false);
@@ -212,7 +232,7 @@ void CFlatToolButton::paintEvent(QPaintEvent*) {
     s.down = isDown();
     s.pressed = isDown() || (isCheckable() && isChecked()) || menuOpen_;
     s.disabled = !isEnabled();
-    s.focusCue = FocusCue(this);
+    s.focusCue = keyboardFocus_ && hasFocus();
     const QString caption = toolButtonStyle() == Qt::ToolButtonIconOnly ? QString() : text();
     toolkit::PaintFlatButton(this, s, icon(), iconSize(), caption);
 }

@@ -44,12 +44,14 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
     void focusOutEvent(QFocusEvent*) override;
     void changeEvent(QEvent*) override;
 
 private:
     void SetHot(bool hot);
     bool hot_ = false;
+    bool keyboardFocus_ = false;
 };
 
 class CFlatToolButton : public QToolButton {
@@ -69,12 +71,14 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
     void focusOutEvent(QFocusEvent*) override;
     void changeEvent(QEvent*) override;
 
 private:
     void SetHot(bool hot);
     void OnClicked();
+    bool keyboardFocus_ = false;
     bool hot_ = false;
     bool menuOpen_ = false;
     BCMenu* menu_ = nullptr;
