@@ -57,7 +57,9 @@ public:
         int width = mi->fontMetrics.horizontalAdvance(QString(text).remove(QLatin1Char('&')));
         if (tab >= 0)
             width += BCMenu::kImageWidth; // room between label and shortcut
-        return QSize(width + BCMenu::kImageWidth + BCMenu::kMargin + 8,
+        // The platform menus add a check-mark's width to a measured item; one
+        // image width keeps the label off the right edge the same way.
+        return QSize(width + BCMenu::kImageWidth + BCMenu::kMargin + 8 + BCMenu::kImageWidth,
                      std::max(barHeight, BCMenu::kImageHeight + BCMenu::kMargin));
     }
 

@@ -220,7 +220,8 @@ void CSegmentBar::PaintSegments(QPainter& p) {
     int single = -1;
     if (mode_ == kProgress) {
         const int span = maximum() - minimum();
-        f = span > 0 ? double(std::max(value(), 0)) / span * count_ : 0;
+        // Measured from the range's low end, as QProgressBar readers expect.
+        f = span > 0 ? double(std::max(value() - minimum(), 0)) / span * count_ : 0;
     } else if (highlightStyle_ == kBlock) {
         f = blockTotal_ > 0 ? double(position_) / blockTotal_ * count_ : 0;
     } else {

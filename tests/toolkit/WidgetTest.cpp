@@ -9,6 +9,7 @@
 #include "CSegmentBar.h"
 #include "CStyledTabCtrl.h"
 #include "Controls.h"
+#include "TaskPage.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -52,11 +53,13 @@ const QColor kSegFill(160, 190, 220), kSegBorder(50, 90, 135), kHiFill(255, 255,
 // 220 pixels, 20 segments, gap 1: each segment 10 wide, one every 11.
 TEST(SegmentBar, ProgressFillsWholeSegmentsThenPartOfTheNext) {
     struct Case {
-        int value, full, partial;
+        int value, full, partial, low = 0;
     };
-    for (const Case& c : {Case{37, 7, 4}, Case{100, 20, 0}, Case{0, 0, 0}, Case{55, 11, 0}}) {
+    for (const Case& c :
+         {Case{37, 7, 4}, Case{100, 20, 0}, Case{0, 0, 0}, Case{55, 11, 0}, Case{137, 7, 4, 100}}) {
         SCOPED_TRACE(c.value);
         QProgressBar* bar = toolkit::SegmentBar(nullptr);
+        bar->setRange(c.low, c.low + 100);
         bar->resize(220, 16);
         bar->setValue(c.value);
         const QImage img = Grab(bar);
@@ -82,7 +85,7 @@ TEST(SegmentBar, ProgressFillsWholeSegmentsThenPartOfTheNext) {
         ASSERT_TRUE(a && a->valueInterface());
         EXPECT_EQ(a->role(), QAccessible::ProgressBar);
         EXPECT_EQ(a->valueInterface()->currentValue().toInt(), c.value);
-        EXPECT_EQ(a->valueInterface()->maximumValue().toInt(), 100);
+        EXPECT_EQ(a->valueInterface()->maximumValue().toInt(), c.low + 100);
         delete bar;
     }
 }
@@ -539,4 +542,33 @@ TEST(StyledTabs, MainWindowLookGivesWhiteTabsGreyLabelsAndSeparators) {
     EXPECT_EQ(QAccessible::queryAccessibleInterface(bar)->role(), QAccessible::PageTabList);
     CStyledTabCtrl::SetTabLook(false, 0);
     delete bar;
+}
+
+TEST(TaskPageFrame, AddButtonDropsItsFlatMenuAndBarsAreSegmented) {
+    QWidget page;
+    toolkit::TaskPageSpec spec;
+    spec.menuId = 223;
+    spec.addFileId = 32801;
+    spec.addFolderId = 32802;
+    spec.addFileText = QStringLiteral("Add a &file");
+    spec.addFolderText = QStringLiteral("Add a f&older");
+    spec.headers = {QStringLiteral("Source")};
+    spec.columnWidths = {200};
+    const toolkit::TaskPageControls c = toolkit::BuildTaskPage(&page, spec);
+    page.resize(500, 400);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    EXPECT_TRUE(qobject_cast<BCMenu*>(c.addMenu));
+    EXPECT_TRUE(qobject_cast<CSegmentBar*>(c.taskBar));
+    EXPECT_TRUE(qobject_cast<CFlatCombo*>(c.after));
+    EXPECT_TRUE(qobject_cast<CFramedEdit*>(c.output));
+    QSignalSpy folder(c.addFolder, &QAction::triggered);
+    c.add->setFocus();
+    WhenOpen([&] {
+        EXPECT_TRUE(c.addMenu->isVisible());
+        QTest::keyClick(c.addMenu, Qt::Key_O);
+    });
+    QTest::keyClick(c.add, Qt::Key_Space);
+    EXPECT_EQ(folder.count(), 1);
+    EXPECT_FALSE(c.addMenu->isVisible());
 }
