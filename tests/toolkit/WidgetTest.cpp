@@ -440,8 +440,10 @@ TEST(FlatCombo, FramesArrowAndHotWhileThePointerIsOver) {
     QCursor::setPos(box->mapToGlobal(QPoint(50, 13)));
     QElapsedTimer clock;
     clock.start();
-    QTRY_VERIFY_WITH_TIMEOUT(box->IsHot(), 1000);
-    EXPECT_LE(clock.elapsed(), 60); // one watch period, with slack for a busy machine
+    while (!box->IsHot() && clock.elapsed() < 1000)
+        QTest::qWait(1);
+    EXPECT_TRUE(box->IsHot());
+    EXPECT_LE(clock.elapsed(), 50); // one watch period, with slack for a busy machine
     EXPECT_EQ(box->CurrentState(), CFlatCombo::State::Hot);
     look(true, true);
 
