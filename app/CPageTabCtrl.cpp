@@ -2,9 +2,12 @@
 
 #include "CAudioPage.h"
 #include "CCDPage.h"
+#include "CStyledTabCtrl.h"
 #include "CUpdatePage.h"
 #include "CVideoPage.h"
 #include "Controls.h"
+
+#include <QPainter>
 
 #include <QTabBar>
 
@@ -15,6 +18,39 @@ CPageTabCtrl::CPageTabCtrl(QWidget* parent) : QWidget(parent) {
     bar_->setObjectName(QStringLiteral("PageTabs"));
     bar_->setAccessibleName(QStringLiteral("Pages"));
     connect(bar_, &QTabBar::currentChanged, this, &CPageTabCtrl::OnTabPressed);
+}
+
+QTabBar* CPageTabCtrl::TabBar() const {
+    return bar_;
+}
+
+void CPageTabCtrl::SetTabBackground(const QColor& c) {
+    bar_->SetTabBackground(c);
+    update();
+}
+
+int CPageTabCtrl::SetPaintStyle(int style) {
+    const int done = bar_->SetPaintStyle(style);
+    update();
+    return done;
+}
+
+void CPageTabCtrl::SetTabLook(bool on, unsigned flags) {
+    CStyledTabCtrl::SetTabLook(on, flags);
+    bar_->update();
+    update();
+}
+
+void CPageTabCtrl::paintEvent(QPaintEvent*) {
+    if (bar_->PaintStyle() != 2)
+        return;
+    QPainter p(this);
+    const QColor bg = bar_->TabBackground();
+    if (bg.isValid())
+        p.fillRect(rect(), bg);
+    // The pane: below the headers, starting 2 pixels higher.
+    const int top = bar_->geometry().bottom() + 1 - 2;
+    bar_->DrawPaneFrame(p, QRect(0, top, width(), height() - top));
 }
 
 void CPageTabCtrl::InsertItem(int index, const QString& text, const QIcon& image) {

@@ -8,6 +8,7 @@
 
 #include <array>
 
+class CStyledTabCtrl;
 class QTabBar;
 
 class CPageTabCtrl : public QWidget {
@@ -22,29 +23,28 @@ public:
     // Creates the page windows (CD, audio, video, update), shows page 0 and
     // lays them out below the tab headers.
     void CreatePages();
-    // Tab look settings, kept for the styled tab control.
-    void SetTabBackground(const QColor& c) { tabBackground_ = c; }
-    void SetPaintStyle(int style) { paintStyle_ = style; }
-    void SetTabLook(bool on, unsigned flags) { lookOn_ = on, lookFlags_ = flags; }
+    // The look of the headers and of the frame around the pages, taken by
+    // the styled tab bar (SetPaintStyle answers 0 for an unknown style).
+    void SetTabBackground(const QColor& c);
+    int SetPaintStyle(int style);
+    void SetTabLook(bool on, unsigned flags);
 
     int CurrentPage() const { return current_; }
     QWidget* Page(int i) const { return pages_[i]; }
-    QTabBar* TabBar() const { return bar_; }
+    QTabBar* TabBar() const;
+    CStyledTabCtrl* StyledTabs() const { return bar_; }
 
     // A press on the tab headers: the tab bar has already moved its selection.
     void OnTabPressed(int focusedTab);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     void LayOut();
 
-    QTabBar* bar_;
+    CStyledTabCtrl* bar_;
     std::array<QWidget*, kPageCount> pages_{};
     int current_ = 0;
-    QColor tabBackground_;
-    int paintStyle_ = 0;
-    bool lookOn_ = false;
-    unsigned lookFlags_ = 0;
 };

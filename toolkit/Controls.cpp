@@ -1,5 +1,11 @@
 #include "Controls.h"
 
+#include "BCMenu.h"
+#include "CFlatButton.h"
+#include "CFlatCombo.h"
+#include "CFramedEdit.h"
+#include "CSegmentBar.h"
+#include "CStyledTabCtrl.h"
 #include "Look.h"
 #include "Services.h"
 
@@ -76,44 +82,47 @@ QTreeWidget* TaskList(const QStringList& headers, const QList<int>& columnWidths
 }
 
 QProgressBar* SegmentBar(QWidget* parent) {
-    auto* bar = new QProgressBar(parent);
-    bar->setTextVisible(false);
+    auto* bar = new CSegmentBar(10, 0, parent);
+    bar->SetMode(CSegmentBar::kProgress);
+    bar->SetSegmentCount(20);
+    bar->setRange(0, 100);
+    bar->setValue(0);
     return bar;
 }
 
 QPushButton* FlatButton(const QIcon& icon, const QString& text, int iconSize, QWidget* parent) {
-    auto* b = new QPushButton(icon, text, parent);
+    auto* b = new CFlatButton(text, parent);
+    b->setIcon(icon);
     if (iconSize > 0)
         b->setIconSize(QSize(iconSize, iconSize));
     return b;
 }
 
 QToolButton* FlatIconButton(const QIcon& icon, int iconSize, const QString& tip, QWidget* parent) {
-    auto* b = new QToolButton(parent);
+    auto* b = new CFlatToolButton(parent);
     b->setIcon(icon);
     b->setIconSize(QSize(iconSize, iconSize));
     b->setToolTip(tip);
     return b;
 }
 
-QToolButton* FlatMenuButton(const QIcon& icon, const QString& text, int iconSize, QMenu* menu,
-                            QWidget* parent) {
-    auto* b = new QToolButton(parent);
+CFlatToolButton* FlatMenuButton(const QIcon& icon, const QString& text, int iconSize, BCMenu* menu,
+                                QWidget* parent) {
+    auto* b = new CFlatToolButton(parent);
     b->setText(text);
     b->setIcon(icon);
     b->setIconSize(QSize(iconSize, iconSize));
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setPopupMode(QToolButton::InstantPopup);
-    b->setMenu(menu);
+    b->SetDropMenu(menu);
     return b;
 }
 
 QComboBox* FlatCombo(QWidget* parent) {
-    return new QComboBox(parent);
+    return new CFlatCombo(parent);
 }
 
 QLineEdit* FramedEdit(QWidget* parent) {
-    return new QLineEdit(parent);
+    return new CFramedEdit(parent);
 }
 
 QPushButton* SkinnedButton(const QString& text, QWidget* parent) {
@@ -148,8 +157,8 @@ QLabel* GradientCaption(QWidget* parent) {
     return banner;
 }
 
-QTabBar* StyledTabBar(QWidget* parent) {
-    auto* bar = new QTabBar(parent);
+CStyledTabCtrl* StyledTabBar(QWidget* parent) {
+    auto* bar = new CStyledTabCtrl(parent);
     bar->setDrawBase(true);
     bar->setExpanding(false);
     return bar;

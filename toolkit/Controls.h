@@ -1,14 +1,17 @@
 #pragma once
-// The controls that the program's own widgets take over. Pages and dialogs
-// make each of them here, so that a widget replaces its stand-in in one
-// function: each returns the platform control of the same kind, set up as
-// the pages want it, with its look from Look.h.
+// The controls of pages and dialogs. Each is made here, so that pages only
+// see the platform control it derives from: the segmented progress bar, the
+// flat buttons with their drop-down menus, the flat combo box, the framed
+// edit box and the styled tab bar are the program's own widgets.
 
 #include <QIcon>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+class BCMenu;
+class CFlatToolButton;
+class CStyledTabCtrl;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -33,7 +36,8 @@ QGroupBox* GroupBox(const QString& title, QWidget* parent);
 // decoration, the last column not stretched.
 QTreeWidget* TaskList(const QStringList& headers, const QList<int>& columnWidths, QWidget* parent);
 
-// A progress bar without text (0 to 100, as the platform's control starts).
+// A segmented progress bar: progress mode, 20 segments, 0 to 100. A range
+// of 0..0 animates it as busy.
 QProgressBar* SegmentBar(QWidget* parent);
 
 // The push button of the pages and settings dialogs: an optional icon beside
@@ -44,11 +48,12 @@ QPushButton* FlatButton(const QIcon& icon, const QString& text, int iconSize, QW
 QToolButton* FlatIconButton(const QIcon& icon, int iconSize, const QString& tip, QWidget* parent);
 
 // A button with text beside its icon that drops its menu down as soon as it
-// is pressed. The button does not take ownership of the menu.
-QToolButton* FlatMenuButton(const QIcon& icon, const QString& text, int iconSize, QMenu* menu,
-                            QWidget* parent);
+// is clicked. The button does not take ownership of the menu.
+CFlatToolButton* FlatMenuButton(const QIcon& icon, const QString& text, int iconSize, BCMenu* menu,
+                                QWidget* parent);
 
-// The drop-down lists of the pages and settings dialogs.
+// The drop-down lists of the pages and settings dialogs; each watches the
+// pointer while it is showing.
 QComboBox* FlatCombo(QWidget* parent);
 
 // The single-line edit boxes of the pages and settings dialogs.
@@ -65,7 +70,7 @@ QLabel* LinkLabel(const QString& text, const QString& address, bool linkOn, QWid
 QLabel* GradientCaption(QWidget* parent);
 
 // The tab headers of the main window.
-QTabBar* StyledTabBar(QWidget* parent);
+CStyledTabCtrl* StyledTabBar(QWidget* parent);
 
 // A help text with a bold title, pointing at anchor (screen coordinates),
 // shown for owner.

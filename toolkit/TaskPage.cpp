@@ -1,5 +1,7 @@
 #include "TaskPage.h"
 
+#include "BCMenu.h"
+#include "CFlatButton.h"
 #include "CFolderChooser.h"
 #include "Controls.h"
 #include "FolderPath.h"
@@ -55,14 +57,15 @@ void IgnoreEnterAndEscape(QWidget* page) {
 TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSpec& spec) {
     TaskPageControls c;
     QStyle* style = page->style();
-    c.addMenu = new QMenu(page);
+    auto* addMenu = new BCMenu(page);
+    c.addMenu = addMenu;
     c.addMenu->setObjectName(QString::number(spec.menuId));
     c.addFile = c.addMenu->addAction(spec.addFileText);
     c.addFile->setObjectName(QString::number(spec.addFileId));
     c.addFolder = c.addMenu->addAction(spec.addFolderText);
     c.addFolder->setObjectName(QString::number(spec.addFolderId));
     c.add = FlatMenuButton(style->standardIcon(QStyle::SP_FileDialogNewFolder),
-                           QStringLiteral("Add"), 24, c.addMenu, page);
+                           QStringLiteral("Add"), 24, addMenu, page);
     Name(c.add, kIdAdd, QStringLiteral("Add"));
 
     c.remove =
