@@ -13,6 +13,7 @@ extern "C" {
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -38,6 +39,7 @@ struct Encoder {
     vorbis_dsp_state vd{};
     vorbis_block vb{};
     ogg_stream_state os{};
+    int error = 0; // errno of the first failed write or close since Open
 } e;
 
 OggOutModule table{};
@@ -68,11 +70,13 @@ int Kbps(int pos, int fallbackPos) {
 bool WritePages(bool flush) {
     ogg_page page;
     while (flush ? ogg_stream_flush(&e.os, &page) : ogg_stream_pageout(&e.os, &page)) {
+        if (e.error)
+            continue; // the file is lost already; the pages are dropped
         if (std::fwrite(page.header, 1, page.header_len, e.file) != size_t(page.header_len) ||
             std::fwrite(page.body, 1, page.body_len, e.file) != size_t(page.body_len))
-            return false;
+            e.error = errno ? errno : EIO;
     }
-    return true;
+    return e.error == 0;
 }
 
 void Drain() {
@@ -101,8 +105,8 @@ void Release() {
     vorbis_comment_clear(&e.vc);
     vorbis_info_clear(&e.vi);
     swr_free(&e.swr);
-    if (e.file)
-        std::fclose(e.file);
+    if (e.file && std::fclose(e.file) != 0 && !e.error)
+        e.error = errno ? errno : EIO;
     e.file = nullptr;
     e.open = false;
 }
@@ -137,12 +141,19 @@ void Quit() {
     Release();
 }
 
+int LastError() {
+    return e.error;
+}
+
 int Open(const char* outputPath, const OggFormat* format, const OggTags* tags) {
     Release();
+    e.error = 0;
     const int rate = format && format->sampleRate > 0 ? format->sampleRate : kInputRate;
     const int channels = format && format->channels == 1 ? 1 : 2;
-    if (!outputPath || !(e.file = std::fopen(outputPath, "wb")))
+    if (!outputPath || !(e.file = std::fopen(outputPath, "wb"))) {
+        e.error = errno ? errno : EIO;
         return -1;
+    }
     vorbis_info_init(&e.vi);
     if (!InitEncoder(rate, channels)) {
         vorbis_info_clear(&e.vi);
@@ -245,5 +256,6 @@ extern "C" oggout::OggOutModule* GetLFOutModule() {
     table.Open = Open;
     table.Write = Write;
     table.Close = Close;
+    table.LastError = LastError;
     return &table;
 }
