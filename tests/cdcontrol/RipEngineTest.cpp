@@ -49,9 +49,14 @@ public:
         ++opens;
         return 0;
     }
-    int ReadBlock(unsigned char* buffer, int* got, const std::atomic<int>*) override {
+    int ReadBlock(unsigned char* buffer, int* got, const std::atomic<int>* stop) override {
         if (next_ >= end_)
             return 4;
+        // Holds the rip at this sector until it is stopped, however slowly
+        // the test's thread runs.
+        if (next_ == holdAt)
+            while (stop->load() == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         auto* v = reinterpret_cast<std::int16_t*>(buffer);
         for (int i = 0; i < 1176; ++i)
             v[i] = static_cast<std::int16_t>(next_ * 1176 + i);
@@ -70,6 +75,7 @@ public:
     std::vector<int> locks;
     bool failOpen = false;
     int readDelayMs = 0;
+    int holdAt = -1;
     std::atomic<int> opens{0}, closes{0};
 
 private:
@@ -171,6 +177,7 @@ TEST_F(RipEngineTest, BlocksOf1176ValuesBecomeChunksOf1000WithAShortLastChunk) {
 TEST_F(RipEngineTest, RefusesASecondRipAndEmptyNamesAndStopEndsWithoutEndRip) {
     FakeDrive drive(400);
     drive.readDelayMs = 5;
+    drive.holdAt = 20;
     auto engine = MakeEngine(drive);
     RipTrack track{0, 400, true, {}};
     EXPECT_FALSE(engine->RipMP3(track, "", 11, 0, 0, 0, 0, 44100));
@@ -186,6 +193,7 @@ TEST_F(RipEngineTest, RefusesASecondRipAndEmptyNamesAndStopEndsWithoutEndRip) {
     EXPECT_LT(recording->values.size(), 400u * 1176u);
     // Accepted again once the thread has ended.
     drive.readDelayMs = 0;
+    drive.holdAt = -1;
     EXPECT_TRUE(engine->RipMP3(RipTrack{0, 3, true, {}}, dir_ + "c.mp3", 11, 0, 0, 0, 0, 44100));
     ASSERT_TRUE(engine->WaitIdle(10000));
     EXPECT_EQ(1, endRips);
@@ -501,6 +509,29 @@ TEST(RipEndingsTest, OnlyACompleteTrackReachesItsNameAndFailuresSayWhy) {
             EXPECT_EQ("earlier", content);
         if (c.status == 3)
             EXPECT_GT(drive.details, 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Whatever ends the lines of encoder.ini, a value that was set is read back.
+TEST(EncoderSettingsFileTest, AnyLineEndingKeepsSetValuesReadable) {
+    for (const char* ending : {"\n", "\r\n", "\r"}) {
+        QTemporaryDir dir;
+        const std::string path = dir.path().toStdString() + "/encoder.ini";
+        const std::string e = ending;
+        std::ofstream(path, std::ios::binary) << "[setup]" + e + "lock=0" + e + "vbrmethod=1" + e;
+        EncoderSettingsFile f(path);
+        f.Load();
+        EXPECT_EQ(0, f.Get("lock")) << int(e.back());
+        EXPECT_EQ(1, f.Get("vbrmethod")) << int(e.back());
+        ASSERT_TRUE(f.Set("lock", 3));
+        EncoderSettingsFile again(path);
+        again.Load();
+        EXPECT_EQ(3, again.Get("lock")) << int(e.back());
+        EXPECT_EQ(1, again.Get("vbrmethod")) << int(e.back());
     }
 }
 
