@@ -111,22 +111,44 @@ void Release() {
     e.open = false;
 }
 
-// Managed bitrate first; when libvorbis has no mode for those limits at this
-// rate and channel count, the nominal bitrate alone, then a quality setting.
+// The nominal bitrate is the choice; the minimum and maximum only bound it
+// when they lie on either side of it (a minimum above the nominal, or above
+// the maximum, is not a limit). Managed bitrate first; when libvorbis has no
+// mode for those limits at this rate and channel count, the nominal bitrate
+// alone; when it cannot make that either, the quality whose bitrate is
+// nearest the nominal one, so that a higher choice never gives a smaller file.
 bool InitEncoder(int rate, int channels) {
-    int lo = Kbps(e.minPos, 4), nom = Kbps(e.nomPos, 7), hi = Kbps(e.maxPos, 10);
-    if (lo > hi)
-        std::swap(lo, hi);
-    nom = std::clamp(nom, lo, hi);
-    if (vorbis_encode_init(&e.vi, channels, rate, hi * 1000L, nom * 1000L, lo * 1000L) == 0)
+    const int nom = Kbps(e.nomPos, 7);
+    int lo = Kbps(e.minPos, 4), hi = Kbps(e.maxPos, 10);
+    if (lo > nom)
+        lo = -1;
+    if (hi < nom)
+        hi = -1;
+    auto bps = [](int kbps) { return kbps < 0 ? -1L : kbps * 1000L; };
+    if (vorbis_encode_init(&e.vi, channels, rate, bps(hi), bps(nom), bps(lo)) == 0)
         return true;
     vorbis_info_clear(&e.vi);
     vorbis_info_init(&e.vi);
-    if (vorbis_encode_init(&e.vi, channels, rate, -1, nom * 1000L, -1) == 0)
+    if (vorbis_encode_init(&e.vi, channels, rate, -1, bps(nom), -1) == 0)
         return true;
     vorbis_info_clear(&e.vi);
+    float best = -2;
+    long bestDistance = 0;
+    for (int step = -1; step <= 10; ++step) {
+        const float q = step / 10.0f;
+        vorbis_info probe;
+        vorbis_info_init(&probe);
+        if (vorbis_encode_init_vbr(&probe, channels, rate, q) == 0) {
+            const long distance = std::labs(probe.bitrate_nominal - bps(nom));
+            if (best < -1 || distance < bestDistance) {
+                best = q;
+                bestDistance = distance;
+            }
+        }
+        vorbis_info_clear(&probe);
+    }
     vorbis_info_init(&e.vi);
-    return vorbis_encode_init_vbr(&e.vi, channels, rate, 0.4f) == 0;
+    return best >= -1 && vorbis_encode_init_vbr(&e.vi, channels, rate, best) == 0;
 }
 
 void Init(const char* settingsPath) {
