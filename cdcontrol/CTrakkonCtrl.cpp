@@ -35,7 +35,9 @@ CTrakkonCtrl::CTrakkonCtrl()
     RipEngine::Events events;
     events.ripping = [this](short pos) { Events().Fire(EVENTID_Ripping, {Variant::I2(pos)}); };
     events.endRip = [this] { Events().Fire(EVENTID_EndRip); };
-    events.failed = [this](int why) { Events().Fire(EVENTID_RipFailed, {Variant::I4(why)}); };
+    events.failed = [this](int why) {
+        Events().Fire(EVENTID_RipFailed, {Variant::I4(why), Variant::Str(engine_->FailureText())});
+    };
     engine_ = std::make_unique<RipEngine>(controlDir_, LibraryDrive(), std::move(events));
 }
 
@@ -153,6 +155,7 @@ bool CTrakkonCtrl::TrackAt(short pos, RipTrack& out) {
     out.end = discTable_[static_cast<size_t>(pos) + 1].startSector;
     out.audio = e.IsAudio();
     out.tags = e.tags;
+    out.number = pos + 1;
     return true;
 }
 
@@ -273,6 +276,9 @@ HRESULT CTrakkonCtrl::Invoke(DISPID id, std::uint16_t flags, std::vector<Variant
         return S_OK;
     case DISPID_StopRip:
         StopRip();
+        return S_OK;
+    case DISPID_AbortRip:
+        AbortRip();
         return S_OK;
     case DISPID_StopPlayTrack:
         StopPlayTrack();

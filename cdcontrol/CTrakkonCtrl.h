@@ -39,6 +39,7 @@ public:
     void PauseTrack();
     void ResumeTrack();
     void StopRip() { engine_->Stop(); }
+    void AbortRip() { engine_->Abort(); }
     bool Rip2MP3(short pos, const std::string& path, short bitrate, short quality, short vbrMode,
                  short vbrQuality, const Variant& channel, const Variant& frequency);
     bool Rip2Ogg(short pos, const std::string& path, short minimum, short nominal, short maximum,

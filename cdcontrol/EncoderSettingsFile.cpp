@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 namespace trakkon {
@@ -20,11 +21,17 @@ void EncoderSettingsFile::Load() {
         if (!probe)
             std::ofstream create(path_, std::ios::app);
     }
-    std::ifstream in(path_);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    // Lines end in "\n", "\r\n" or a bare "\r", as the file was last
+    // written by whichever program.
+    std::ifstream in(path_, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
         if (line.empty() || line == "[setup]" || line[0] == '#')
             continue;
         lines_.push_back(line);

@@ -56,6 +56,9 @@ public:
     virtual void Encode(const std::int16_t* values, int count) = 0;
     // Flushes and closes the file (for MP3 also tags it) and unloads.
     virtual void Close() = 0;
+    // Empty while every write has succeeded; else why the file is not
+    // complete (the system's reason). Safe to ask from any thread.
+    virtual std::string Failure() const { return {}; }
 };
 
 // controlDir ends with "/".

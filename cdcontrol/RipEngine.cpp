@@ -5,8 +5,15 @@
 #include "EncoderSettingsFile.h"
 #include "TrakkonIds.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 
 namespace trakkon {
 
@@ -25,9 +32,59 @@ public:
         int a = 0, b = 0;
         CdGetReadDetail(&a, &b);
     }
+    int ErrorSector() override {
+        int a = 0, b = -1;
+        CdGetReadDetail(&a, &b);
+        return b;
+    }
     short Progress() override { return CdGetProgress(); }
     void CloseRange() override { CdCloseRange(); }
 };
+
+// "m:ss" of a number of sectors (75 a second).
+std::string Clock(long long sectors) {
+    const long long seconds = sectors / 75;
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld:%02lld", seconds / 60, seconds % 60);
+    return text;
+}
+
+std::string Errno(int error) {
+    return std::strerror(error);
+}
+
+// The process's file-creation mask, read without changing it.
+mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::strtol(line.c_str() + 6, nullptr, 8));
+    return 022;
+}
+
+// A new empty file beside path, hidden, keeping path's extension (the tag
+// library knows a file by it): "dir/.Track3.XXXXXX.mp3". Empty on failure,
+// with errno set.
+std::string MakeTemporaryBeside(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+    std::string pattern = folder + "." + stem + ".XXXXXX" + ext;
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    const int fd = ::mkstemps(buf.data(), static_cast<int>(ext.size()));
+    if (fd < 0)
+        return {};
+    // The finished file gets the permissions a plainly created one would.
+    ::fchmod(fd, 0666 & ~CurrentUmask());
+    ::close(fd);
+    return buf.data();
+}
 
 } // namespace
 
@@ -125,7 +182,7 @@ void RipEngine::ReapThreads(bool all) {
 }
 
 void RipEngine::Shutdown() {
-    stop_ = 1;
+    stop_ = kStopDiscard;
     ReapThreads(true);
     std::lock_guard lock(threadsMutex_);
     for (Worker& w : threads_) // only the calling rip thread can be left
@@ -139,8 +196,19 @@ bool RipEngine::WaitIdle(int timeoutMs) {
                           [this] { return live_ == 0; });
 }
 
+std::string RipEngine::FailureText() const {
+    std::lock_guard lock(failureMutex_);
+    return failureText_;
+}
+
+void RipEngine::SetFailure(std::string text) {
+    std::lock_guard lock(failureMutex_);
+    failureText_ = std::move(text);
+}
+
 void RipEngine::RipThread(std::vector<RipTrack> selection, StreamSettings settings, short oggMin,
                           short oggNom, short oggMax) {
+    SetFailure({});
     EncoderSettingsFile ini(dir_ + "encoder.ini");
     ini.Load();
     ini.Set("Oggminbitrate", oggMin);
@@ -149,26 +217,49 @@ void RipEngine::RipThread(std::vector<RipTrack> selection, StreamSettings settin
     if (ini.Get("lock") != 0)
         drive_.LockDoor(1);
 
+    const std::string finalPath = settings.outputPath;
     int failure = 0;
     for (const RipTrack& track : selection) {
         if (stop_.load() != 0 || failure)
             break;
         if (!track.audio)
             continue; // data tracks are skipped without a file
+        const std::string name = "Track " + std::to_string(track.number);
+
+        // Written under a temporary name; the output's name shows only a
+        // complete track.
+        const std::string temp = MakeTemporaryBeside(finalPath);
+        if (temp.empty()) {
+            SetFailure(name + ": could not open " + finalPath + " for writing: " + Errno(errno));
+            failure = kRipFailWrite;
+            break;
+        }
+        settings.outputPath = temp;
+        auto discard = [&temp] { std::remove(temp.c_str()); };
 
         std::unique_ptr<EncoderStream> stream = factory_(settings, dir_);
         if (!stream->Load()) {
+            discard();
+            SetFailure(name + " could not be ripped: the encoder library could not be loaded");
             failure = kRipFailEncoderLoad;
             break;
         }
         const int chunk = stream->Open();
         if (chunk <= 0) {
+            stream->Close();
+            const std::string why = stream->Failure();
+            discard();
+            SetFailure(name + " could not be ripped: the encoder could not create the output file" +
+                       (why.empty() ? std::string() : ": " + why));
             failure = kRipFailEncoderOpen;
             break;
         }
         int blockBytes = 0;
         if (drive_.OpenRange(&blockBytes, track.first, track.end) != 0 || blockBytes <= 0) {
             drive_.CloseRange();
+            stream->Close();
+            discard();
+            SetFailure(name + " could not be read: the drive could not open its sectors");
             failure = kRipFailRange;
             break;
         }
@@ -181,15 +272,35 @@ void RipEngine::RipThread(std::vector<RipTrack> selection, StreamSettings settin
 
         // Values are moved through the buffer as bytes: a block may end in
         // the middle of a chunk, and its rest waits at the buffer's start.
+        const long long expected = static_cast<long long>(track.end - track.first) * 2352;
+        long long delivered = 0;
         int carried = 0; // bytes
         for (;;) {
             int got = 0;
             const int status = drive_.ReadBlock(buffer.data() + carried, &got, &stop_);
-            if (status == cdaccess::kReadDone || stop_.load() != 0 ||
-                status == cdaccess::kReadEndTrack)
+            if (stop_.load() != 0)
                 break;
+            if (status == cdaccess::kReadDone) {
+                if (delivered < expected) {
+                    SetFailure(name + " ends early: no audio after " + Clock(delivered / 2352) +
+                               " of " + Clock(expected / 2352));
+                    failure = kRipFailRead;
+                }
+                break;
+            }
+            if (status == cdaccess::kReadEndTrack) {
+                const int sector = drive_.ErrorSector();
+                const long long at =
+                    sector >= track.first ? sector - track.first : delivered / 2352;
+                SetFailure(name + " could not be read at " + Clock(at));
+                failure = kRipFailRead;
+                break;
+            }
             if (status == cdaccess::kReadRetried)
                 drive_.ReadDetail();
+            // A block never brings more than the track holds.
+            got = static_cast<int>(std::min<long long>(got, expected - delivered));
+            delivered += got;
             int values = (carried + got) / 2;
             size_t pos = 0;
             while (values >= chunk) {
@@ -205,14 +316,42 @@ void RipEngine::RipThread(std::vector<RipTrack> selection, StreamSettings settin
             }
             if (events_.ripping)
                 events_.ripping(drive_.Progress());
+            // A full disk ends the reading at once.
+            if (!out->Failure().empty())
+                break;
         }
-        if (carried > 0 && stop_.load() == 0) {
+        if (carried > 0 && stop_.load() == 0 && !failure)
             ring->Push(reinterpret_cast<const std::int16_t*>(buffer.data()), carried / 2);
-        }
         ring->Finish(finishTimeoutMs_);
         ring.reset();
         drive_.CloseRange();
         stream->Close();
+        const int stopped = stop_.load();
+        const std::string writeError = stream->Failure();
+        // StopRip keeps what was encoded, under the output's name; an abort,
+        // a failure or an incomplete write leaves nothing.
+        if (stopped == kStopDiscard || failure || (stopped != 0 && !writeError.empty())) {
+            discard();
+            break;
+        }
+        if (stopped == 0 && !writeError.empty()) {
+            discard();
+            SetFailure(name + ": could not write " + finalPath + ": " + writeError);
+            failure = kRipFailWrite;
+            break;
+        }
+        // Replaces an earlier file of that name only now, in one step.
+        if (std::rename(temp.c_str(), finalPath.c_str()) != 0) {
+            const int error = errno;
+            discard();
+            if (stopped == 0) {
+                SetFailure(name + ": could not write " + finalPath + ": " + Errno(error));
+                failure = kRipFailWrite;
+            }
+            break;
+        }
+        if (stopped != 0)
+            break;
     }
 
     busy_ = 0;

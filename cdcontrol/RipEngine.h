@@ -2,6 +2,9 @@
 // The rip engine: accepts one rip request at a time and runs it on a rip
 // thread that reads the track's sectors block by block, cuts them into the
 // stream's chunks and hands them through a ChunkRing to an encoder thread.
+// A track is written under a temporary name beside its output and renamed
+// only when it is complete; a track that cannot be read or written whole
+// fails with its reason and leaves nothing behind.
 
 #include "EncoderStream.h"
 
@@ -25,6 +28,8 @@ public:
     virtual int OpenRange(int* blockBytes, int first, int end) = 0;
     virtual int ReadBlock(unsigned char* buffer, int* bytesRead, const std::atomic<int>* stop) = 0;
     virtual void ReadDetail() = 0;
+    // After status 1: the sector that could not be read (-1 when unknown).
+    virtual int ErrorSector() { return -1; }
     virtual short Progress() = 0;
     virtual void CloseRange() = 0;
 };
@@ -38,10 +43,13 @@ struct RipTrack {
     int end = 0;
     bool audio = true;
     TagRecord tags;
+    int number = 0; // the track's number in messages (DiscTable position + 1)
 };
 
 class RipEngine {
 public:
+    static constexpr int kStopKeep = 1;
+    static constexpr int kStopDiscard = 2;
     using StreamFactory =
         std::function<std::unique_ptr<EncoderStream>(const StreamSettings&, const std::string&)>;
     struct Events {
@@ -60,9 +68,13 @@ public:
                 int vbrMode, int vbrQuality, int channelMode, int sampleRate);
     bool RipOgg(const RipTrack& track, const std::string& path, short minimum, short nominal,
                 short maximum, bool mono, int sampleRate);
-    // Asks the running rip to end; does not wait.
-    void Stop() { stop_ = 1; }
-    // Stops and waits for every rip thread to end.
+    // Asks the running rip to end; does not wait. The file keeps what was
+    // encoded until then.
+    void Stop() { stop_ = kStopKeep; }
+    // Asks the running rip to end and to remove what it wrote; does not wait.
+    // An earlier file of the output's name is left as it was.
+    void Abort() { stop_ = kStopDiscard; }
+    // Aborts and waits for every rip thread to end.
     void Shutdown();
     bool Busy() const { return busy_.load() != 0; }
     // Waits until no rip thread runs (for tests and tools).
@@ -70,6 +82,9 @@ public:
 
     // For the encoder thread's wait in ChunkRing::Finish (tests shorten it).
     void SetFinishTimeout(int ms) { finishTimeoutMs_ = ms; }
+    // Why the last rip failed, in words ("Track 3 could not be read at
+    // 2:13"); set before the failed event fires.
+    std::string FailureText() const;
 
 private:
     bool Accept(const RipTrack& track, const std::string& path);
@@ -77,6 +92,7 @@ private:
     void RipThread(std::vector<RipTrack> selection, StreamSettings settings, short oggMin,
                    short oggNom, short oggMax);
     void ReapThreads(bool all);
+    void SetFailure(std::string text);
 
     const std::string dir_;
     RipDrive& drive_;
@@ -97,6 +113,8 @@ private:
     };
     std::mutex threadsMutex_;
     std::vector<Worker> threads_;
+    mutable std::mutex failureMutex_;
+    std::string failureText_;
     std::mutex idleMutex_;
     std::condition_variable idle_;
     int live_ = 0;

@@ -54,6 +54,10 @@ QProgressBar* Bar(QWidget* parent, int id, const QString& name) {
 
 QString FailureText(int why) {
     switch (why) {
+    case trakkon::kRipFailRead:
+        return QStringLiteral("The track could not be read from the CD.");
+    case trakkon::kRipFailWrite:
+        return QStringLiteral("The output file could not be written.");
     case trakkon::kRipFailEncoderLoad:
         return QStringLiteral("The encoder library could not be loaded, so the track could not "
                               "be ripped.");
@@ -222,11 +226,15 @@ void CCDPage::OnControlEvent(DISPID id, const std::vector<Variant>& args) {
     case trakkon::EVENTID_EndRip:
         OnEndRip();
         break;
-    case trakkon::EVENTID_RipFailed:
+    case trakkon::EVENTID_RipFailed: {
         if (!args.empty())
             args[0].ToI4(value);
-        OnRipFailed(value);
+        std::string reason;
+        if (args.size() > 1)
+            args[1].ToStr(reason);
+        OnRipFailed(value, QString::fromStdString(reason));
         break;
+    }
     default:
         break;
     }
@@ -358,29 +366,47 @@ void CCDPage::OnStart() {
     for (int i = 0; i < ripList_->count() && queueCount_ < kRipQueueSize; ++i)
         ripQueue_[queueCount_++] = ripList_->item(i)->data(Qt::UserRole).toInt();
     listBar_->setRange(0, queueCount_);
+    outcome_ = batch::Outcome{};
+    outcome_.total = queueCount_;
     StartRequest();
 }
 
-void CCDPage::StartRequest() {
+bool CCDPage::StartRequest() {
     if (queuePos_ < 0 || queuePos_ >= kRipQueueSize)
-        return;
+        return true;
     const int t = ripQueue_[queuePos_];
     if (t == -1)
-        return;
+        return true;
     const RipOptions& o = TheRipOptions();
     const QString folder = output_->text();
+    bool accepted = false;
     if (format_->currentIndex() == 1) {
         const QString path = folder + QStringLiteral("/Track%1.ogg").arg(t + 1);
-        trakkon_.Rip2Ogg(static_cast<short>(t), path.toStdString(), static_cast<short>(o.oggMin),
-                         static_cast<short>(o.oggNom), static_cast<short>(o.oggMax),
-                         Variant::I4(o.oggChannels), Variant::I4(o.oggSampleRate));
+        accepted = trakkon_.Rip2Ogg(static_cast<short>(t), path.toStdString(),
+                                    static_cast<short>(o.oggMin), static_cast<short>(o.oggNom),
+                                    static_cast<short>(o.oggMax), Variant::I4(o.oggChannels),
+                                    Variant::I4(o.oggSampleRate));
     } else {
         const QString path = folder + QStringLiteral("/Track%1.mp3").arg(t + 1);
-        trakkon_.Rip2MP3(static_cast<short>(t), path.toStdString(),
-                         static_cast<short>(o.mp3Bitrate), static_cast<short>(o.mp3Quality),
-                         static_cast<short>(o.mp3VbrMode), static_cast<short>(o.mp3VbrQuality),
-                         Variant::I4(o.mp3Channels), Variant::I4(o.mp3SampleRate));
+        accepted =
+            trakkon_.Rip2MP3(static_cast<short>(t), path.toStdString(),
+                             static_cast<short>(o.mp3Bitrate), static_cast<short>(o.mp3Quality),
+                             static_cast<short>(o.mp3VbrMode), static_cast<short>(o.mp3VbrQuality),
+                             Variant::I4(o.mp3Channels), Variant::I4(o.mp3SampleRate));
     }
+    if (accepted)
+        return true;
+    // Refused (the control is still ending a stopped rip, or the track is
+    // gone): the run cannot go on, and says so.
+    trackBar_->setValue(0);
+    listBar_->setValue(0);
+    SetRunning(false);
+    platform::messages().Show(
+        QStringLiteral("Track %1 could not be ripped: the CD control did not accept the request. "
+                       "Please wait a moment and start again.")
+            .arg(t + 1),
+        QStringLiteral("Conversion errors"), platform::Icon::Error);
+    return false;
 }
 
 void CCDPage::OnRipping(short percent) {
@@ -404,33 +430,48 @@ void CCDPage::OnEndRip() {
         StartRequest();
         return;
     }
-    listBar_->setValue(0);
-    SetRunning(false);
-    platform::messages().Show(
-        QStringLiteral("Conversion has been finished successfully! Programme will open the output "
-                       "folder for you to browse the converted files."),
-        QStringLiteral("Congratulation"), platform::Icon::Information);
-    platform::shell().Open(output_->text());
+    FinishRun();
 }
 
-void CCDPage::OnRipFailed(int why) {
-    if (!running_)
-        return;
-    trackBar_->setValue(0);
+// The end of a run: the completion message when every track was ripped,
+// else the list of tracks that were not, with their reasons.
+void CCDPage::FinishRun() {
     listBar_->setValue(0);
     SetRunning(false);
-    platform::messages().Show(FailureText(why), QString(), platform::Icon::Error);
+    batch::Conclude(batch::kAfterAllNothing, output_->text(), outcome_);
+}
+
+void CCDPage::OnRipFailed(int why, const QString& reason) {
+    if (!running_)
+        return;
+    const int t = queuePos_ < queueCount_ ? ripQueue_[queuePos_] : -1;
+    const QString file =
+        QStringLiteral("Track%1.%2")
+            .arg(t + 1)
+            .arg(format_->currentIndex() == 1 ? QStringLiteral("ogg") : QStringLiteral("mp3"));
+    outcome_.failures.push_back({file, reason.isEmpty() ? FailureText(why) : reason});
+    trackBar_->setValue(0);
+    trackBar_->repaint();
+    ++queuePos_;
+    if (queuePos_ < queueCount_) {
+        listBar_->setValue(queuePos_);
+        listBar_->repaint();
+        StartRequest();
+        return;
+    }
+    FinishRun();
 }
 
 void CCDPage::StopForQuit() {
     if (!running_)
         return;
-    trakkon_.StopRip();
+    trakkon_.AbortRip();
     SetRunning(false);
 }
 
 void CCDPage::OnCancel() {
-    trakkon_.StopRip();
+    // The track being ripped is incomplete: nothing of it is kept.
+    trakkon_.AbortRip();
     trackBar_->setValue(0);
     listBar_->setValue(0);
     trackBar_->repaint();

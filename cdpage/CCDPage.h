@@ -4,6 +4,7 @@
 // each rip-list entry into one request to the hosted CD control and starts
 // the next when the control reports the end of a rip.
 
+#include "BatchRun.h"
 #include "CTrakkon.h"
 #include "RipOptions.h"
 
@@ -67,7 +68,9 @@ public:
     void OnCDRomStatus(bool ready);
     void OnRipping(short percent);
     void OnEndRip();
-    void OnRipFailed(int why);
+    // A track that could not be ripped: noted with its reason, and the run
+    // goes on with the next entry; the end message lists every such track.
+    void OnRipFailed(int why, const QString& reason = QString());
 
     CTrakkon& Trakkon() { return trakkon_; }
     bool HasControl() const { return host_.IsCreated(); }
@@ -89,7 +92,10 @@ public:
 private:
     void FillTrackList();
     void SetRunning(bool running);
-    void StartRequest();
+    // Starts the request at the current position; false when the control
+    // refused it (the run has then been ended with a message).
+    bool StartRequest();
+    void FinishRun();
     void OnControlEvent(automation::DISPID id, const std::vector<automation::Variant>& args);
 
     platform::ControlHost host_;
@@ -98,6 +104,7 @@ private:
     int queueCount_ = 0;
     int queuePos_ = 0;
     bool refreshPending_ = false;
+    batch::Outcome outcome_;
     bool running_ = false;
     QString lastHelp_;
 

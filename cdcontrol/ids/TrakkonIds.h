@@ -62,10 +62,14 @@ enum TrakkonDispId : automation::DISPID {
     DISPID_RefreshCDRom = 12,
     DISPID_SetID3Tag = 13,
     DISPID_StopPlayTrack = 14,
+    // Ends the running rip and removes what it wrote: unlike StopRip, no
+    // partial file is left under the output's name.
+    DISPID_AbortRip = 15,
 };
 
 // _DTrakkonEvents. RipFailed is fired in place of EndRip when a rip cannot
-// go on (its argument is a RipFailure); hosts that do not know it ignore it.
+// go on (its arguments: a RipFailure and the reason in words); hosts that do
+// not know it ignore it.
 enum TrakkonEventId : automation::DISPID {
     EVENTID_PlayingTrack = 1,
     EVENTID_Ripping = 2,
@@ -79,6 +83,8 @@ enum RipFailure : std::int32_t {
     kRipFailEncoderLoad = 1, // the encoder library or its entry points are missing
     kRipFailEncoderOpen = 2, // the encoder refused the output file or the settings
     kRipFailRange = 3,       // the drive could not open the track's sectors
+    kRipFailRead = 4,        // a sector could not be read, or the track ended early
+    kRipFailWrite = 5,       // the output could not be written (a full disk, no permission)
 };
 
 // ICDRoms, ICDRom

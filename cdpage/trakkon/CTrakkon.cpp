@@ -62,6 +62,9 @@ void CTrakkon::ResumeTrack() {
 void CTrakkon::StopRip() {
     Control().Call(DISPID_StopRip);
 }
+void CTrakkon::AbortRip() {
+    Control().Call(DISPID_AbortRip);
+}
 bool CTrakkon::Rip2Ogg(short trackNo, const std::string& oggFile, short minBitRate,
                        short nomBitRate, short maxBitRate, const Variant& audioChannel,
                        const Variant& frequency) {

@@ -60,6 +60,8 @@ public:
     void PauseTrack();
     void ResumeTrack();
     void StopRip();
+    // Stops the rip and removes its partial file.
+    void AbortRip();
     bool Rip2Ogg(short trackNo, const std::string& oggFile, short minBitRate, short nomBitRate,
                  short maxBitRate, const automation::Variant& audioChannel,
                  const automation::Variant& frequency);

@@ -8,8 +8,11 @@
 #include <cdio/paranoia/paranoia.h>
 #include <cdio/util.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdio>
@@ -48,15 +51,22 @@ public:
     // The cue path to hand to libcdio, or empty when the image cannot be used.
     std::string Prepare(const std::string& cue) {
         Clear();
+        data_.clear();
         std::string file = FirstFileName(cue);
-        if (file.empty())
-            return cue; // let libcdio judge the cue
         fs::path cuePath(cue);
+        if (file.empty()) {
+            // libcdio reads the data beside the cue, under the cue's name.
+            const std::string cueText = cuePath.string();
+            if (cueText.size() > 3)
+                data_ = cueText.substr(0, cueText.size() - 3) + "bin";
+            return cue; // let libcdio judge the cue
+        }
         fs::path data =
             fs::path(file).is_absolute() ? fs::path(file) : cuePath.parent_path() / file;
         std::error_code ec;
         if (!fs::exists(data, ec))
             return {};
+        data_ = data.string();
         std::string cueText = cuePath.string();
         if (cueText.size() > 3) {
             fs::path implied = cueText.substr(0, cueText.size() - 3) + "bin";
@@ -64,7 +74,10 @@ public:
                 return cue;
         }
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/cdimage-XXXXXX";
+        // The process id in the name lets a later start remove a folder that
+        // a killed program left behind.
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/cdimage-" +
+                              std::to_string(::getpid()) + "-XXXXXX";
         std::vector<char> buf(pattern.begin(), pattern.end());
         buf.push_back('\0');
         if (!mkdtemp(buf.data()))
@@ -79,6 +92,8 @@ public:
         }
         return (fs::path(dir_) / "disc.cue").string();
     }
+    // The image's data file (what the cue's FILE line names).
+    const std::string& DataFile() const { return data_; }
 
 private:
     // The name on the first FILE line, quoted or not.
@@ -102,7 +117,26 @@ private:
         return {};
     }
     std::string dir_;
+    std::string data_;
 };
+
+// Folders "cdimage-<pid>-*" of programs that no longer run.
+void RemoveStaleImageFolders() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(tmp && *tmp ? tmp : "/tmp", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("cdimage-", 0) != 0)
+            continue;
+        const long pid = std::strtol(name.c_str() + 8, nullptr, 10);
+        struct stat st {};
+        if (pid <= 0 || pid == ::getpid() || ::lstat(e.path().c_str(), &st) != 0 ||
+            !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            fs::remove_all(e.path(), ec);
+    }
+}
 
 struct DriveInfo {
     bool image = false;
@@ -110,10 +144,13 @@ struct DriveInfo {
     std::string name;
 };
 
+bool SaneCue(const std::string& path, const struct stat& st);
+
 // An open handle on one drive's disc.
 struct DiscHandle {
     CdIo_t* cdio = nullptr;
     ImageLinks links;
+    std::string dataFile;
     struct timespec mtime {};
 
     ~DiscHandle() { Close(); }
@@ -130,10 +167,11 @@ struct DiscHandle {
             return cdio != nullptr;
         }
         struct stat st {};
-        if (stat(drive.path.c_str(), &st) != 0)
+        if (stat(drive.path.c_str(), &st) != 0 || !SaneCue(drive.path, st))
             return false;
         mtime = st.st_mtim;
         std::string cue = links.Prepare(drive.path);
+        dataFile = links.DataFile();
         if (!cue.empty())
             cdio = cdio_open_cue(cue.c_str());
         if (!cdio)
@@ -141,6 +179,14 @@ struct DiscHandle {
         return cdio != nullptr;
     }
 };
+
+// A .cue file is text of a few kilobytes; anything else (a device, a FIFO,
+// a huge file) is never read as one.
+constexpr off_t kMaxCueBytes = 1 << 20;
+bool SaneCue(const std::string& path, const struct stat& st) {
+    (void)path;
+    return S_ISREG(st.st_mode) && st.st_size <= kMaxCueBytes;
+}
 
 bool SameTime(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -172,7 +218,16 @@ std::vector<std::string> ImagePaths() {
             start = end + 1;
         }
     }
-    std::ifstream in(ConfigImagesFile());
+    // The list itself is read only when it is a regular file of sane size.
+    const std::string listFile = ConfigImagesFile();
+    struct stat lst {};
+    if (listFile.empty() || ::stat(listFile.c_str(), &lst) != 0)
+        return paths;
+    if (!S_ISREG(lst.st_mode) || lst.st_size > kMaxCueBytes) {
+        std::fprintf(stderr, "cdaccess: %s is not a list of images; ignored\n", listFile.c_str());
+        return paths;
+    }
+    std::ifstream in(listFile);
     std::string line;
     while (std::getline(in, line)) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
@@ -228,7 +283,10 @@ struct Range {
     cdrom_drive_t* drive = nullptr;
     cdrom_paranoia_t* paranoia = nullptr;
     int first = 0, end = 0, next = 0;
+    std::string dataFile; // an image's data; empty for a real drive
+    int failedSector = -1;
     std::atomic<int> corrections{0};
+    std::atomic<int> skips{0};
     int lastCorrections = 0;
 
     void Close() {
@@ -239,13 +297,27 @@ struct Range {
             cdio_cddap_close_no_free_cdio(drive); // the handle belongs to disc
         drive = nullptr;
         disc.Close();
+        dataFile.clear();
+    }
+    // Sectors the image's data file really holds now (it may be cut while
+    // it is read); real drives answer for themselves.
+    int AvailableSectors() const {
+        if (dataFile.empty())
+            return end;
+        struct stat st {};
+        if (::stat(dataFile.c_str(), &st) != 0)
+            return 0;
+        return static_cast<int>(std::min<long long>(st.st_size / kSectorBytes, 0x7fffffff));
     }
 } r;
 
 void ParanoiaCallback(long, paranoia_cb_mode_t mode) {
     switch (mode) {
-    case PARANOIA_CB_READERR:
     case PARANOIA_CB_SKIP:
+        // Given up: the sector was not read and is not in the audio.
+        r.skips.fetch_add(1, std::memory_order_relaxed);
+        break;
+    case PARANOIA_CB_READERR:
     case PARANOIA_CB_DRIFT:
     case PARANOIA_CB_FIXUP_EDGE:
     case PARANOIA_CB_FIXUP_ATOM:
@@ -293,7 +365,15 @@ void CdInitialize() {
         }
         cdio_free_device_list(devices);
     }
+    RemoveStaleImageFolders();
     for (const std::string& cue : ImagePaths()) {
+        // A missing image is a drive without a disc; one that is not a
+        // small regular file is left out.
+        struct stat st {};
+        if (::stat(cue.c_str(), &st) == 0 && !SaneCue(cue, st)) {
+            std::fprintf(stderr, "cdaccess: %s is not a .cue file; skipped\n", cue.c_str());
+            continue;
+        }
         DriveInfo info;
         info.image = true;
         info.path = cue;
@@ -425,10 +505,20 @@ int CdOpenRange(int* blockBytes, int first, int end) {
         return 2;
     if (!r.disc.Open(drive))
         return 3;
+    r.dataFile = drive.image ? r.disc.dataFile : std::string();
     r.drive = cdio_cddap_identify_cdio(r.disc.cdio, CDDA_MESSAGE_FORGETIT, nullptr);
     if (!r.drive || cdio_cddap_open(r.drive) != 0) {
         r.Close();
         return 4;
+    }
+    // An image's table may promise more than its data holds: the reader is
+    // never sent past the data (where it would retry without end), and
+    // CdReadBlock reports the first missing sector as an error.
+    if (!r.dataFile.empty()) {
+        const int available = r.AvailableSectors();
+        for (int t = 0; t <= r.drive->tracks && t < MAXTRK; ++t)
+            r.drive->disc_toc[t].dwStartSector =
+                std::min(r.drive->disc_toc[t].dwStartSector, static_cast<int32_t>(available));
     }
     r.paranoia = cdio_paranoia_init(r.drive);
     if (!r.paranoia) {
@@ -440,7 +530,9 @@ int CdOpenRange(int* blockBytes, int first, int end) {
     r.first = first;
     r.end = end;
     r.next = first;
+    r.failedSector = -1;
     r.corrections = 0;
+    r.skips = 0;
     r.lastCorrections = 0;
     if (blockBytes)
         *blockBytes = kSectorsPerBlock * kSectorBytes;
@@ -452,15 +544,29 @@ int CdReadBlock(unsigned char* buffer, int* bytesRead, const std::atomic<int>* s
         *bytesRead = 0;
     if (!r.paranoia || !buffer)
         return kReadEndTrack;
+    if (r.failedSector >= 0)
+        return kReadEndTrack;
     if (r.next >= r.end)
         return kReadDone;
     int got = 0;
+    // A sector that cannot be read ends the block: what came before it is
+    // delivered with this call, the error with the next one.
+    auto fail = [&](int sector) {
+        r.failedSector = sector;
+        if (bytesRead)
+            *bytesRead = got;
+        return got > 0 ? kReadOk : kReadEndTrack;
+    };
     for (int i = 0; i < kSectorsPerBlock && r.next < r.end; ++i) {
         if (stop && stop->load(std::memory_order_acquire) != 0)
             break;
+        if (r.next >= r.AvailableSectors())
+            return fail(r.next);
+        const int skipsBefore = r.skips.load(std::memory_order_relaxed);
         const int16_t* samples = cdio_paranoia_read_limited(r.paranoia, ParanoiaCallback, 20);
-        if (!samples)
-            return kReadEndTrack;
+        if (!samples || r.skips.load(std::memory_order_relaxed) != skipsBefore ||
+            r.next >= r.AvailableSectors())
+            return fail(r.next);
         std::memcpy(buffer + got, samples, kSectorBytes);
         got += kSectorBytes;
         ++r.next;
@@ -479,7 +585,7 @@ void CdGetReadDetail(int* retries, int* sector) {
     if (retries)
         *retries = r.lastCorrections;
     if (sector)
-        *sector = r.next;
+        *sector = r.failedSector >= 0 ? r.failedSector : r.next;
 }
 
 short CdGetProgress() {

@@ -16,9 +16,12 @@ namespace cdaccess {
 
 // Status of CdReadBlock.
 inline constexpr int kReadOk = 0;
-inline constexpr int kReadEndTrack = 1; // read error: end the track, block ignored
-inline constexpr int kReadRetried = 3;  // block delivered after corrections
-inline constexpr int kReadDone = 4;     // range done, nothing delivered
+// A sector could not be read (or is missing from an image): the track
+// cannot be completed; nothing is delivered. CdGetReadDetail names the
+// sector. Sectors read before it in the same call come first as status 0.
+inline constexpr int kReadEndTrack = 1;
+inline constexpr int kReadRetried = 3; // block delivered after corrections
+inline constexpr int kReadDone = 4;    // range done, nothing delivered
 
 // CdGetAudioStatus while the drive plays.
 inline constexpr int kAudioPlaying = 0x11;
@@ -53,8 +56,11 @@ void CdEject(int flag);
 // bytes one CdReadBlock delivers.
 int CdOpenRange(int* blockBytes, int first, int end);
 // Reads the next block (16-bit little-endian stereo at 44 100 Hz). Returns
-// early, with what it has, once *stop is nonzero.
+// early, with what it has, once *stop is nonzero. Every call ends: retries
+// per sector are bounded, and the stop flag is checked between sectors.
 int CdReadBlock(unsigned char* buffer, int* bytesRead, const std::atomic<int>* stop);
+// Corrections made so far, and the sector that could not be read after
+// status 1 (else the next sector to read).
 void CdGetReadDetail(int* retries, int* sector);
 short CdGetProgress();
 void CdCloseRange();

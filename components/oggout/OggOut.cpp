@@ -13,6 +13,7 @@ extern "C" {
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -38,6 +39,7 @@ struct Encoder {
     vorbis_dsp_state vd{};
     vorbis_block vb{};
     ogg_stream_state os{};
+    int error = 0; // errno of the first failed write or close since Open
 } e;
 
 OggOutModule table{};
@@ -68,11 +70,13 @@ int Kbps(int pos, int fallbackPos) {
 bool WritePages(bool flush) {
     ogg_page page;
     while (flush ? ogg_stream_flush(&e.os, &page) : ogg_stream_pageout(&e.os, &page)) {
+        if (e.error)
+            continue; // the file is lost already; the pages are dropped
         if (std::fwrite(page.header, 1, page.header_len, e.file) != size_t(page.header_len) ||
             std::fwrite(page.body, 1, page.body_len, e.file) != size_t(page.body_len))
-            return false;
+            e.error = errno ? errno : EIO;
     }
-    return true;
+    return e.error == 0;
 }
 
 void Drain() {
@@ -101,28 +105,50 @@ void Release() {
     vorbis_comment_clear(&e.vc);
     vorbis_info_clear(&e.vi);
     swr_free(&e.swr);
-    if (e.file)
-        std::fclose(e.file);
+    if (e.file && std::fclose(e.file) != 0 && !e.error)
+        e.error = errno ? errno : EIO;
     e.file = nullptr;
     e.open = false;
 }
 
-// Managed bitrate first; when libvorbis has no mode for those limits at this
-// rate and channel count, the nominal bitrate alone, then a quality setting.
+// The nominal bitrate is the choice; the minimum and maximum only bound it
+// when they lie on either side of it (a minimum above the nominal, or above
+// the maximum, is not a limit). Managed bitrate first; when libvorbis has no
+// mode for those limits at this rate and channel count, the nominal bitrate
+// alone; when it cannot make that either, the quality whose bitrate is
+// nearest the nominal one, so that a higher choice never gives a smaller file.
 bool InitEncoder(int rate, int channels) {
-    int lo = Kbps(e.minPos, 4), nom = Kbps(e.nomPos, 7), hi = Kbps(e.maxPos, 10);
-    if (lo > hi)
-        std::swap(lo, hi);
-    nom = std::clamp(nom, lo, hi);
-    if (vorbis_encode_init(&e.vi, channels, rate, hi * 1000L, nom * 1000L, lo * 1000L) == 0)
+    const int nom = Kbps(e.nomPos, 7);
+    int lo = Kbps(e.minPos, 4), hi = Kbps(e.maxPos, 10);
+    if (lo > nom)
+        lo = -1;
+    if (hi < nom)
+        hi = -1;
+    auto bps = [](int kbps) { return kbps < 0 ? -1L : kbps * 1000L; };
+    if (vorbis_encode_init(&e.vi, channels, rate, bps(hi), bps(nom), bps(lo)) == 0)
         return true;
     vorbis_info_clear(&e.vi);
     vorbis_info_init(&e.vi);
-    if (vorbis_encode_init(&e.vi, channels, rate, -1, nom * 1000L, -1) == 0)
+    if (vorbis_encode_init(&e.vi, channels, rate, -1, bps(nom), -1) == 0)
         return true;
     vorbis_info_clear(&e.vi);
+    float best = -2;
+    long bestDistance = 0;
+    for (int step = -1; step <= 10; ++step) {
+        const float q = step / 10.0f;
+        vorbis_info probe;
+        vorbis_info_init(&probe);
+        if (vorbis_encode_init_vbr(&probe, channels, rate, q) == 0) {
+            const long distance = std::labs(probe.bitrate_nominal - bps(nom));
+            if (best < -1 || distance < bestDistance) {
+                best = q;
+                bestDistance = distance;
+            }
+        }
+        vorbis_info_clear(&probe);
+    }
     vorbis_info_init(&e.vi);
-    return vorbis_encode_init_vbr(&e.vi, channels, rate, 0.4f) == 0;
+    return best >= -1 && vorbis_encode_init_vbr(&e.vi, channels, rate, best) == 0;
 }
 
 void Init(const char* settingsPath) {
@@ -137,12 +163,19 @@ void Quit() {
     Release();
 }
 
+int LastError() {
+    return e.error;
+}
+
 int Open(const char* outputPath, const OggFormat* format, const OggTags* tags) {
     Release();
+    e.error = 0;
     const int rate = format && format->sampleRate > 0 ? format->sampleRate : kInputRate;
     const int channels = format && format->channels == 1 ? 1 : 2;
-    if (!outputPath || !(e.file = std::fopen(outputPath, "wb")))
+    if (!outputPath || !(e.file = std::fopen(outputPath, "wb"))) {
+        e.error = errno ? errno : EIO;
         return -1;
+    }
     vorbis_info_init(&e.vi);
     if (!InitEncoder(rate, channels)) {
         vorbis_info_clear(&e.vi);
@@ -245,5 +278,6 @@ extern "C" oggout::OggOutModule* GetLFOutModule() {
     table.Open = Open;
     table.Write = Write;
     table.Close = Close;
+    table.LastError = LastError;
     return &table;
 }

@@ -37,6 +37,10 @@ struct OggOutModule {
     int (*Open)(const char* outputPath, const OggFormat* format, const OggTags* tags);
     void (*Write)(const std::int16_t* samples, int count);
     void (*Close)();
+    // The system's error number of the first failed write or close since
+    // Open (0 when every byte reached the file). Hosts that do not know it
+    // never read past Close.
+    int (*LastError)();
 };
 
 using GetLFOutModuleFn = OggOutModule* (*)();

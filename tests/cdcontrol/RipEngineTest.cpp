@@ -12,9 +12,13 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -45,9 +49,14 @@ public:
         ++opens;
         return 0;
     }
-    int ReadBlock(unsigned char* buffer, int* got, const std::atomic<int>*) override {
+    int ReadBlock(unsigned char* buffer, int* got, const std::atomic<int>* stop) override {
         if (next_ >= end_)
             return 4;
+        // Holds the rip at this sector until it is stopped, however slowly
+        // the test's thread runs.
+        if (next_ == holdAt)
+            while (stop->load() == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         auto* v = reinterpret_cast<std::int16_t*>(buffer);
         for (int i = 0; i < 1176; ++i)
             v[i] = static_cast<std::int16_t>(next_ * 1176 + i);
@@ -66,6 +75,7 @@ public:
     std::vector<int> locks;
     bool failOpen = false;
     int readDelayMs = 0;
+    int holdAt = -1;
     std::atomic<int> opens{0}, closes{0};
 
 private:
@@ -167,6 +177,7 @@ TEST_F(RipEngineTest, BlocksOf1176ValuesBecomeChunksOf1000WithAShortLastChunk) {
 TEST_F(RipEngineTest, RefusesASecondRipAndEmptyNamesAndStopEndsWithoutEndRip) {
     FakeDrive drive(400);
     drive.readDelayMs = 5;
+    drive.holdAt = 20;
     auto engine = MakeEngine(drive);
     RipTrack track{0, 400, true, {}};
     EXPECT_FALSE(engine->RipMP3(track, "", 11, 0, 0, 0, 0, 44100));
@@ -182,6 +193,7 @@ TEST_F(RipEngineTest, RefusesASecondRipAndEmptyNamesAndStopEndsWithoutEndRip) {
     EXPECT_LT(recording->values.size(), 400u * 1176u);
     // Accepted again once the thread has ended.
     drive.readDelayMs = 0;
+    drive.holdAt = -1;
     EXPECT_TRUE(engine->RipMP3(RipTrack{0, 3, true, {}}, dir_ + "c.mp3", 11, 0, 0, 0, 0, 44100));
     ASSERT_TRUE(engine->WaitIdle(10000));
     EXPECT_EQ(1, endRips);
@@ -309,6 +321,217 @@ TEST(Mp3ConfigTest, RecordFollowsTheRequest) {
         EXPECT_EQ(0, l.bWriteVBRHeader);
         EXPECT_EQ(1, l.bNoRes);
         EXPECT_EQ(0, l.nQuality);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A drive that answers each read with a chosen status at a chosen sector,
+// and can raise the stop flag itself in the middle of a block.
+class ScriptedDrive final : public RipDrive {
+public:
+    int statusAt = -1; // sector at which the status below is returned
+    int status = 0;
+    std::function<void()> atSector; // called when statusAt is reached
+    void LockDoor(int) override {}
+    int OpenRange(int* blockBytes, int first, int end) override {
+        *blockBytes = 2352 * 4;
+        next_ = first;
+        end_ = end;
+        return 0;
+    }
+    int ReadBlock(unsigned char* buffer, int* got, const std::atomic<int>* stop) override {
+        *got = 0;
+        for (int i = 0; i < 4 && next_ < end_; ++i) {
+            if (next_ == statusAt) {
+                if (atSector)
+                    atSector();
+                if (stop->load())
+                    return 0; // returns early with what it has
+                if (status == 1 || status == 4) {
+                    if (*got > 0)
+                        return 0;
+                    error_ = next_;
+                    return status;
+                }
+            }
+            std::memset(buffer + *got, 0x11, 2352);
+            *got += 2352;
+            ++next_;
+        }
+        if (*got == 0)
+            return 4;
+        return next_ - 1 >= statusAt && next_ - 1 < statusAt + 4 && status == 3 ? 3 : 0;
+    }
+    void ReadDetail() override { ++details; }
+    int ErrorSector() override { return error_; }
+    short Progress() override { return 0; }
+    void CloseRange() override {}
+    int details = 0;
+
+private:
+    int next_ = 0, end_ = 0, error_ = -1;
+};
+
+// Writes what it is given to the file it was made for, as the real streams
+// do; a chosen write fails like a full disk.
+class FileStream final : public EncoderStream {
+public:
+    FileStream(std::string path, int failAfterChunks)
+        : path_(std::move(path)), failAfter_(failAfterChunks) {}
+    bool Load() override { return true; }
+    int Open() override {
+        file_ = std::fopen(path_.c_str(), "wb");
+        return file_ ? 1000 : 0;
+    }
+    void Encode(const std::int16_t* v, int n) override {
+        if (failAfter_ >= 0 && chunks_++ >= failAfter_) {
+            std::lock_guard lock(mutex_);
+            why_ = "No space left on device";
+            return;
+        }
+        std::fwrite(v, 2, static_cast<size_t>(n), file_);
+    }
+    void Close() override {
+        if (file_)
+            std::fclose(file_);
+        file_ = nullptr;
+    }
+    std::string Failure() const override {
+        std::lock_guard lock(mutex_);
+        return why_;
+    }
+
+private:
+    std::string path_;
+    int failAfter_;
+    int chunks_ = 0;
+    FILE* file_ = nullptr;
+    mutable std::mutex mutex_;
+    std::string why_;
+};
+
+std::vector<std::string> FolderNames(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Each way a track can end: only a complete track reaches the output's name,
+// an earlier file of that name survives anything else, and every failure
+// comes with its reason; nothing temporary is left.
+TEST(RipEndingsTest, OnlyACompleteTrackReachesItsNameAndFailuresSayWhy) {
+    struct Case {
+        const char* name;
+        int statusAt, status;
+        int failWriteAfter; // chunks; -1 never
+        int stop;           // 0, or the stop kind raised at statusAt
+        bool complete;      // the output replaced by the whole track
+        bool kept;          // StopRip: the output holds what was encoded
+        int failure;
+        const char* reason;
+    };
+    const int first = 300, end = 300 + 75 * 3; // three seconds, Track 3
+    const Case cases[] = {
+        {"clean", -1, 0, -1, 0, true, false, 0, ""},
+        {"corrected", first + 10, 3, -1, 0, true, false, 0, ""},
+        {"unreadable", first + 150, 1, -1, 0, false, false, kRipFailRead,
+         "Track 3 could not be read at 0:02"},
+        {"ends early", first + 77, 4, -1, 0, false, false, kRipFailRead,
+         "Track 3 ends early: no audio after 0:01 of 0:03"},
+        {"disk full", -1, 0, 3, 0, false, false, kRipFailWrite, "No space left on device"},
+        {"aborted mid-block", first + 42, 0, -1, RipEngine::kStopDiscard, false, false, 0, ""},
+        {"stopped mid-block", first + 42, 0, -1, RipEngine::kStopKeep, false, true, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString();
+        const std::string out = folder + "/Track3.mp3";
+        std::ofstream(out) << "earlier";
+        ScriptedDrive drive;
+        drive.statusAt = c.statusAt;
+        drive.status = c.status;
+        RipEngine* self = nullptr;
+        if (c.stop)
+            drive.atSector = [&] {
+                if (c.stop == RipEngine::kStopKeep)
+                    self->Stop();
+                else
+                    self->Abort();
+            };
+        std::mutex m;
+        int endRips = 0;
+        std::vector<int> failures;
+        RipEngine::Events events;
+        events.endRip = [&] {
+            std::lock_guard lock(m);
+            ++endRips;
+        };
+        events.failed = [&](int why) {
+            std::lock_guard lock(m);
+            failures.push_back(why);
+        };
+        std::string streamPath;
+        RipEngine engine(folder + "/", drive, events,
+                         [&](const StreamSettings& s, const std::string&) {
+                             streamPath = s.outputPath;
+                             return std::make_unique<FileStream>(s.outputPath, c.failWriteAfter);
+                         });
+        self = &engine;
+        RipTrack track{first, end, true, {}, 3};
+        const auto t0 = std::chrono::steady_clock::now();
+        ASSERT_TRUE(engine.RipMP3(track, out, 11, 0, 0, 0, 0, 44100));
+        ASSERT_TRUE(engine.WaitIdle(10000));
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+        // Written beside the output under another name, keeping its extension.
+        EXPECT_NE(out, streamPath);
+        EXPECT_EQ(folder, streamPath.substr(0, streamPath.rfind('/')));
+        EXPECT_EQ(".mp3", streamPath.substr(streamPath.size() - 4));
+
+        EXPECT_EQ(c.complete && !c.stop ? 1 : 0, endRips);
+        EXPECT_EQ(c.failure ? std::vector<int>{c.failure} : std::vector<int>{}, failures);
+        if (c.failure)
+            EXPECT_NE(std::string::npos, engine.FailureText().find(c.reason))
+                << engine.FailureText();
+        // Only the output and encoder.ini are left: no temporary file.
+        EXPECT_EQ((std::vector<std::string>{"Track3.mp3", "encoder.ini"}), FolderNames(folder));
+        const std::string content = ReadFile(out);
+        if (c.complete)
+            EXPECT_EQ(static_cast<size_t>(end - first) * 2352, content.size());
+        else if (c.kept) // what the encoder had taken before the stop
+            EXPECT_TRUE(content != "earlier" && content.size() <= size_t(42) * 2352);
+        else
+            EXPECT_EQ("earlier", content);
+        if (c.status == 3)
+            EXPECT_GT(drive.details, 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Whatever ends the lines of encoder.ini, a value that was set is read back.
+TEST(EncoderSettingsFileTest, AnyLineEndingKeepsSetValuesReadable) {
+    for (const char* ending : {"\n", "\r\n", "\r"}) {
+        QTemporaryDir dir;
+        const std::string path = dir.path().toStdString() + "/encoder.ini";
+        const std::string e = ending;
+        std::ofstream(path, std::ios::binary) << "[setup]" + e + "lock=0" + e + "vbrmethod=1" + e;
+        EncoderSettingsFile f(path);
+        f.Load();
+        EXPECT_EQ(0, f.Get("lock")) << int(e.back());
+        EXPECT_EQ(1, f.Get("vbrmethod")) << int(e.back());
+        ASSERT_TRUE(f.Set("lock", 3));
+        EncoderSettingsFile again(path);
+        again.Load();
+        EXPECT_EQ(3, again.Get("lock")) << int(e.back());
+        EXPECT_EQ(1, again.Get("vbrmethod")) << int(e.back());
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -24,9 +25,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 using namespace automation;
 using namespace trakkon;
@@ -454,6 +458,75 @@ TEST_F(TrakkonControlTest, RefusalsDataTrackAndStop) {
     // A new rip is accepted once the stopped one has ended.
     EXPECT_TRUE(RipMp3(0, Out("again.mp3")));
     Method(DISPID_StopRip);
+}
+
+// Image data cut while a track is read, and a disk that fills up: each rip
+// ends in bounded time with RipFailed and its reason, and the output folder
+// holds nothing of the track.
+TEST_F(TrakkonControlTest, CutImageAndFullDiskFailWithTheirReasonAndLeaveNothing) {
+    QTemporaryDir longDir, outDir;
+    cdtest::CdImage longImage =
+        cdtest::WriteImage(longDir.path().toStdString(), {{true, 75 * 120, 0, 500}});
+    setenv("QUINTREL_CD_IMAGES", (image.cue + ":" + longImage.cue).c_str(), 1);
+    host.Release();
+    ASSERT_EQ(S_OK, host.Create(CLSID_Trakkon, [this](DISPID id, std::vector<Variant>& args) {
+        std::lock_guard lock(mutex);
+        events.emplace_back(id, args);
+        cv.notify_all();
+    }));
+    const short longDrive =
+        static_cast<short>(Call(DispatchOn(DISPID_CDRoms), DISPID_CDRoms_Count).AsI2() - 1);
+    auto lastFailure = [&] {
+        std::lock_guard lock(mutex);
+        for (auto it = events.rbegin(); it != events.rend(); ++it)
+            if (it->first == EVENTID_RipFailed)
+                return std::make_pair(it->second.at(0).AsI4(), it->second.at(1).AsStr());
+        return std::make_pair(0, std::string());
+    };
+    auto entries = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+
+    // The data file loses everything after 0:40 while the first seconds are read.
+    ASSERT_TRUE(Method(DISPID_RefreshCDRom, {Variant::I2(longDrive)}).AsBool());
+    const std::string cutOut = outDir.path().toStdString() + "/Track1.mp3";
+    ASSERT_TRUE(RipMp3(0, cutOut));
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [&] {
+            return !events.empty() && events.back().first == EVENTID_Ripping;
+        }));
+    }
+    std::filesystem::resize_file(longImage.data, std::uintmax_t(75) * 40 * cdtest::kSectorBytes);
+    ASSERT_TRUE(WaitFor(EVENTID_RipFailed, 1, 60000));
+    EXPECT_EQ(kRipFailRead, lastFailure().first);
+    // The last sector before the cut cannot be verified against what follows.
+    EXPECT_TRUE(lastFailure().second == "Track 1 could not be read at 0:40" ||
+                lastFailure().second == "Track 1 could not be read at 0:39")
+        << lastFailure().second;
+    EXPECT_EQ(0, Count(EVENTID_EndRip));
+    EXPECT_TRUE(entries(outDir.path()).isEmpty()) << entries(outDir.path()).join(",").toStdString();
+
+    // A folder on a file system with room for a few kilobytes.
+    ASSERT_TRUE(Method(DISPID_RefreshCDRom, {Variant::I2(drive)}).AsBool());
+    const QString full = outDir.path() + "/full";
+    QDir().mkpath(full);
+    if (::geteuid() != 0 ||
+        std::system(("mount -t tmpfs -o size=16k tmpfs '" + full.toStdString() + "'").c_str()) != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    std::ofstream(full.toStdString() + "/Track1.mp3") << "earlier";
+    ASSERT_TRUE(RipMp3(0, full.toStdString() + "/Track1.mp3"));
+    const bool failed = WaitFor(EVENTID_RipFailed, 2, 60000);
+    const QStringList left = entries(full);
+    const std::string earlier = ::Run("cat '" + full.toStdString() + "/Track1.mp3'");
+    std::system(("umount '" + full.toStdString() + "'").c_str());
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(kRipFailWrite, lastFailure().first);
+    EXPECT_NE(std::string::npos, lastFailure().second.find("No space left on device"))
+        << lastFailure().second;
+    EXPECT_EQ(QStringList{"Track1.mp3"}, left);
+    EXPECT_EQ("earlier", earlier);
+    EXPECT_EQ(0, Count(EVENTID_EndRip));
 }
 
 TEST_F(TrakkonControlTest, DestroyDuringARipWaitsForTheThreadWithoutEndRip) {

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QTimer>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,13 @@
 using namespace automation;
 
 namespace {
+
+// Set by SIGINT and SIGTERM: the rip is aborted and the program ends through
+// its normal path, so no partial output or temporary folder is left.
+volatile std::sig_atomic_t interrupted = 0;
+extern "C" void OnSignal(int) {
+    interrupted = 1;
+}
 
 int Usage() {
     std::fprintf(stderr, "usage: trakkon-cli drives\n"
@@ -62,6 +71,10 @@ const char* FailureText(int why) {
         return "the encoder could not open the output file with these settings";
     case trakkon::kRipFailRange:
         return "the drive could not read the track";
+    case trakkon::kRipFailRead:
+        return "a part of the track could not be read";
+    case trakkon::kRipFailWrite:
+        return "the output file could not be written";
     default:
         return "unknown failure";
     }
@@ -101,8 +114,12 @@ int main(int argc, char** argv) {
             });
         } else if (id == trakkon::EVENTID_RipFailed) {
             const int why = args.empty() ? 0 : args[0].AsI4();
-            platform::PostToUiThread(&app, [&, why] {
-                std::fprintf(stderr, "trakkon-cli: rip failed: %s\n", FailureText(why));
+            std::string reason;
+            if (args.size() > 1)
+                args[1].ToStr(reason);
+            platform::PostToUiThread(&app, [&, why, reason] {
+                std::fprintf(stderr, "trakkon-cli: rip failed: %s\n",
+                             reason.empty() ? FailureText(why) : reason.c_str());
                 exitCode = 4;
                 app.exit(4);
             });
@@ -185,6 +202,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "trakkon-cli: the control refused to rip position %d\n", pos);
         return 1;
     }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &app, [&] {
+        if (!interrupted)
+            return;
+        trakkon.AbortRip();
+        std::fprintf(stderr, "trakkon-cli: interrupted; the partial output was removed\n");
+        exitCode = 130;
+        app.exit(130);
+    });
+    watch.start(100);
     app.exec();
     trakkon.Detach();
     host.Release();
