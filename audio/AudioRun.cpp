@@ -63,7 +63,7 @@ void AudioRun::StartTask(int index) {
     encoderPending_ = format->NeedsEncoder();
     if (encoderPending_ && TemporaryFile(QStringLiteral("WAV")).isEmpty())
         return Fail(QStringLiteral("no private folder for temporary files could be made"));
-    outputFile_ = OutputFileFor(OutputFolder(), task.sourcePath, task.format);
+    outputFile_ = ClaimOutput(OutputFileFor(OutputFolder(), task.sourcePath, task.format));
 
     if (!media_.IsCreated())
         return Fail(QStringLiteral("the media control is not available"));

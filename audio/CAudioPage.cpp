@@ -7,6 +7,7 @@
 #include "Controls.h"
 #include "FolderPath.h"
 #include "Look.h"
+#include "Numbers.h"
 #include "Paths.h"
 #include "Placement.h"
 #include "Services.h"
@@ -124,7 +125,9 @@ CAudioPage::~CAudioPage() {
 void CAudioPage::AppendRow(int slot) {
     const AudioTask& t = table_[slot];
     toolkit::AppendRow(
-        list_, {t.sourcePath, SourceExtension(t.sourcePath), FormatExtension(t.format)}, slot);
+        list_, {t.sourcePath, SourceExtension(t.sourcePath), FormatExtension(t.format)}, slot,
+        QStringLiteral("%1\nClip: %2\nOutput: %3")
+            .arg(t.sourcePath, ClipText(t.clipStart, t.clipStop), FormatExtension(t.format)));
 }
 
 void CAudioPage::OnAddFile() {
@@ -139,7 +142,11 @@ void CAudioPage::OnAddFile() {
 
 QStringList CAudioPage::SupportedNamesIn(const QString& folder, bool* overflow) {
     return batch::NamesIn(
-        folder, [](const QString& name) { return batch::HasExtension(name, kSupported); },
+        folder,
+        [](const QString& name) {
+            return batch::HasExtension(name, kSupported) ||
+                   batch::HasExtension(name, batch::ModernAudioExtensions());
+        },
         kMaxFolderFiles, overflow);
 }
 
@@ -155,6 +162,10 @@ void CAudioPage::OnAddFolder() {
     folderFiles_ = SupportedNamesIn(folder, &overflow);
     if (overflow)
         toolkit::ShowFolderListingCut(kMaxFolderFiles);
+    if (folderFiles_.isEmpty()) {
+        batch::ShowNothingToImport(folder);
+        return;
+    }
     CAudioSettingsDlg dlg(media_, table_, folderFiles_, this);
     dlg.SetFolderMode(folder);
     if (dlg.DoModal() != QDialog::Accepted)

@@ -8,6 +8,7 @@
 #include "Controls.h"
 #include "Look.h"
 #include "Numbers.h"
+#include "Placement.h"
 #include "Services.h"
 #include "TaskTable.h"
 
@@ -36,6 +37,11 @@ const QString CAudioSettingsDlg::kFileFilter = QStringLiteral(
     "Real files)|*.rmvb;*.RMVB;*.rm;*.RM;*.RMA;*.rma;*.ram;*.RAM|(Extract audio from QuickTime "
     "files)|*.qt;*.QT;*.mov;*.MOV|(Extract audio from DVD/VOB files)|*.vob;*.VOB|(Extract audio "
     "from 3GPP/MP4/SDP/YUV files)|*.mp4;*.3gp;*.sdp;*.yuv;*.MP4;*.3GP;*.SDP;*.YUV||");
+
+QString CAudioSettingsDlg::SourceFilter() {
+    return batch::WithExtensions(kFileFilter, batch::ModernAudioExtensions(),
+                                 QStringLiteral("(FLAC, Opus, M4A, WebM and MKV files)"));
+}
 
 namespace {
 
@@ -257,7 +263,7 @@ void CAudioSettingsDlg::OnInitDialog() {
 }
 
 void CAudioSettingsDlg::OnBrowse() {
-    CKSFileDialog dlg(true, QStringLiteral("fn2"), QString(), kFileFilter, this);
+    CKSFileDialog dlg(true, QStringLiteral("fn2"), QString(), SourceFilter(), this);
     dlg.SetWindowToDisable(QApplication::activeWindow());
     dlg.SetTitle(QStringLiteral("Please select an audio/video file to convert:"));
     dlg.SetFilterIndex(1);

@@ -47,6 +47,8 @@ public:
     static constexpr int IDCANCEL = 2;
 
     static const QString kFileFilter;
+    // What the source chooser offers: kFileFilter and the newer formats.
+    static QString SourceFilter();
 
     // folderFiles is the page's folder file list, read in folder mode.
     CAudioSettingsDlg(CFennick& media, AudioTaskTable& table, const QStringList& folderFiles,

@@ -3,6 +3,8 @@
 #include "Paths.h"
 #include "Services.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace batch {
@@ -17,6 +19,17 @@ QString FailureSummary(const Outcome& outcome) {
                        .arg(outcome.total);
     for (const TaskFailure& f : outcome.failures)
         text += QStringLiteral("\n%1: %2").arg(f.source, f.reason);
+    return text;
+}
+
+QString RenamedSummary(const Outcome& outcome) {
+    if (outcome.renamed.empty())
+        return {};
+    QString text = QStringLiteral("\n\nThese files were given new names, so that no output of "
+                                  "this batch replaced another:");
+    for (const Renamed& r : outcome.renamed)
+        text += QStringLiteral("\n%1 \u2192 %2")
+                    .arg(QFileInfo(r.wanted).fileName(), QFileInfo(r.given).fileName());
     return text;
 }
 
@@ -51,10 +64,11 @@ void Conclude(int afterAll, const QString& outputFolder, const Outcome& outcome)
     if (outcome.failures.empty()) {
         platform::messages().Show(
             QStringLiteral("Conversion has been finished successfully! Programme will open the "
-                           "output folder for you to browse the converted files."),
+                           "output folder for you to browse the converted files.") +
+                RenamedSummary(outcome),
             QStringLiteral("Congratulation"), platform::Icon::Information);
     } else {
-        QString text = FailureSummary(outcome);
+        QString text = FailureSummary(outcome) + RenamedSummary(outcome);
         // The folder is worth opening only when something was written there.
         text += written > 0 ? QStringLiteral("\n\nProgramme will open the output folder for you "
                                              "to browse the converted files.")
@@ -86,15 +100,35 @@ void BatchRun::Begin(int count, const QString& outputFolder, const QStringList& 
     outcome_ = Outcome{};
     outcome_.total = count;
     sources_.Clear();
+    claimed_.clear();
     for (const QString& s : sources)
         sources_.Add(s);
     running_ = true;
+    noSleep_ = platform::system().Inhibit(QStringLiteral("sleep:idle"), QStringLiteral("Quintrel"),
+                                          QStringLiteral("Converting files"));
     if (count_ == 0) {
         Finish(false);
         return;
     }
     emit TaskStarted(current_, count_);
     StartTask(current_);
+}
+
+QString BatchRun::ClaimOutput(const QString& wanted) {
+    // One file by its cleaned path: "a//b.MP3" and "a/b.MP3" are the same.
+    const auto key = [](const QString& path) { return QDir::cleanPath(path); };
+    QString given = wanted;
+    if (claimed_.contains(key(wanted))) {
+        const int slash = wanted.lastIndexOf(QLatin1Char('/'));
+        int dot = wanted.lastIndexOf(QLatin1Char('.'));
+        if (dot <= slash)
+            dot = static_cast<int>(wanted.size());
+        for (int n = 2; claimed_.contains(key(given)); ++n)
+            given = wanted.left(dot) + QStringLiteral(" (%1)").arg(n) + wanted.mid(dot);
+        outcome_.renamed.push_back({wanted, given});
+    }
+    claimed_.insert(key(given));
+    return given;
 }
 
 void BatchRun::FailTask(const QString& reason) {
@@ -134,6 +168,7 @@ void BatchRun::Abandon() {
 
 void BatchRun::Finish(bool cancelled) {
     running_ = false;
+    noSleep_.reset();
     CleanUp();
     outcome_.cancelled = cancelled;
     emit Finished(outcome_);

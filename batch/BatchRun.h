@@ -7,11 +7,14 @@
 // ends with exactly one Finished.
 
 #include "Placement.h"
+#include "Services.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace batch {
@@ -21,9 +24,16 @@ struct TaskFailure {
     QString reason;
 };
 
+struct Renamed {
+    QString wanted; // the output name the task would have had
+    QString given;  // the name it was written under
+};
+
 struct Outcome {
     int total = 0; // tasks in the run list
     std::vector<TaskFailure> failures;
+    // Outputs that would have replaced another output of the same batch.
+    std::vector<Renamed> renamed;
     bool cancelled = false;
 };
 
@@ -97,6 +107,11 @@ protected:
     QString SourceAmong(const QStringList& targets) const {
         return sources_.FirstSourceAmong(targets);
     }
+    // The output name the current task may use: wanted, or when an earlier
+    // task of this batch already took that name, wanted with " (2)" (then
+    // " (3)", ...) before its extension, so that no task of a batch replaces
+    // another's output. Files from earlier runs are replaced as before.
+    QString ClaimOutput(const QString& wanted);
     // The source path of the task at index, for failure reports.
     virtual QString SourceOf(int index) const = 0;
 
@@ -110,7 +125,10 @@ private:
     bool currentFailed_ = false;
     QString outputFolder_;
     SourceSet sources_;
+    QSet<QString> claimed_;
     Outcome outcome_;
+    // The machine does not sleep while a run is under way.
+    std::unique_ptr<platform::Inhibition> noSleep_;
 };
 
 } // namespace batch

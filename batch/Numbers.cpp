@@ -42,3 +42,9 @@ int LeadingInteger(const QString& text) {
         return 0;
     return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
+
+QString ClipText(const QString& start, const QString& stop) {
+    if (start.isEmpty())
+        return QStringLiteral("whole file");
+    return QStringLiteral("from %1 to %2 s").arg(start, stop);
+}

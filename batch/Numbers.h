@@ -7,3 +7,7 @@
 
 double LeadingDecimal(const QString& text);
 int LeadingInteger(const QString& text);
+
+// How a row describes a clip: "whole file" when start is empty, else
+// "from S to E s" with the times as typed.
+QString ClipText(const QString& start, const QString& stop);

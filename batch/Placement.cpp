@@ -1,5 +1,7 @@
 #include "Placement.h"
 
+#include "Services.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QSaveFile>
@@ -86,6 +88,39 @@ QStringList NamesIn(const QString& folder, const std::function<bool(const QStrin
 bool HasExtension(const QString& name, const QStringList& extensions) {
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     return dot >= 0 && extensions.contains(name.mid(dot + 1).toLower());
+}
+
+const QStringList& ModernAudioExtensions() {
+    static const QStringList kExtensions = {"flac", "opus", "m4a", "mp4", "webm", "mkv"};
+    return kExtensions;
+}
+
+const QStringList& ModernVideoExtensions() {
+    static const QStringList kExtensions = {"mp4", "m4v", "mkv", "webm"};
+    return kExtensions;
+}
+
+QString WithExtensions(const QString& filter, const QStringList& extensions,
+                       const QString& entryName) {
+    QStringList patterns;
+    for (const QString& e : extensions)
+        patterns << QStringLiteral("*.") + e << QStringLiteral("*.") + e.toUpper();
+    const QString joined = patterns.join(QLatin1Char(';'));
+    QStringList parts = filter.split(QLatin1Char('|'));
+    // "A|a;b|B|c||" splits into A, a;b, B, c, "", "".
+    if (parts.size() < 2)
+        return filter;
+    parts[1] += QLatin1Char(';') + joined;
+    while (!parts.isEmpty() && parts.last().isEmpty())
+        parts.removeLast();
+    parts << entryName << joined << QString() << QString();
+    return parts.join(QLatin1Char('|'));
+}
+
+void ShowNothingToImport(const QString& folder) {
+    platform::messages().Show(
+        QStringLiteral("No supported files were found in %1, so nothing was added.").arg(folder),
+        QString(), platform::Icon::Information);
 }
 
 } // namespace batch

@@ -42,6 +42,19 @@ QString MoveIntoPlace(const QString& from, const QString& to);
 // at most limit of them. overflow is set when more would have been taken.
 QStringList NamesIn(const QString& folder, const std::function<bool(const QString&)>& accept,
                     int limit, bool* overflow = nullptr);
+// Sources that today's users have beside the older formats: FLAC, Opus and
+// M4A sound, WebM, MKV and MP4 video (lower case, without the dot).
+const QStringList& ModernAudioExtensions();
+const QStringList& ModernVideoExtensions();
+// A chooser filter ("Name|patterns|...||") that also takes extensions: they
+// are added to its first entry (the "all formats" one) and as an entry of
+// their own at the end, named entryName; the other entries stay as they are.
+QString WithExtensions(const QString& filter, const QStringList& extensions,
+                       const QString& entryName);
+// "No supported files were found in" the folder: said when a folder import
+// finds nothing to add.
+void ShowNothingToImport(const QString& folder);
+
 // True when the text after the name's last dot, in lower case, is one of
 // extensions (given in lower case).
 bool HasExtension(const QString& name, const QStringList& extensions);

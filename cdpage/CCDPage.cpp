@@ -247,6 +247,13 @@ std::vector<QWidget*> CCDPage::RunningSet() const {
 
 void CCDPage::SetRunning(bool running) {
     running_ = running;
+    // The machine does not sleep in the middle of a rip.
+    if (running && !noSleep_)
+        noSleep_ =
+            platform::system().Inhibit(QStringLiteral("sleep:idle"), QStringLiteral("Quintrel"),
+                                       QStringLiteral("Ripping an audio CD"));
+    else if (!running)
+        noSleep_.reset();
     for (QWidget* w : RunningSet())
         w->setEnabled(!running);
     cancel_->setEnabled(running);

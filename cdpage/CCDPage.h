@@ -9,10 +9,12 @@
 #include "RipOptions.h"
 
 #include "ControlHost.h"
+#include "Services.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QComboBox;
@@ -106,6 +108,7 @@ private:
     bool refreshPending_ = false;
     batch::Outcome outcome_;
     bool running_ = false;
+    std::unique_ptr<platform::Inhibition> noSleep_;
     QString lastHelp_;
 
     QComboBox* drives_;

@@ -73,11 +73,24 @@ public:
     virtual bool Open(const QString& target) = 0;
 };
 
+// Held while work runs that sleep would spoil; released when destroyed.
+class Inhibition {
+public:
+    virtual ~Inhibition() = default;
+};
+
 class System {
 public:
     virtual ~System() = default;
     // Powers the machine off (applications are not forced to close).
     virtual bool PowerOff() = 0;
+    // Keeps the machine from sleeping (what: "sleep:idle" and the like) until
+    // the result is destroyed; null when the system cannot be asked.
+    virtual std::unique_ptr<Inhibition> Inhibit(const QString& what, const QString& who,
+                                                const QString& why) {
+        (void)what, (void)who, (void)why;
+        return nullptr;
+    }
 };
 
 // One outside program run without a window.

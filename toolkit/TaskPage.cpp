@@ -165,9 +165,12 @@ int FirstSelectedSlot(QTreeWidget* list) {
     return -1;
 }
 
-void AppendRow(QTreeWidget* list, const QStringList& columns, int slot) {
+void AppendRow(QTreeWidget* list, const QStringList& columns, int slot, const QString& tip) {
     auto* item = new QTreeWidgetItem(columns);
     item->setData(0, Qt::UserRole, slot);
+    if (!tip.isEmpty())
+        for (int c = 0; c < columns.size(); ++c)
+            item->setToolTip(c, tip);
     list->setUpdatesEnabled(false);
     list->addTopLevelItem(item);
     list->setUpdatesEnabled(true);

@@ -75,8 +75,8 @@ void ResetBar(QProgressBar* bar);
 void RemoveSelectedRows(QTreeWidget* list, const std::function<void(int slot)>& removeSlot);
 // The slot of the first selected row, -1 when none is selected.
 int FirstSelectedSlot(QTreeWidget* list);
-// Appends a row carrying its slot.
-void AppendRow(QTreeWidget* list, const QStringList& columns, int slot);
+// Appends a row carrying its slot; tip is shown over every column.
+void AppendRow(QTreeWidget* list, const QStringList& columns, int slot, const QString& tip = {});
 // The output folder's Browse: a chosen folder replaces the box's text.
 void BrowseOutputFolder(QLineEdit* output, QWidget* parent);
 // Asks for a folder whose supported files are imported and checks it; empty

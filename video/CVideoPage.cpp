@@ -3,6 +3,7 @@
 #include "CVideoSettingsDlg.h"
 #include "FolderPath.h"
 #include "Look.h"
+#include "Numbers.h"
 #include "Paths.h"
 #include "Placement.h"
 #include "Services.h"
@@ -108,7 +109,11 @@ void CVideoPage::AppendRow(int slot) {
     toolkit::AppendRow(controls_.list,
                        {t.sourcePath, t.audioSource, SourceExtension(t.sourcePath),
                         VideoFormatExtension(t.format)},
-                       slot);
+                       slot,
+                       QStringLiteral("Picture: %1, %2\nSound: %3, %4\nOutput: %5")
+                           .arg(t.sourcePath, ClipText(t.videoClipStart, t.videoClipStop),
+                                t.audioSource, ClipText(t.audioClipStart, t.audioClipStop),
+                                VideoFormatExtension(t.format)));
 }
 
 void CVideoPage::OnAddFile() {
@@ -124,7 +129,10 @@ void CVideoPage::OnAddFile() {
 QStringList CVideoPage::SupportedNamesIn(const QString& folder, bool* overflow) {
     return batch::NamesIn(
         folder,
-        [](const QString& name) { return batch::HasExtension(name, VideoFolderExtensions()); },
+        [](const QString& name) {
+            return batch::HasExtension(name, VideoFolderExtensions()) ||
+                   batch::HasExtension(name, batch::ModernVideoExtensions());
+        },
         kMaxFolderFiles, overflow);
 }
 
@@ -140,6 +148,10 @@ void CVideoPage::OnAddFolder() {
     folderFiles_ = SupportedNamesIn(folder, &overflow);
     if (overflow)
         toolkit::ShowFolderListingCut(kMaxFolderFiles);
+    if (folderFiles_.isEmpty()) {
+        batch::ShowNothingToImport(folder);
+        return;
+    }
     const QString first =
         folderFiles_.isEmpty()
             ? QString()

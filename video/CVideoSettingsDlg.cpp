@@ -10,6 +10,7 @@
 #include "Look.h"
 #include "Numbers.h"
 #include "Paths.h"
+#include "Placement.h"
 #include "Services.h"
 #include "TaskTable.h"
 #include "VideoDialogParts.h"
@@ -346,7 +347,9 @@ void CVideoSettingsDlg::FillFrameBoxes(const QString& file, bool replaceZeros) {
 
 void CVideoSettingsDlg::OnBrowseVideo() {
     const QString path =
-        ChooseFile(this, QStringLiteral("Please select a video file to convert:"), kVideoFilter);
+        ChooseFile(this, QStringLiteral("Please select a video file to convert:"),
+                   batch::WithExtensions(kVideoFilter, batch::ModernVideoExtensions(),
+                                         QStringLiteral("WebM, MKV and MP4 files")));
     if (path.isEmpty()) {
         videoSource_->clear();
         audioSource_->clear();
@@ -361,8 +364,10 @@ void CVideoSettingsDlg::OnBrowseVideo() {
 }
 
 void CVideoSettingsDlg::OnBrowseAudio() {
-    audioSource_->setText(ChooseFile(
-        this, QStringLiteral("Please choose a corresponding audio source:"), kAudioFilter));
+    audioSource_->setText(
+        ChooseFile(this, QStringLiteral("Please choose a corresponding audio source:"),
+                   batch::WithExtensions(kAudioFilter, batch::ModernAudioExtensions(),
+                                         QStringLiteral("(FLAC, Opus, M4A, WebM and MKV files)"))));
 }
 
 void CVideoSettingsDlg::OnBrowseLogo() {

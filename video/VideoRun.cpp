@@ -102,7 +102,7 @@ void VideoRun::StartTask(int index) {
     const VideoTask& task = run_[index];
     if (!media_.IsCreated())
         return Fail(QStringLiteral("the media control is not available"));
-    outputFile_ = VideoOutputFileFor(OutputFolder(), task.sourcePath, task.format);
+    outputFile_ = ClaimOutput(VideoOutputFileFor(OutputFolder(), task.sourcePath, task.format));
     // An earlier output may be this task's sound source: it is never written over.
     const QString target = SourceAmong({outputFile_});
     if (!target.isEmpty())

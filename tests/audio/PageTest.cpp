@@ -151,8 +151,12 @@ TEST_F(AudioPage, AFolderWithoutSupportedFilesAddsNothing) {
         return 1;
     };
     DialogScript script;
+    MessageRecorder messages;
     page.OnAddFolder();
-    EXPECT_EQ(script.settingsRuns, 1);
+    // Said at once, without a settings dialog that could add nothing.
+    EXPECT_EQ(script.settingsRuns, 0);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].text.startsWith("No supported files were found in"));
     EXPECT_TRUE(page.FolderFiles().isEmpty());
     EXPECT_EQ(page.List()->topLevelItemCount(), 0);
 }

@@ -82,7 +82,15 @@ TEST_F(AudioWiring, ListsAndTheSourceChooserAreAsDesigned) {
     };
     CAudioSettingsDlg dlg(media, table, folderFiles);
     dlg.OnInitDialog();
-    EXPECT_EQ(filter, kSourceFilter);
+    // The specified filter, and the newer formats after its own entries.
+    EXPECT_EQ(filter,
+              QString(kSourceFilter)
+                  .replace("*.RAM|(MP3 files)",
+                           "*.RAM;*.flac;*.FLAC;*.opus;*.OPUS;*.m4a;*.M4A;*.mp4;*.MP4;*.webm;*."
+                           "WEBM;*.mkv;*.MKV|(MP3 files)")
+                  .replace("*.YUV||", "*.YUV|(FLAC, Opus, M4A, WebM and MKV files)|*.flac;*.FLAC;"
+                                      "*.opus;*.OPUS;*.m4a;*.M4A;*.mp4;*.MP4;*.webm;*.WEBM;*.mkv;"
+                                      "*.MKV||"));
     EXPECT_EQ(title, "Please select an audio/video file to convert:");
     EXPECT_EQ(extension, "fn2");
 

@@ -52,6 +52,9 @@ protected:
         });
     }
     void CleanUp() override { ++cleanUps; }
+
+public:
+    using BatchRun::ClaimOutput;
     QString SourceOf(int index) const override { return sources[index]; }
 };
 
@@ -177,6 +180,38 @@ TEST(BatchRun, FailuresAreShownAndKeptBeforeAShutDown) {
         EXPECT_TRUE(messages.shown[0].text.contains(kept.fileName()));
     }
     qputenv("XDG_STATE_HOME", old);
+}
+
+// Two tasks of one batch never write one name: the later gets " (2)", and
+// the end message says so. The machine is kept awake while the run lasts.
+TEST(BatchRun, OutputsOfABatchNeverReplaceEachOtherAndSleepWaits) {
+    SystemRecorder system;
+    ScriptedRun run;
+    run.sources = {"/a/song.wav", "/b/song.wav", "/c/song.wav", "/c/other"};
+    QStringList given;
+    QObject::connect(&run, &batch::BatchRun::TaskStarted, &run, [&](int i) {
+        given << run.ClaimOutput(i < 3 ? "/out//song.MP3" : "/out/other");
+        if (i == 0) {
+            EXPECT_EQ(system.held, 1);
+        }
+    });
+    // A second claim of a name already given also moves on.
+    run.Start("/out");
+    WaitForEnd(run);
+    EXPECT_EQ(given, (QStringList{"/out//song.MP3", "/out//song (2).MP3", "/out//song (3).MP3",
+                                  "/out/other"}));
+    ASSERT_EQ(run.outcome.renamed.size(), 2u);
+    EXPECT_EQ(system.held, 0) << "released at the end";
+    ASSERT_EQ(system.inhibits.size(), 1u);
+    EXPECT_EQ(system.inhibits[0].what, "sleep:idle");
+    EXPECT_EQ(system.inhibits[0].who, "Quintrel");
+
+    MessageRecorder messages;
+    ShellRecorder shell;
+    batch::Conclude(batch::kAfterAllNothing, "/out", run.outcome);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].text.contains(QString::fromUtf8("song.MP3 \u2192 song (2).MP3")))
+        << messages.shown[0].text.toStdString();
 }
 
 } // namespace

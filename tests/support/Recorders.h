@@ -77,7 +77,24 @@ public:
         ++powerOffs;
         return true;
     }
+    // Inhibitions taken, and how many are held now.
+    std::unique_ptr<platform::Inhibition> Inhibit(const QString& what, const QString& who,
+                                                  const QString& why) override {
+        inhibits.push_back({what, who, why});
+        ++held;
+        struct Held : platform::Inhibition {
+            int* count;
+            explicit Held(int* c) : count(c) {}
+            ~Held() override { --*count; }
+        };
+        return std::make_unique<Held>(&held);
+    }
     int powerOffs = 0;
+    struct Asked {
+        QString what, who, why;
+    };
+    std::vector<Asked> inhibits;
+    int held = 0;
 
 private:
     platform::System* previous_;

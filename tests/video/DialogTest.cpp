@@ -97,7 +97,7 @@ TEST_F(VideoDialogs, OpeningFillsTheListsAndOkStoresTheDefaults) {
     OpenWith(dlg, video);
     EXPECT_EQ(asked.title, "Please select a video file to convert:");
     EXPECT_EQ(asked.defaultExtension, "fn2");
-    EXPECT_EQ(asked.filters.size(), 11);
+    EXPECT_EQ(asked.filters.size(), 12); // and the newer formats' entry
     EXPECT_TRUE(asked.selectedFilter.startsWith("All Video Formats (*.mp4 *.3gp"));
 
     EXPECT_EQ(Entries(dlg.Combo(D::IDC_FORMAT)),
@@ -388,7 +388,7 @@ TEST_F(VideoDialogs, ChoosersFillAndEmptyTheirBoxes) {
         ASSERT_EQ(answers.asked.size(), 2u);
         EXPECT_EQ(answers.asked[0].title, "Please choose a corresponding audio source:");
         EXPECT_EQ(answers.asked[0].defaultExtension, "fn2");
-        EXPECT_EQ(answers.asked[0].filters.size(), 17);
+        EXPECT_EQ(answers.asked[0].filters.size(), 18); // and the newer formats' entry
         EXPECT_EQ(answers.asked[0].filters[1], "(MP3 files) (*.mp3 *.MP3)");
     }
 
