@@ -150,7 +150,7 @@ private:
         std::fclose(std::exchange(file_, nullptr));
         out_.clear();
         out_.shrink_to_fit();
-        EncoderSettingsFile settings(dir_ + "encoder.ini");
+        EncoderSettingsFile settings(EncoderSettingsPath(dir_));
         settings.Load();
         if (settings.Get("vbrmethod") != 0)
             writeVbr_(s_.outputPath.c_str());
@@ -186,7 +186,7 @@ public:
         }
         module_->instance = lib_.Handle();
         module_->window = nullptr;
-        module_->Init((dir_ + "encoder.ini").c_str());
+        module_->Init(EncoderSettingsPath(dir_).c_str());
         (void)module_->description;
         return true;
     }

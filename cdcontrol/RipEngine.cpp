@@ -141,7 +141,7 @@ bool RipEngine::WaitIdle(int timeoutMs) {
 
 void RipEngine::RipThread(std::vector<RipTrack> selection, StreamSettings settings, short oggMin,
                           short oggNom, short oggMax) {
-    EncoderSettingsFile ini(dir_ + "encoder.ini");
+    EncoderSettingsFile ini(EncoderSettingsPath(dir_));
     ini.Load();
     ini.Set("Oggminbitrate", oggMin);
     ini.Set("Oggmaxbitrate", oggMax);
