@@ -9,6 +9,7 @@
 #include "TestServer.h"
 
 #include "CAudioPage.h"
+#include "CCDPage.h"
 #include "CProfileCreatorDlg.h"
 #include "CUpdatePage.h"
 #include "ComponentRegistry.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -102,6 +104,28 @@ TEST_F(InstalledProgram, AMissingMediaControlIsNamedWithTheReason) {
     EXPECT_TRUE(err.contains(QFile::encodeName(copy.filePath("libFennick.so")) +
                              ": cannot open shared object file"))
         << err.data();
+}
+
+// A folder without the CD control, never registered: the CD page says which
+// file could not be loaded and why, and starts in the music folder.
+TEST_F(InstalledProgram, TheCdPageSaysWhyItHasNoControl) {
+    QTemporaryDir copy, config;
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {"-a", kInstalled + "/.", copy.path()}), 0);
+    ASSERT_TRUE(QFile::remove(copy.filePath("libTrakkon.so")));
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    platform::SetInstallDirForTesting(copy.path());
+    {
+        CCDPage page;
+        auto* notice = page.findChild<QLabel*>("controlLoadFailure");
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->text(), "The CD control could not be loaded: " + copy.path() +
+                                      "/libTrakkon.so: cannot open shared object file: No such "
+                                      "file or directory");
+        EXPECT_FALSE(page.HasControl());
+    }
+    platform::SetInstallDirForTesting(kInstalled);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 // The audio page starts with ~/Music/Quintrel (no user-dirs.dirs in the
