@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
+
 using platform::Icon;
 
 const CQuintrelApp::RegistrationEntry CQuintrelApp::kRegistrationTable[17] = {
@@ -137,6 +139,9 @@ bool CQuintrelApp::RegisterComponents() {
         if (result == automation::SelfRegistration::Called)
             registered_ << QLatin1String(e.file);
         if (i == kMediaControlEntry && result == automation::SelfRegistration::NotLoadable) {
+            // Which file and why, for whoever reads the terminal or the log.
+            std::fprintf(stderr, "Quintrel: the media control could not be loaded: %s\n",
+                         automation::LoadFailure(QFile::encodeName(path).toStdString()).c_str());
             platform::messages().Show(
                 QStringLiteral("Window Media Format Runtime Driver is necessary for Quintrel. You "
                                "need to install it along with Quintrel. Now you can run Quintrel "

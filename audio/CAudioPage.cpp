@@ -101,7 +101,7 @@ CAudioPage::CAudioPage(QWidget* parent) : QWidget(parent) {
     after_->addItems(batch::AfterAllEntries());
     after_->setCurrentIndex(0);
     cancel_->setEnabled(false);
-    output_->setText(platform::InstallDir() + QStringLiteral("/Music"));
+    output_->setText(platform::DefaultOutputDir(platform::OutputKind::Audio));
 
     // The page works without the control; adding and converting then fail
     // with a message instead.

@@ -1,6 +1,7 @@
 #include "CTrakkonCtrl.h"
 
 #include "CdAccess.h"
+#include "EncoderSettingsFile.h"
 
 #include <filesystem>
 
@@ -46,7 +47,7 @@ CTrakkonCtrl::~CTrakkonCtrl() {
 }
 
 HRESULT CTrakkonCtrl::OnCreate() {
-    CdSetSettingsFile((controlDir_ + "encoder.ini").c_str());
+    CdSetSettingsFile(EncoderSettingsPath(controlDir_).c_str());
     CdInitialize();
     for (int i = 0; i < CdGetDriveCount(); ++i) {
         CdSelectDrive(static_cast<short>(i));

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
@@ -13,6 +14,31 @@ std::string KeyOf(const std::string& line) {
     return line.substr(0, line.find('='));
 }
 } // namespace
+
+std::string EncoderSettingsPath(const std::string& controlDir) {
+    const std::string shared = controlDir + "encoder.ini";
+    if (::access(controlDir.c_str(), W_OK | X_OK) == 0)
+        return shared;
+    namespace fs = std::filesystem;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    fs::path dir =
+        config && config[0] == '/' ? fs::path(config) : fs::path(home ? home : "") / ".config";
+    dir /= "Quintrel";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const fs::path own = dir / "encoder.ini";
+    if (!fs::exists(own, ec) && fs::is_regular_file(shared, ec)) {
+        // Copied beside it and linked into place, so that two first uses at
+        // once never leave a half-written copy and the first one wins.
+        const fs::path temp = dir / ("encoder.ini.seed" + std::to_string(::getpid()));
+        if (fs::copy_file(shared, temp, fs::copy_options::overwrite_existing, ec)) {
+            fs::create_hard_link(temp, own, ec);
+            fs::remove(temp, ec);
+        }
+    }
+    return own.string();
+}
 
 void EncoderSettingsFile::Load() {
     lines_.clear();

@@ -7,6 +7,12 @@
 
 namespace trakkon {
 
+// The encoder.ini a control in controlDir (ending with "/") uses: the one in
+// that folder while the folder takes new files; otherwise a per-user copy in
+// $XDG_CONFIG_HOME/Quintrel (~/.config when unset), seeded from the
+// folder's copy the first time. Nothing is written under a read-only folder.
+std::string EncoderSettingsPath(const std::string& controlDir);
+
 class EncoderSettingsFile {
 public:
     explicit EncoderSettingsFile(std::string path) : path_(std::move(path)) {}

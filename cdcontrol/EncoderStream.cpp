@@ -153,7 +153,7 @@ public:
         // The encoder keeps room for the header frame at the start of the
         // stream; when no header will be written into it (vbrmethod=0) that
         // frame is left out of the file rather than left blank.
-        EncoderSettingsFile settings(dir_ + "encoder.ini");
+        EncoderSettingsFile settings(EncoderSettingsPath(dir_));
         settings.Load();
         writeHeader_ = settings.Get("vbrmethod") != 0;
         skipBytes_ = 0;
@@ -290,7 +290,7 @@ public:
         }
         module_->instance = lib_.Handle();
         module_->window = nullptr;
-        module_->Init((dir_ + "encoder.ini").c_str());
+        module_->Init(EncoderSettingsPath(dir_).c_str());
         (void)module_->description;
         return true;
     }

@@ -209,7 +209,7 @@ void RipEngine::SetFailure(std::string text) {
 void RipEngine::RipThread(std::vector<RipTrack> selection, StreamSettings settings, short oggMin,
                           short oggNom, short oggMax) {
     SetFailure({});
-    EncoderSettingsFile ini(dir_ + "encoder.ini");
+    EncoderSettingsFile ini(EncoderSettingsPath(dir_));
     ini.Load();
     ini.Set("Oggminbitrate", oggMin);
     ini.Set("Oggmaxbitrate", oggMax);

@@ -188,8 +188,19 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), ripQueue_(kRipQueueSize, -1
                     self->OnControlEvent(id, args);
             });
         });
-    if (Succeeded(hr))
+    if (Succeeded(hr)) {
         trakkon_.Attach(host_);
+    } else {
+        // Without the control the page has no drives; it says why.
+        auto* notice = new QLabel(
+            QStringLiteral("The CD control could not be loaded: %1")
+                .arg(platform::ControlHost::FailureText(
+                    trakkon::CLSID_Trakkon, platform::InstallDir() + "/libTrakkon.so", hr)),
+            this);
+        notice->setObjectName(QStringLiteral("controlLoadFailure"));
+        notice->setWordWrap(true);
+        page->insertWidget(0, notice);
+    }
 
     format_->addItem(QStringLiteral("Output format: MP3"));
     format_->addItem(QStringLiteral("Output format: OGG"));
@@ -201,7 +212,7 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), ripQueue_(kRipQueueSize, -1
     if (drives_->count() > 0)
         drives_->setCurrentIndex(0);
     FillTrackList();
-    output_->setText(platform::InstallDir() + QStringLiteral("/DiskMusic"));
+    output_->setText(platform::DefaultOutputDir(platform::OutputKind::CdAudio));
 }
 
 CCDPage::~CCDPage() {

@@ -6,6 +6,8 @@
 #include "HostedControl.h"
 #include "QtControlSite.h"
 
+#include <QString>
+
 #include <memory>
 
 namespace platform {
@@ -21,6 +23,12 @@ public:
     automation::HRESULT Create(const automation::CLSID& clsid, EventHandler onEvent = {});
 
     QtControlSite& Site() { return *site_; }
+
+    // Why creating clsid failed with hr, for a person: the library file and
+    // the loader's reason. The file is the registered one, or
+    // expectedLibrary when the class was never registered.
+    static QString FailureText(const automation::CLSID& clsid, const QString& expectedLibrary,
+                               automation::HRESULT hr);
 
 private:
     std::unique_ptr<QtControlSite> site_;

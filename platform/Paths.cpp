@@ -45,6 +45,44 @@ void SetInstallDirForTesting(const QString& dir) {
     InstallDirOverride() = dir;
 }
 
+bool InstallDirWritable() {
+    const QByteArray dir = QFile::encodeName(InstallDir());
+    return ::access(dir.constData(), W_OK | X_OK) == 0;
+}
+
+QString DownloadDir() {
+    if (InstallDirWritable())
+        return InstallDir();
+    const QString dir = EnvDir("XDG_CACHE_HOME", QDir::homePath() + QStringLiteral("/.cache")) +
+                        QStringLiteral("/quintrel");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString DefaultOutputDir(OutputKind kind) {
+    if (InstallDirWritable()) {
+        switch (kind) {
+        case OutputKind::Audio:
+            return InstallDir() + QStringLiteral("/Music");
+        case OutputKind::Video:
+            return InstallDir() + QStringLiteral("/Video");
+        case OutputKind::CdAudio:
+            return InstallDir() + QStringLiteral("/DiskMusic");
+        }
+    }
+    // Read from user-dirs.dirs as xdg-user-dir does, with the same
+    // fallbacks under the home folder.
+    const bool video = kind == OutputKind::Video;
+    QString base = QStandardPaths::writableLocation(video ? QStandardPaths::MoviesLocation
+                                                          : QStandardPaths::MusicLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + (video ? QStringLiteral("/Videos") : QStringLiteral("/Music"));
+    if (base.size() > 1 && base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    base += QStringLiteral("/Quintrel");
+    return kind == OutputKind::CdAudio ? base + QStringLiteral("/DiskMusic") : base;
+}
+
 QString ShippedProfileDir() {
     return InstallDir() + QStringLiteral("/WMVFiles");
 }

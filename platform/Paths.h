@@ -11,6 +11,25 @@ QString InstallDir();
 // Tests point InstallDir at a folder of their own; an empty path restores it.
 void SetInstallDirForTesting(const QString& dir);
 
+// Whether the program's folder takes new files: true for a build or a
+// portable copy, false for an installed program. When false, nothing is
+// written under it and each file it would have held goes to a per-user
+// folder instead.
+bool InstallDirWritable();
+
+// Where the update check keeps the version file it fetches: InstallDir when
+// writable, else the per-user cache folder $XDG_CACHE_HOME/quintrel
+// (~/.cache when unset), made on demand.
+QString DownloadDir();
+
+// The output folder each page starts with. With a writable InstallDir:
+// InstallDir + "/Music", "/Video" or "/DiskMusic". Otherwise the user's
+// music or videos folder (the XDG user folders, else ~/Music and ~/Videos)
+// + "/Quintrel", and "/Quintrel/DiskMusic" under the music one for CD
+// rips. Not made here: the page offers to make it when a run starts.
+enum class OutputKind { Audio, Video, CdAudio };
+QString DefaultOutputDir(OutputKind kind);
+
 // Where user-made WMV profiles are written: InstallDir/WMVFiles when the
 // program's folder is writable (made on demand), else the per-user data
 // folder $XDG_DATA_HOME/Quintrel/WMVFiles (~/.local/share when unset), made

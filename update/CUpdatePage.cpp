@@ -122,9 +122,9 @@ QString FileErrorText(const update::LocalFileError& e) {
                                         QString::fromLocal8Bit(e.reason()));
 }
 
-// The first line of a file in InstallDir; false when it cannot be opened.
-bool ReadFirstLine(const QString& name, QByteArray* line) {
-    QFile f(platform::InstallDir() + QLatin1Char('/') + name);
+// The first line of a file in a folder; false when it cannot be opened.
+bool ReadFirstLine(const QString& dir, const QString& name, QByteArray* line) {
+    QFile f(dir + QLatin1Char('/') + name);
     if (!f.open(QIODevice::ReadOnly))
         return false;
     *line = f.readLine(4096);
@@ -282,12 +282,12 @@ void CUpdatePage::CheckForNewVersion() {
         return;
     const Server server = UpdateServer();
     update::FetchSettings settings;
-    settings.localDir = QFile::encodeName(platform::InstallDir()).toStdString();
+    const QString localDir = platform::DownloadDir();
+    settings.localDir = QFile::encodeName(localDir).toStdString();
     settings.cancel = &cancel_;
     cancel_ = false;
     // An earlier check's copy must never pass for this one's answer.
-    QFile::remove(platform::InstallDir() + QLatin1Char('/') +
-                  QString::fromLatin1(kServerVersionFile));
+    QFile::remove(localDir + QLatin1Char('/') + QString::fromLatin1(kServerVersionFile));
     SetBusy(true);
     // The fetch blocks for up to a minute on an unreachable server; the
     // window keeps painting while a worker waits for it.
@@ -335,13 +335,15 @@ void CUpdatePage::CompareVersions(int result) {
     // Only the copy this check fetched is compared: any status but 200 left
     // no copy, and an earlier check's copy was removed before this one.
     QByteArray serverLine;
-    if (result != 200 || !ReadFirstLine(QString::fromLatin1(kServerVersionFile), &serverLine)) {
+    if (result != 200 || !ReadFirstLine(platform::DownloadDir(),
+                                        QString::fromLatin1(kServerVersionFile), &serverLine)) {
         messages.Show(QString::fromLatin1(kNetworkErrorText), QStringLiteral("Network Error"),
                       Icon::Error);
         return;
     }
     QByteArray installedLine;
-    if (!ReadFirstLine(QString::fromLatin1(kInstalledVersionFile), &installedLine)) {
+    if (!ReadFirstLine(platform::InstallDir(), QString::fromLatin1(kInstalledVersionFile),
+                       &installedLine)) {
         messages.Show(QString::fromLatin1(kSystemFileText),
                       QStringLiteral("System file is missing"), Icon::Error);
         return;

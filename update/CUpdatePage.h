@@ -29,8 +29,9 @@ public:
     static constexpr int IDB_PRODUCT = 225;
     static constexpr int IDR_MAINFRAME = 128;
 
-    // The version file on the server and its local copy, and the file the
-    // installation writes, both in InstallDir.
+    // The version file on the server and its local copy (in DownloadDir:
+    // InstallDir, or the per-user cache folder when that is read-only), and
+    // the file the installation writes, in InstallDir.
     static constexpr const char* kServerVersionFile = "csversion.txt";
     static constexpr const char* kInstalledVersionFile = "vertxt.ver";
     static constexpr const char* kAgent = "Tessary";

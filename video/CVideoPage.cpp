@@ -77,7 +77,7 @@ CVideoPage::CVideoPage(QWidget* parent) : QWidget(parent) {
     c.after->addItems(batch::AfterAllEntries());
     c.after->setCurrentIndex(0);
     c.cancel->setEnabled(false);
-    c.output->setText(platform::InstallDir() + QStringLiteral("/Video"));
+    c.output->setText(platform::DefaultOutputDir(platform::OutputKind::Video));
 
     // The page works without the control; adding and converting then fail
     // with a message instead. The run advances on the user-interface thread.

@@ -145,7 +145,8 @@ namespace {
 
 // Component libraries stay loaded once loaded: objects, factories and
 // worker threads of a component may outlive any one call.
-void* LoadLibrary(const std::string& path) {
+// On failure, *error gets dlerror's text.
+void* LoadLibrary(const std::string& path, std::string* error = nullptr) {
     static std::mutex mutex;
     static std::map<std::string, void*> loaded;
     std::lock_guard lock(mutex);
@@ -154,6 +155,10 @@ void* LoadLibrary(const std::string& path) {
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle)
         loaded.emplace(path, handle);
+    else if (error) {
+        const char* why = ::dlerror();
+        *error = why ? why : path + ": cannot be loaded";
+    }
     return handle;
 }
 
@@ -194,6 +199,11 @@ SelfRegistration RegisterServer(const std::string& libraryPath, HRESULT* result)
     if (result)
         *result = hr;
     return SelfRegistration::Called;
+}
+
+std::string LoadFailure(const std::string& libraryPath) {
+    std::string error;
+    return LoadLibrary(libraryPath, &error) ? std::string() : error;
 }
 
 std::string ModulePathOf(const void* addressInModule) {

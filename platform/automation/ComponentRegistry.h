@@ -72,6 +72,11 @@ enum class SelfRegistration {
 // stays loaded for the life of the process.
 SelfRegistration RegisterServer(const std::string& libraryPath, HRESULT* result = nullptr);
 
+// Why a library cannot be loaded (the loader's own words, naming the file
+// and the reason), or an empty string when it loads. A library that loads
+// stays loaded, as with RegisterServer.
+std::string LoadFailure(const std::string& libraryPath);
+
 // Path of the shared object (or program) that contains the given address;
 // a component uses it to register its own file.
 std::string ModulePathOf(const void* addressInModule);

@@ -1,0 +1,39 @@
+#!/bin/sh
+# Builds the Debian package and checks what it holds and needs.
+#   package_test.sh BUILD_DIR PKGDIR "ICON SIZES"
+set -eu
+build=$1 pkgdir=$2 sizes=$3
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+(cd "$build" && cpack -G DEB -B "$out" >"$out/cpack.log" 2>&1) || { cat "$out/cpack.log"; exit 1; }
+deb=$(ls "$out"/quintrel_*.deb)
+dpkg-deb -c "$deb" | awk '{print $6 ($7 ? " " $7 " " $8 : "")}' | sed 's|^\./|/|' > "$out/list"
+
+expect() {
+    grep -qx "$1" "$out/list" || { echo "missing from the package: $1"; cat "$out/list"; exit 1; }
+}
+for f in quintrel fennick-cli trakkon-cli mac aacenc32 libFennick.so libTrakkon.so \
+    libProfileCreator.so lame_enc.so Zorbinogg.so vertxt.ver ASPI/README.txt; do
+    expect "/usr/$pkgdir/$f"
+done
+expect "/usr/$pkgdir/WMVFiles/"
+expect "/usr/$pkgdir/BMPFlag/"
+expect "/usr/bin/quintrel -> ../$pkgdir/quintrel"
+expect "/usr/share/applications/org.quintrel.Quintrel.desktop"
+expect "/usr/share/metainfo/org.quintrel.Quintrel.metainfo.xml"
+expect "/usr/share/icons/hicolor/scalable/apps/org.quintrel.Quintrel.svg"
+for s in $sizes; do
+    expect "/usr/share/icons/hicolor/${s}x$s/apps/org.quintrel.Quintrel.png"
+done
+# No test program, no build folder path.
+if grep -q "_tests\|/install-test/" "$out/list"; then
+    echo "the package holds test files:"; grep "_tests\|/install-test/" "$out/list"; exit 1
+fi
+
+# Dependencies: shlibdeps found the libraries; the encoder programs are named.
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for d in libqt6widgets6 libavcodec59 libcdio19 libcdio-paranoia2 libtag1v5 libvorbisenc2 \
+    libmp3lame0 libcurl4 lame vorbis-tools; do
+    echo "$depends" | grep -q "\b$d\b" || { echo "Depends lacks $d"; exit 1; }
+done
