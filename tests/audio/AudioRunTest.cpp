@@ -162,8 +162,12 @@ TEST_F(AudioRunAlone, ProgressIsMeasuredWhereItCanBeAndBusyOnlyWhereNot) {
             if (!run->PolledFile().isEmpty())
                 expected = run->ExpectedEncoderSize();
         });
+        AudioTask task = Task(longTone, c.format);
+        task.oggQuality = 2;
+        task.oggSampleRate = 44100;
+        task.oggChannels = 0;
         AudioTaskTable table;
-        table.Append(Task(longTone, c.format));
+        table.Append(task);
         run->Start(table, out);
         ASSERT_TRUE(WaitForEnd(120000));
         QObject::disconnect(run.get(), &AudioRun::TaskProgress, run.get(), nullptr);
