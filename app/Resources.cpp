@@ -1,5 +1,7 @@
 #include "Resources.h"
 
+#include "Icons.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -26,44 +28,6 @@ void DrawDisc(QPainter& p, const QRectF& r) {
     p.drawEllipse(r.center(), hole, hole);
 }
 
-void DrawNote(QPainter& p, const QRectF& r) {
-    const qreal u = r.width() / 16;
-    p.setPen(QPen(QColor(20, 40, 140), 1.5 * u));
-    p.setBrush(QColor(20, 40, 140));
-    p.drawLine(QPointF(r.left() + 6 * u, r.top() + 3 * u),
-               QPointF(r.left() + 6 * u, r.top() + 12 * u));
-    p.drawLine(QPointF(r.left() + 13 * u, r.top() + 1 * u),
-               QPointF(r.left() + 13 * u, r.top() + 10 * u));
-    p.drawLine(QPointF(r.left() + 6 * u, r.top() + 3 * u),
-               QPointF(r.left() + 13 * u, r.top() + 1 * u));
-    p.drawEllipse(QPointF(r.left() + 4 * u, r.top() + 12.5 * u), 2.2 * u, 1.8 * u);
-    p.drawEllipse(QPointF(r.left() + 11 * u, r.top() + 10.5 * u), 2.2 * u, 1.8 * u);
-}
-
-void DrawFilm(QPainter& p, const QRectF& r) {
-    const qreal u = r.width() / 16;
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(40, 40, 60));
-    p.drawRect(QRectF(r.left() + 1 * u, r.top() + 2 * u, 14 * u, 12 * u));
-    p.setBrush(QColor(230, 230, 240));
-    for (int i = 0; i < 4; ++i) {
-        p.drawRect(QRectF(r.left() + (2 + 3.5 * i) * u, r.top() + 3 * u, 2 * u, 1.5 * u));
-        p.drawRect(QRectF(r.left() + (2 + 3.5 * i) * u, r.top() + 11.5 * u, 2 * u, 1.5 * u));
-    }
-    p.setBrush(QColor(120, 170, 255));
-    p.drawRect(QRectF(r.left() + 2 * u, r.top() + 5.5 * u, 12 * u, 5 * u));
-}
-
-void DrawGlobe(QPainter& p, const QRectF& r) {
-    const qreal u = r.width() / 16;
-    QRectF g = r.adjusted(u, u, -u, -u);
-    p.setBrush(QColor(80, 160, 90));
-    p.setPen(QPen(QColor(20, 60, 140), u));
-    p.drawEllipse(g);
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(g.adjusted(4 * u, 0, -4 * u, 0));
-    p.drawLine(QPointF(g.left(), g.center().y()), QPointF(g.right(), g.center().y()));
-}
 } // namespace
 
 QIcon AppIcon() {
@@ -89,17 +53,9 @@ QIcon AppIcon() {
 }
 
 QList<QIcon> TabImages() {
-    using Draw = void (*)(QPainter&, const QRectF&);
-    const Draw draws[] = {DrawDisc, DrawNote, DrawFilm, DrawGlobe};
     QList<QIcon> images;
-    for (Draw d : draws) {
-        QPixmap pm = Canvas(16);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        d(p, QRectF(0.5, 0.5, 15, 15));
-        p.end();
-        images << QIcon(pm);
-    }
+    for (int i = 0; i < toolkit::kTabImageCount; ++i)
+        images << toolkit::TabImage(i);
     return images;
 }
 

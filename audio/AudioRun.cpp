@@ -7,9 +7,29 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// The size an encoder's output reaches for seconds of sound, when its
+// bitrate is constant; 0 otherwise.
+qint64 ForeseenSize(const AudioTask& t, double seconds) {
+    int kbps = 0;
+    if (t.format == kFormatMp3 && t.mp3Vbr == 0)
+        kbps = t.mp3Bitrate;
+    else if (t.format == kFormatAac && (t.aacSetting < 16 || t.aacSetting > 23))
+        kbps = t.aacSetting;
+    if (kbps <= 0 || !(seconds > 0))
+        return 0;
+    return static_cast<qint64>(kbps * 1000.0 / 8 * seconds);
+}
+} // namespace
+
 AudioRun::AudioRun(CFennick& media, QObject* parent) : batch::BatchRun(parent), media_(media) {
     poll_.setInterval(kPollPeriod);
     connect(&poll_, &QTimer::timeout, this, [this] { OnTimer(kPollTimer); });
+    growth_.setInterval(kGrowthPeriod);
+    connect(&growth_, &QTimer::timeout, this, [this] { ReportGrowth(); });
 }
 
 AudioRun::~AudioRun() {
@@ -20,12 +40,14 @@ AudioRun::~AudioRun() {
 
 void AudioRun::StopSteps() {
     poll_.stop();
+    growth_.stop();
     if (encoder_) {
         // Asked first, so an encoder that cleans up after itself can.
         encoder_->Terminate(kEncoderGraceMs);
         encoder_.reset();
     }
     polledFile_.clear();
+    expectedSize_ = 0;
     encoderPending_ = false;
     if (writing_) {
         writing_ = false;
@@ -85,6 +107,7 @@ void AudioRun::StartTask(int index) {
             return Fail(QStringLiteral("the file cannot be read as audio"));
     }
     media_.SetAudioInput(task.sourcePath, start, stop);
+    duration_ = stop - start;
 
     bool started = false;
     switch (task.format) {
@@ -109,7 +132,30 @@ void AudioRun::StartTask(int index) {
                                   : why);
     }
     writing_ = true;
-    emit TaskProgress(index, -1);
+    lastPercent_ = -2;
+    Report(0);
+}
+
+void AudioRun::Report(int percent) {
+    if (percent == lastPercent_)
+        return;
+    lastPercent_ = percent;
+    emit TaskProgress(CurrentIndex(), percent);
+}
+
+void AudioRun::OnWriteProgress(double position, double total) {
+    if (!IsRunning() || !writing_ || !(total > 0) || !std::isfinite(position))
+        return;
+    const int share = encoderPending_ ? kWriteShare : 100;
+    Report(static_cast<int>(std::clamp(position / total, 0.0, 1.0) * share));
+}
+
+void AudioRun::ReportGrowth() {
+    if (!encoder_ || expectedSize_ <= 0)
+        return;
+    // The output is never complete before the encoder has ended.
+    const double done = std::min(double(QFileInfo(polledFile_).size()) / expectedSize_, 0.99);
+    Report(kWriteShare + static_cast<int>(done * (100 - kWriteShare)));
 }
 
 void AudioRun::OnWriteFinished() {
@@ -139,6 +185,7 @@ void AudioRun::StartEncoder() {
     const EncoderCommand cmd = format.command(program, input, output, task);
     lastCommand_ = cmd.text;
     polledFile_ = output;
+    expectedSize_ = ForeseenSize(task, duration_);
     // The process's end is looked at at once, not only on the next tick; the
     // look is queued so the process object is never deleted inside its own
     // notification.
@@ -147,16 +194,27 @@ void AudioRun::StartEncoder() {
             this, [this] { OnTimer(kPollTimer); }, Qt::QueuedConnection);
     });
     poll_.start();
+    if (expectedSize_ > 0) {
+        Report(kWriteShare);
+        growth_.start();
+    } else {
+        Report(-1);
+    }
 }
 
 void AudioRun::OnTimer(int id) {
     if (id != kPollTimer || !encoder_)
         return;
     if (encoder_->IsRunning()) {
-        emit TaskProgress(CurrentIndex(), -1);
+        if (expectedSize_ > 0)
+            ReportGrowth();
+        else
+            Report(-1);
         return;
     }
     poll_.stop();
+    growth_.stop();
+    expectedSize_ = 0;
     const bool ok = encoder_->Succeeded();
     const QString why = encoder_->ErrorText();
     encoder_.reset();
@@ -183,6 +241,8 @@ void AudioRun::CleanUp() {
 }
 
 void AudioRun::Fail(const QString& reason) {
+    growth_.stop();
+    expectedSize_ = 0;
     writing_ = false;
     encoderPending_ = false;
     polledFile_.clear();

@@ -5,6 +5,12 @@
 // second step: the encoder turns the temporary WAV into the output, watched
 // by timer 333 (every 2000 ms) and by the process's own end. The run owns its
 // state; the page only wires its buttons, list and bars to it.
+//
+// Progress: the write is measured by the control's WriteProgress reports; an
+// encoder whose output size can be foreseen (MP3 and AAC at a constant
+// bitrate) is followed by the growth of its output against that size; other
+// encoders report -1 (busy) until they end. With an encoder the write is the
+// first kWriteShare percent of the task.
 
 #include "AudioTask.h"
 #include "BatchRun.h"
@@ -27,6 +33,10 @@ public:
     static constexpr int kPollPeriod = 2000;
     // How long a stopped encoder may take to end before it is killed.
     static constexpr int kEncoderGraceMs = 2000;
+    // The write's part of a task that is encoded afterwards, in percent.
+    static constexpr int kWriteShare = 30;
+    // How often a growing encoder output is measured.
+    static constexpr int kGrowthPeriod = 250;
 
     // media: the page's control, which the run drives; its WriteFinished must
     // be passed to OnWriteFinished.
@@ -43,6 +53,8 @@ public:
     void Abort();
     void Cancel() override { Abort(); }
 
+    // The control's WriteProgress for the current write.
+    void OnWriteProgress(double position, double total);
     // Step ends.
     void OnWriteFinished();
     void OnTimer(int id);
@@ -52,6 +64,9 @@ public:
     QString PolledFile() const { return polledFile_; }
     // The command line of the encoder started last.
     QString LastEncoderCommand() const { return lastCommand_; }
+    // The size the running encoder's output is expected to reach; 0 when it
+    // cannot be foreseen (the encoder stage then shows busy).
+    qint64 ExpectedEncoderSize() const { return expectedSize_; }
 
 protected:
     void StartTask(int index) override;
@@ -62,6 +77,8 @@ private:
     void StartEncoder();
     void StopSteps();
     void Fail(const QString& reason);
+    void ReportGrowth();
+    void Report(int percent);
 
     CFennick& media_;
     std::vector<AudioTask> run_;
@@ -71,5 +88,9 @@ private:
     QString outputFile_;
     QString lastCommand_;
     QTimer poll_;
+    QTimer growth_;
+    double duration_ = 0; // seconds of sound written, for the expected size
+    qint64 expectedSize_ = 0;
+    int lastPercent_ = -2;
     std::unique_ptr<platform::Process> encoder_;
 };

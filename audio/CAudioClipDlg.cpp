@@ -3,6 +3,7 @@
 
 #include "CFennick.h"
 #include "Controls.h"
+#include "Icons.h"
 #include "Look.h"
 #include "Numbers.h"
 #include "Services.h"
@@ -36,11 +37,11 @@ CAudioClipDlg::CAudioClipDlg(CFennick& media, QWidget* parent) : QDialog(parent)
     Name(start_, IDC_START, QStringLiteral("Start time (seconds)"));
     stop_ = toolkit::FramedEdit(this);
     Name(stop_, IDC_STOP, QStringLiteral("Stop time (seconds)"));
-    preview_ = toolkit::FlatIconButton(style()->standardIcon(QStyle::SP_MediaPlay), 16,
+    preview_ = toolkit::FlatIconButton(toolkit::Icon(toolkit::kIconPreview), 16,
                                        QStringLiteral("Preview"), this);
     Name(preview_, IDC_PREVIEW, QStringLiteral("Preview"));
-    tips_ = toolkit::FlatIconButton(style()->standardIcon(QStyle::SP_MessageBoxInformation), 16,
-                                    QStringLiteral("Tips"), this);
+    tips_ = toolkit::FlatIconButton(toolkit::Icon(toolkit::kIconTips), 16, QStringLiteral("Tips"),
+                                    this);
     Name(tips_, IDC_TIPS, QStringLiteral("Tips"));
     ok_ = toolkit::FlatButton(QIcon(), QStringLiteral("OK"), 0, this);
     ok_->setDefault(true);

@@ -6,6 +6,7 @@
 #include "CFolderChooser.h"
 #include "Controls.h"
 #include "FolderPath.h"
+#include "Icons.h"
 #include "Look.h"
 #include "Numbers.h"
 #include "Paths.h"
@@ -44,6 +45,7 @@ CAudioPage::CAudioPage(QWidget* parent) : QWidget(parent) {
 
     toolkit::TaskPageSpec spec;
     spec.menuId = IDR_ADD_MENU;
+    spec.addIconId = toolkit::kIconAddAudio;
     spec.addFileId = ID_ADD_FILE;
     spec.addFolderId = ID_ADD_FOLDER;
     spec.controlId = IDC_CONTROL;
@@ -81,6 +83,7 @@ CAudioPage::CAudioPage(QWidget* parent) : QWidget(parent) {
             taskBar_->setRange(0, 100);
             taskBar_->setValue(percent);
         }
+        toolkit::ShowCurrentTaskShare(batchBar_, percent);
     });
     connect(run_.get(), &AudioRun::TaskFinished, this, [this] { ResetTaskBar(); });
     connect(run_.get(), &AudioRun::Finished, this, &CAudioPage::OnRunFinished);
@@ -112,6 +115,13 @@ CAudioPage::CAudioPage(QWidget* parent) : QWidget(parent) {
             OnWriteFinished();
         else
             platform::PostToUiThread(this, [this] { OnWriteFinished(); });
+    };
+    events.writeProgress = [this](double position, double total) {
+        if (QThread::currentThread() == thread())
+            OnWriteProgress(position, total);
+        else
+            platform::PostToUiThread(this,
+                                     [this, position, total] { OnWriteProgress(position, total); });
     };
     media_.Create(std::move(events));
 }
@@ -220,6 +230,11 @@ void CAudioPage::OnStart() {
     ResetTaskBar();
     batchBar_->setValue(0);
     run_->Start(table_, output_->text());
+}
+
+void CAudioPage::OnWriteProgress(double position, double total) {
+    if (run_)
+        run_->OnWriteProgress(position, total);
 }
 
 void CAudioPage::OnWriteFinished() {

@@ -57,6 +57,7 @@ public:
     void OnStart();
     void OnCancel();
     void OnTimer(int id);
+    void OnWriteProgress(double position, double total);
     void OnWriteFinished();
     // Ends a run at once without a message, leaving no partial output or
     // temporary file: the program is about to quit.

@@ -6,6 +6,7 @@
 #include "CFennick.h"
 #include "CKSFileDialog.h"
 #include "Controls.h"
+#include "Icons.h"
 #include "Look.h"
 #include "Numbers.h"
 #include "Placement.h"
@@ -77,7 +78,7 @@ CAudioSettingsDlg::CAudioSettingsDlg(CFennick& media, AudioTaskTable& table,
     source_->setReadOnly(true);
     Name(source_, IDC_SOURCE, QStringLiteral("Source file"));
     sourceLabel->setBuddy(source_);
-    browse_ = toolkit::FlatIconButton(style()->standardIcon(QStyle::SP_DirOpenIcon), 16,
+    browse_ = toolkit::FlatIconButton(toolkit::Icon(toolkit::kIconBrowse), 16,
                                       QStringLiteral("Browse"), this);
     Name(browse_, IDC_BROWSE, QStringLiteral("Browse"));
     sourceRow->addWidget(sourceLabel);

@@ -7,6 +7,7 @@
 #include "CFolderChooser.h"
 #include "Controls.h"
 #include "FolderPath.h"
+#include "Icons.h"
 #include "Look.h"
 #include "Paths.h"
 #include "Services.h"
@@ -34,10 +35,9 @@ template <class W> W* Named(W* w, int id, const QString& accessible) {
     return w;
 }
 
-QPushButton* Button(QWidget* parent, int id, const QString& text, QStyle::StandardPixmap icon,
-                    int iconSize) {
-    QPushButton* b = Named(
-        toolkit::FlatButton(parent->style()->standardIcon(icon), text, iconSize, parent), id, text);
+QPushButton* Button(QWidget* parent, int id, const QString& text, int icon, int iconSize) {
+    QPushButton* b =
+        Named(toolkit::FlatButton(toolkit::Icon(icon), text, iconSize, parent), id, text);
     // A page has no default button: Enter in a box presses nothing.
     b->setAutoDefault(false);
     return b;
@@ -79,25 +79,23 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), ripQueue_(kRipQueueSize, -1
     toolkit::IgnoreEnterAndEscape(this);
 
     drives_ = Named(toolkit::FlatCombo(this), IDC_DRIVES, QStringLiteral("CD drive"));
-    refresh_ = Button(this, IDC_REFRESH, QStringLiteral("Refresh"), QStyle::SP_BrowserReload, 16);
+    refresh_ = Button(this, IDC_REFRESH, QStringLiteral("Refresh"), toolkit::kIconRefresh, 16);
     tracks_ = Named(new QListWidget(this), IDC_TRACKS, QStringLiteral("CD tracks"));
-    play_ = Button(this, IDC_PLAY, QStringLiteral("Play"), QStyle::SP_MediaPlay, 16);
-    pause_ = Button(this, IDC_PAUSE, QStringLiteral("Pause"), QStyle::SP_MediaPause, 16);
-    stop_ = Button(this, IDC_STOP, QStringLiteral("Stop"), QStyle::SP_MediaStop, 16);
-    add_ = Button(this, IDC_ADD, QStringLiteral("Add"), QStyle::SP_ArrowRight, 16);
-    remove_ = Button(this, IDC_REMOVE, QStringLiteral("Remove"), QStyle::SP_TrashIcon, 16);
+    play_ = Button(this, IDC_PLAY, QStringLiteral("Play"), toolkit::kIconPlay, 16);
+    pause_ = Button(this, IDC_PAUSE, QStringLiteral("Pause"), toolkit::kIconPause, 16);
+    stop_ = Button(this, IDC_STOP, QStringLiteral("Stop"), toolkit::kIconStop, 16);
+    add_ = Button(this, IDC_ADD, QStringLiteral("Add"), toolkit::kIconAddTrack, 16);
+    remove_ = Button(this, IDC_REMOVE, QStringLiteral("Remove"), toolkit::kIconRemove, 16);
     ripList_ = Named(new QListWidget(this), IDC_RIP_LIST, QStringLiteral("Tracks to rip"));
     format_ = Named(toolkit::FlatCombo(this), IDC_FORMAT, QStringLiteral("Output format"));
-    advanced_ = Button(this, IDC_ADVANCED, QStringLiteral("Settings"),
-                       QStyle::SP_FileDialogDetailedView, 16);
+    advanced_ = Button(this, IDC_ADVANCED, QStringLiteral("Settings"), toolkit::kIconSettings, 16);
     output_ = Named(toolkit::FramedEdit(this), IDC_OUTPUT, QStringLiteral("Output folder"));
-    browse_ = Button(this, IDC_BROWSE, QStringLiteral("Browse"), QStyle::SP_DirOpenIcon, 16);
-    start_ = Button(this, IDC_START, QStringLiteral("Start"), QStyle::SP_MediaPlay, 24);
-    cancel_ = Button(this, IDC_CANCEL, QStringLiteral("Cancel"), QStyle::SP_DialogCancelButton, 24);
+    browse_ = Button(this, IDC_BROWSE, QStringLiteral("Browse"), toolkit::kIconBrowse, 16);
+    start_ = Button(this, IDC_START, QStringLiteral("Start"), toolkit::kIconCdStart, 24);
+    cancel_ = Button(this, IDC_CANCEL, QStringLiteral("Cancel"), toolkit::kIconCdCancel, 24);
     trackBar_ = Bar(this, IDC_TRACK_BAR, QStringLiteral("Current track progress"));
     listBar_ = Bar(this, IDC_LIST_BAR, QStringLiteral("Rip list progress"));
-    help_ = Button(this, IDC_RIP_HELP, QStringLiteral("Can't rip CDs?"),
-                   QStyle::SP_MessageBoxQuestion, 16);
+    help_ = Button(this, IDC_RIP_HELP, QStringLiteral("Can't rip CDs?"), toolkit::kIconHelp, 16);
     hiddenOk_ = Named(new QPushButton(QStringLiteral("OK"), this), 1, QStringLiteral("OK"));
     hiddenCancel_ =
         Named(new QPushButton(QStringLiteral("Cancel"), this), 2, QStringLiteral("Cancel"));

@@ -15,6 +15,7 @@ CSegmentBar::CSegmentBar(int segments, int position, QWidget* parent)
     // The animation runs on the window's own thread: a step changes the
     // position and repaints, with nothing shared across threads.
     timer_.setTimerType(Qt::PreciseTimer);
+    connect(this, &QProgressBar::valueChanged, this, [this] { fraction_ = 0; });
     connect(&timer_, &QTimer::timeout, this, [this] {
         SyncWithRange();
         if (timer_.isActive())
@@ -164,6 +165,14 @@ void CSegmentBar::FollowSystemBackground(bool on) {
     update();
 }
 
+void CSegmentBar::SetStepFraction(double fraction) {
+    fraction = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
+    if (fraction == fraction_)
+        return;
+    fraction_ = fraction;
+    update();
+}
+
 void CSegmentBar::SyncWithRange() {
     const bool busyRange = minimum() == 0 && maximum() == 0;
     if (busyRange && !busyFromRange_) {
@@ -221,7 +230,9 @@ void CSegmentBar::PaintSegments(QPainter& p) {
     if (mode_ == kProgress) {
         const int span = maximum() - minimum();
         // Measured from the range's low end, as QProgressBar readers expect.
-        f = span > 0 ? double(std::max(value() - minimum(), 0)) / span * count_ : 0;
+        const double done =
+            std::max(value() - minimum(), 0) + (value() < maximum() ? fraction_ : 0);
+        f = span > 0 ? done / span * count_ : 0;
     } else if (highlightStyle_ == kBlock) {
         f = blockTotal_ > 0 ? double(position_) / blockTotal_ * count_ : 0;
     } else {

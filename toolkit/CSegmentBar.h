@@ -42,6 +42,11 @@ public:
     void RecomputeGeometry();
     void Reset();
     void FollowSystemBackground(bool on);
+    // Progress mode: a part (0..1) of the step after the value, drawn on top
+    // of it, for a bar whose steps are whole tasks. A change of value drops
+    // it.
+    void SetStepFraction(double fraction);
+    double StepFraction() const { return fraction_; }
 
     int Mode() const { return mode_; }
     // Progress mode: the value; busy mode: the highlight's index.
@@ -79,6 +84,7 @@ private:
     int blockSteps_ = 5;
     int blockTotal_;
     bool busyFromRange_ = false;
+    double fraction_ = 0;
     QColor background_;
     QColor segFill_{160, 190, 220}, segBorder_{50, 90, 135};
     QColor hiFill_{255, 255, 0}, hiBorder_{50, 90, 135};

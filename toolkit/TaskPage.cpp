@@ -3,8 +3,10 @@
 #include "BCMenu.h"
 #include "CFlatButton.h"
 #include "CFolderChooser.h"
+#include "CSegmentBar.h"
 #include "Controls.h"
 #include "FolderPath.h"
+#include "Icons.h"
 #include "Look.h"
 #include "Services.h"
 
@@ -56,7 +58,6 @@ void IgnoreEnterAndEscape(QWidget* page) {
 
 TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSpec& spec) {
     TaskPageControls c;
-    QStyle* style = page->style();
     auto* addMenu = new BCMenu(page);
     c.addMenu = addMenu;
     c.addMenu->setObjectName(QString::number(spec.menuId));
@@ -64,18 +65,14 @@ TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSpec& spec) {
     c.addFile->setObjectName(QString::number(spec.addFileId));
     c.addFolder = c.addMenu->addAction(spec.addFolderText);
     c.addFolder->setObjectName(QString::number(spec.addFolderId));
-    c.add = FlatMenuButton(style->standardIcon(QStyle::SP_FileDialogNewFolder),
-                           QStringLiteral("Add"), 24, addMenu, page);
+    c.add = FlatMenuButton(Icon(spec.addIconId), QStringLiteral("Add"), 24, addMenu, page);
     Name(c.add, kIdAdd, QStringLiteral("Add"));
 
-    c.remove =
-        FlatButton(style->standardIcon(QStyle::SP_TrashIcon), QStringLiteral("Remove"), 24, page);
+    c.remove = FlatButton(Icon(kIconRemove), QStringLiteral("Remove"), 24, page);
     Name(c.remove, kIdRemove, QStringLiteral("Remove"));
-    c.start =
-        FlatButton(style->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("Start"), 24, page);
+    c.start = FlatButton(Icon(kIconStart), QStringLiteral("Start"), 24, page);
     Name(c.start, kIdStart, QStringLiteral("Start"));
-    c.cancel =
-        FlatButton(style->standardIcon(QStyle::SP_MediaStop), QStringLiteral("Cancel"), 24, page);
+    c.cancel = FlatButton(Icon(kIconCancel), QStringLiteral("Cancel"), 24, page);
     Name(c.cancel, kIdCancel, QStringLiteral("Cancel"));
     // A page has no default button: Enter in a box presses nothing.
     for (QPushButton* b : {c.remove, c.start, c.cancel})
@@ -86,8 +83,7 @@ TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSpec& spec) {
 
     c.output = FramedEdit(page);
     Name(c.output, kIdOutput, QStringLiteral("Output folder"));
-    c.browse = FlatIconButton(style->standardIcon(QStyle::SP_DirOpenIcon), 16,
-                              QStringLiteral("Browse"), page);
+    c.browse = FlatIconButton(Icon(kIconBrowse), 16, QStringLiteral("Browse"), page);
     Name(c.browse, kIdBrowse, QStringLiteral("Browse"));
     c.after = FlatCombo(page);
     Name(c.after, kIdAfter, QStringLiteral("After conversion"));
@@ -139,7 +135,16 @@ void SetIdle(const TaskPageControls& c, bool idle) {
 void ResetBar(QProgressBar* bar) {
     bar->setRange(0, 100);
     bar->setValue(0);
+    if (auto* segments = qobject_cast<CSegmentBar*>(bar))
+        segments->SetStepFraction(0);
     bar->update();
+}
+
+void ShowCurrentTaskShare(QProgressBar* batchBar, int percent) {
+    if (percent < 0)
+        return;
+    if (auto* segments = qobject_cast<CSegmentBar*>(batchBar))
+        segments->SetStepFraction(percent / 100.0);
 }
 
 void RemoveSelectedRows(QTreeWidget* list, const std::function<void(int slot)>& removeSlot) {

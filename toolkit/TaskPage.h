@@ -24,6 +24,7 @@ namespace toolkit {
 
 struct TaskPageSpec {
     int menuId = 0, addFileId = 0, addFolderId = 0, controlId = 0;
+    int addIconId = 0; // the add button's icon
     QString addFileText, addFolderText;
     QStringList headers;
     QList<int> columnWidths;
@@ -71,6 +72,10 @@ void IgnoreEnterAndEscape(QWidget* page);
 void SetIdle(const TaskPageControls& c, bool idle);
 // A progress bar back at 0 of 0..100.
 void ResetBar(QProgressBar* bar);
+// The batch bar counts finished tasks as its value; this adds percent
+// (0..100) of the current task on top. A negative percent (not measured)
+// leaves the bar as it is.
+void ShowCurrentTaskShare(QProgressBar* batchBar, int percent);
 // Deletes every selected row; removeSlot is told each row's slot first.
 void RemoveSelectedRows(QTreeWidget* list, const std::function<void(int slot)>& removeSlot);
 // The slot of the first selected row, -1 when none is selected.

@@ -3,6 +3,7 @@
 
 #include "CFennick.h"
 #include "Controls.h"
+#include "Icons.h"
 #include "Look.h"
 #include "Numbers.h"
 #include "Services.h"
@@ -59,7 +60,7 @@ CVideoClipDlg::CVideoClipDlg(CFennick& media, QWidget* parent) : QDialog(parent)
     videoTotal_ =
         AddTime(this, videoGrid, 0, 0, IDC_VIDEO_TOTAL, QStringLiteral("Video &total time (s):"),
                 QStringLiteral("Video total time (seconds)"), true);
-    preview_ = toolkit::FlatIconButton(style()->standardIcon(QStyle::SP_MediaPlay), 16,
+    preview_ = toolkit::FlatIconButton(toolkit::Icon(toolkit::kIconPreview), 16,
                                        QStringLiteral("Preview"), this);
     Name(preview_, IDC_PREVIEW, QStringLiteral("Preview"));
     videoStart_ = AddTime(this, videoGrid, 1, 0, IDC_VIDEO_START, QStringLiteral("Video &start:"),
@@ -88,8 +89,8 @@ CVideoClipDlg::CVideoClipDlg(CFennick& media, QWidget* parent) : QDialog(parent)
     top->addWidget(audio);
 
     auto* buttons = new QHBoxLayout;
-    tips_ = toolkit::FlatIconButton(style()->standardIcon(QStyle::SP_MessageBoxInformation), 16,
-                                    QStringLiteral("Tips"), this);
+    tips_ = toolkit::FlatIconButton(toolkit::Icon(toolkit::kIconTips), 16, QStringLiteral("Tips"),
+                                    this);
     Name(tips_, IDC_TIPS, QStringLiteral("Tips"));
     ok_ = toolkit::FlatButton(QIcon(), QStringLiteral("OK"), 0, this);
     ok_->setDefault(true);

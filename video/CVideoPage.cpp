@@ -2,6 +2,7 @@
 
 #include "CVideoSettingsDlg.h"
 #include "FolderPath.h"
+#include "Icons.h"
 #include "Look.h"
 #include "Numbers.h"
 #include "Paths.h"
@@ -35,6 +36,7 @@ CVideoPage::CVideoPage(QWidget* parent) : QWidget(parent) {
 
     toolkit::TaskPageSpec spec;
     spec.menuId = IDR_ADD_MENU;
+    spec.addIconId = toolkit::kIconAddVideo;
     spec.addFileId = ID_ADD_FILE;
     spec.addFolderId = ID_ADD_FOLDER;
     spec.controlId = IDC_CONTROL;
@@ -57,6 +59,7 @@ CVideoPage::CVideoPage(QWidget* parent) : QWidget(parent) {
         controls_.taskBar->setRange(0, 100);
         controls_.taskBar->setValue(std::max(percent, 0));
         controls_.taskBar->update();
+        toolkit::ShowCurrentTaskShare(controls_.batchBar, percent);
     });
     connect(run_.get(), &VideoRun::TaskFinished, this,
             [this] { toolkit::ResetBar(controls_.taskBar); });

@@ -6,6 +6,7 @@
 #include "CProfileCreatorDlg.h"
 #include "CVideoClipDlg.h"
 #include "Controls.h"
+#include "Icons.h"
 #include "LogoPicture.h"
 #include "Look.h"
 #include "Numbers.h"
@@ -196,7 +197,7 @@ CVideoSettingsDlg::CVideoSettingsDlg(CFennick& media, VideoTaskTable& table,
     wmvGrid->addWidget(profileLabel, 1, 0);
     wmvGrid->addWidget(profileFile_, 1, 1);
     wmvGrid->addWidget(browseProfile_, 1, 2);
-    createProfile_ = toolkit::FlatButton(style()->standardIcon(QStyle::SP_FileDialogNewFolder),
+    createProfile_ = toolkit::FlatButton(toolkit::Icon(toolkit::kIconCreateProfile),
                                          QStringLiteral("&Create profile..."), 16, this);
     Name(createProfile_, IDC_CREATE_PROFILE, QStringLiteral("Create a WMV profile"));
     wmvGrid->addWidget(createProfile_, 2, 1, 1, 2, Qt::AlignRight);
@@ -257,7 +258,7 @@ QLineEdit* CVideoSettingsDlg::AddEdit(int id, const QString& label, const QStrin
 }
 
 QToolButton* CVideoSettingsDlg::AddBrowse(int id, const QString& what) {
-    QToolButton* b = toolkit::FlatIconButton(style()->standardIcon(QStyle::SP_DirOpenIcon), 16,
+    QToolButton* b = toolkit::FlatIconButton(toolkit::Icon(toolkit::kIconBrowse), 16,
                                              QStringLiteral("Browse"), this);
     Name(b, id, QStringLiteral("Browse for the %1").arg(what.toLower()));
     return b;

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace audiotest;
 
 namespace {
@@ -46,6 +49,11 @@ protected:
         hooks.writeFinished = [this] {
             QMetaObject::invokeMethod(
                 run.get(), [this] { run->OnWriteFinished(); }, Qt::QueuedConnection);
+        };
+        hooks.writeProgress = [this](double position, double total) {
+            QMetaObject::invokeMethod(
+                run.get(), [=, this] { run->OnWriteProgress(position, total); },
+                Qt::QueuedConnection);
         };
         ASSERT_EQ(media.Create(std::move(hooks)), automation::S_OK);
         run = std::make_unique<AudioRun>(media);
@@ -128,6 +136,65 @@ TEST_F(AudioRunAlone, CancelDuringTheEncoderLeavesNothingHalfMadeAndStartsNoMore
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_TRUE(outcome.failures.empty());
     EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// The write is measured; a constant-bitrate encoder is followed by its
+// output's growth; an encoder whose size cannot be foreseen shows busy.
+TEST_F(AudioRunAlone, ProgressIsMeasuredWhereItCanBeAndBusyOnlyWhereNot) {
+    const QString longTone = dir.path() + "/long.wav";
+    MakeTone(longTone, 90.0);
+    struct Case {
+        const char* name;
+        int format;
+        qint64 expectedSize; // of the encoder's output, 0 when not foreseen
+        bool growthSeen;     // a percent between the write's share and 100
+    } cases[] = {
+        {"wav", kFormatWav, 0, false},
+        {"mp3 at a constant 128 kbit/s", kFormatMp3, 128000 / 8 * 90, true},
+        {"ogg", kFormatOgg, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> percents;
+        qint64 expected = -1;
+        QObject::connect(run.get(), &AudioRun::TaskProgress, run.get(), [&](int, int percent) {
+            percents.push_back(percent);
+            if (!run->PolledFile().isEmpty())
+                expected = run->ExpectedEncoderSize();
+        });
+        AudioTask task = Task(longTone, c.format);
+        task.oggQuality = 2;
+        task.oggSampleRate = 44100;
+        task.oggChannels = 0;
+        AudioTaskTable table;
+        table.Append(task);
+        run->Start(table, out);
+        ASSERT_TRUE(WaitForEnd(120000));
+        QObject::disconnect(run.get(), &AudioRun::TaskProgress, run.get(), nullptr);
+        ASSERT_TRUE(outcome.failures.empty());
+        ASSERT_FALSE(percents.empty());
+
+        const bool encoded = c.format != kFormatWav;
+        const int writeEnd = encoded ? AudioRun::kWriteShare : 100;
+        // The write: measured from 0, never busy, never past its share.
+        EXPECT_EQ(percents.front(), 0);
+        const auto busy = std::find(percents.begin(), percents.end(), -1);
+        const std::vector<int> measured(percents.begin(), busy);
+        EXPECT_TRUE(std::is_sorted(measured.begin(), measured.end()));
+        EXPECT_TRUE(std::any_of(measured.begin(), measured.end(), [&](int p) {
+            return p > 0 && p <= writeEnd;
+        })) << "the write reported no progress";
+        EXPECT_LE(measured.back(), encoded ? (c.expectedSize > 0 ? 99 : writeEnd) : 100);
+        if (encoded)
+            EXPECT_EQ(expected, c.expectedSize);
+        // Busy exactly when the encoder's output cannot be foreseen.
+        EXPECT_EQ(busy != percents.end(), encoded && c.expectedSize == 0);
+        EXPECT_EQ(std::any_of(measured.begin(), measured.end(),
+                              [&](int p) { return p > writeEnd && p < 100; }),
+                  c.growthSeen);
+        for (const QString& f : QDir(out).entryList(QDir::Files))
+            QFile::remove(out + "/" + f);
+    }
 }
 
 } // namespace

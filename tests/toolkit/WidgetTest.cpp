@@ -9,6 +9,7 @@
 #include "CSegmentBar.h"
 #include "CStyledTabCtrl.h"
 #include "Controls.h"
+#include "Icons.h"
 #include "TaskPage.h"
 
 #include <QAccessible>
@@ -86,6 +87,41 @@ TEST(SegmentBar, ProgressFillsWholeSegmentsThenPartOfTheNext) {
         EXPECT_EQ(a->role(), QAccessible::ProgressBar);
         EXPECT_EQ(a->valueInterface()->currentValue().toInt(), c.value);
         EXPECT_EQ(a->valueInterface()->maximumValue().toInt(), c.low + 100);
+        delete bar;
+    }
+}
+
+// A batch bar of five tasks: one done and 60 % of the next is 1.6 of 5, so
+// 6 segments lit and 4 pixels of the 7th; the next task's start drops the
+// share; a busy (unmeasured) report leaves the bar as it is.
+TEST(SegmentBar, BatchBarAddsTheCurrentTasksShare) {
+    struct Case {
+        int value, percent, full, partial;
+    };
+    for (const Case& c :
+         {Case{1, 60, 6, 4}, Case{1, -1, 4, 0}, Case{0, 100, 4, 0}, Case{5, 50, 20, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.value << " and " << c.percent << "%");
+        QProgressBar* bar = toolkit::SegmentBar(nullptr);
+        bar->setRange(0, 5);
+        bar->resize(220, 16);
+        bar->setValue(c.value);
+        toolkit::ShowCurrentTaskShare(bar, c.percent);
+        QImage img = Grab(bar);
+        for (int i = 0; i < 20; ++i) {
+            const int x = i * 11;
+            const bool partial = i == c.full && c.partial > 0;
+            EXPECT_COLOUR(img, x + 1, 8, i < c.full || partial ? kHiFill : kSegFill) << i;
+            if (partial)
+                EXPECT_COLOUR(img, x + c.partial + 1, 8, kSegFill);
+        }
+        EXPECT_EQ(bar->value(), c.value); // what assistive technology reads
+        // The next task's start: whole tasks only.
+        if (c.value < 5) {
+            bar->setValue(c.value + 1);
+            img = Grab(bar);
+            EXPECT_COLOUR(img, (c.value + 1) * 4 * 11 + 1, 8, kSegFill);
+            EXPECT_COLOUR(img, (c.value + 1) * 4 * 11 - 3, 8, kHiFill);
+        }
         delete bar;
     }
 }
@@ -573,4 +609,99 @@ TEST(TaskPageFrame, AddButtonDropsItsFlatMenuAndBarsAreSegmented) {
     QTest::keyClick(c.add, Qt::Key_Space);
     EXPECT_EQ(folder.count(), 1);
     EXPECT_FALSE(c.addMenu->isVisible());
+}
+
+// Every icon is drawn at the size asked for: something is drawn at 16 and
+// 24 pixels, and at twice the pixel ratio it is a drawing of its own, not
+// the 1x picture enlarged.
+TEST(Icons, EachIdIsDrawnAtBothSizesAndSharplyAtTwiceThePixelRatio) {
+    QList<QIcon> icons;
+    for (int id : toolkit::IconIds())
+        icons << toolkit::Icon(id);
+    for (int i = 0; i < toolkit::kTabImageCount; ++i)
+        icons << toolkit::TabImage(i);
+    ASSERT_EQ(icons.size(), 18 + toolkit::kTabImageCount);
+    for (int id : {157, 158, 159, 160, 175, 176, 177, 185, 186, 220, 221, 224})
+        EXPECT_TRUE(toolkit::IconIds().contains(id)) << id;
+    EXPECT_TRUE(toolkit::Icon(12345).isNull());
+    EXPECT_TRUE(toolkit::TabImage(toolkit::kTabImageCount).isNull());
+    for (int n = 0; n < icons.size(); ++n) {
+        SCOPED_TRACE(n);
+        for (int size : {16, 24}) {
+            const QImage one = icons[n].pixmap(QSize(size, size), 1.0).toImage();
+            ASSERT_EQ(one.size(), QSize(size, size));
+            int opaque = 0;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    opaque += qAlpha(one.pixel(x, y)) > 128;
+            EXPECT_GT(opaque, size * size / 8) << "next to nothing drawn at " << size;
+            const QPixmap twice = icons[n].pixmap(QSize(size, size), 2.0);
+            EXPECT_EQ(twice.size(), QSize(2 * size, 2 * size));
+            EXPECT_EQ(twice.deviceIndependentSize(), QSizeF(size, size));
+            const QImage enlarged =
+                one.scaled(2 * size, 2 * size).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            EXPECT_NE(twice.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                      enlarged);
+            // Disabled is the style's greyed rendering of the same drawing.
+            EXPECT_NE(icons[n].pixmap(QSize(size, size), 1.0, QIcon::Disabled).toImage(), one);
+        }
+    }
+    // The pictures differ from one another (the two Start and the two Cancel
+    // buttons share theirs).
+    QSet<QByteArray> seen;
+    for (int id : toolkit::IconIds()) {
+        if (id == toolkit::kIconCdStart || id == toolkit::kIconCdCancel)
+            continue;
+        const QImage img = toolkit::Icon(id).pixmap(24, 24).toImage();
+        EXPECT_FALSE(seen.contains(
+            QByteArray(reinterpret_cast<const char*>(img.constBits()), img.sizeInBytes())))
+            << id;
+        seen.insert(QByteArray(reinterpret_cast<const char*>(img.constBits()), img.sizeInBytes()));
+    }
+}
+
+// The frame's buttons carry the icons of their ids, and a grabbed button
+// shows the icon's colours.
+TEST(TaskPageFrame, ButtonsShowTheIconsOfTheirIds) {
+    QWidget page;
+    toolkit::TaskPageSpec spec;
+    spec.menuId = 223;
+    spec.addIconId = toolkit::kIconAddAudio;
+    spec.addFileText = QStringLiteral("Add a &file");
+    spec.addFolderText = QStringLiteral("Add a f&older");
+    spec.headers = {QStringLiteral("Source")};
+    spec.columnWidths = {200};
+    const toolkit::TaskPageControls c = toolkit::BuildTaskPage(&page, spec);
+    page.resize(500, 400);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    struct Case {
+        QAbstractButton* button;
+        int id, size;
+    } cases[] = {{c.add, 185, 24},
+                 {c.remove, 186, 24},
+                 {c.start, 175, 24},
+                 {c.cancel, 177, 24},
+                 {c.browse, 159, 16}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.id);
+        EXPECT_EQ(k.button->iconSize(), QSize(k.size, k.size));
+        const QIcon::Mode mode = k.button->isEnabled() ? QIcon::Normal : QIcon::Disabled;
+        const QImage expected = toolkit::Icon(k.id).pixmap(k.size, mode).toImage();
+        EXPECT_EQ(k.button->icon().pixmap(k.size, mode).toImage(), expected);
+        // The icon's most saturated colour is on the button as drawn.
+        QColor vivid;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x) {
+                const QColor p = expected.pixelColor(x, y);
+                if (p.alpha() == 255 && p.hsvSaturation() > vivid.hsvSaturation())
+                    vivid = p;
+            }
+        const QImage shown = Grab(k.button);
+        bool found = false;
+        for (int y = 0; y < shown.height() && !found; ++y)
+            for (int x = 0; x < shown.width() && !found; ++x)
+                found = shown.pixelColor(x, y).rgb() == vivid.rgb();
+        EXPECT_TRUE(found) << vivid.name().toStdString();
+    }
 }
