@@ -84,21 +84,9 @@ CVideoPage::CVideoPage(QWidget* parent) : QWidget(parent) {
 
     // The page works without the control; adding and converting then fail
     // with a message instead. The run advances on the user-interface thread.
-    CFennick::Events events;
-    events.writeFinished = [this] {
-        if (QThread::currentThread() == thread())
-            OnWriteFinished();
-        else
-            platform::PostToUiThread(this, [this] { OnWriteFinished(); });
-    };
-    events.writeProgress = [this](double position, double total) {
-        if (QThread::currentThread() == thread())
-            OnWriteProgress(position, total);
-        else
-            platform::PostToUiThread(this,
-                                     [this, position, total] { OnWriteProgress(position, total); });
-    };
-    media_.Create(std::move(events));
+    media_.Create(CFennick::Events::OnThreadOf(
+        this, [this] { OnWriteFinished(); },
+        [this](double position, double total) { OnWriteProgress(position, total); }));
 }
 
 CVideoPage::~CVideoPage() {

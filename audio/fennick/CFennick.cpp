@@ -2,6 +2,9 @@
 
 #include "FennickIds.h"
 #include "FileName.h"
+#include "UiPost.h"
+
+#include <QThread>
 
 #include <string>
 
@@ -193,4 +196,23 @@ bool CFennick::WriteWaveFile(const QString& output, short channels, long rate,
 void CFennick::OverlayPicture(const QString& picture, short left, short top, long colourKey,
                               short level) {
     Control().Call(id::OverlayPicture, Str(picture), left, top, colourKey, level);
+}
+
+CFennick::Events CFennick::Events::OnThreadOf(QObject* context, std::function<void()> writeFinished,
+                                              std::function<void(double, double)> writeProgress) {
+    // Run at once when already on that thread, else posted to it.
+    const auto deliver = [context](std::function<void()> call) {
+        if (QThread::currentThread() == context->thread())
+            call();
+        else
+            platform::PostToUiThread(context, std::move(call));
+    };
+    Events e;
+    if (writeFinished)
+        e.writeFinished = [deliver, f = std::move(writeFinished)] { deliver(f); };
+    if (writeProgress)
+        e.writeProgress = [deliver, p = std::move(writeProgress)](double position, double total) {
+            deliver([p, position, total] { p(position, total); });
+        };
+    return e;
 }

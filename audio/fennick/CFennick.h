@@ -8,6 +8,7 @@
 #include "ControlHost.h"
 #include "ControlWrapper.h"
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -42,6 +43,11 @@ public:
     struct Events {
         std::function<void()> writeFinished;
         std::function<void(double position, double total)> writeProgress;
+
+        // Events that reach context's thread (a page's: the user-interface
+        // thread), whatever thread the control fires them on.
+        static Events OnThreadOf(QObject* context, std::function<void()> writeFinished,
+                                 std::function<void(double, double)> writeProgress = {});
     };
 
     CFennick() : ControlWrapper(&host_) {}
