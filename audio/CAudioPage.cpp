@@ -43,17 +43,17 @@ CAudioPage::CAudioPage(QWidget* parent) : QWidget(parent) {
     setFont(look::DialogFont());
     look::ApplyPageColour(this);
 
-    toolkit::TaskPageSpec spec;
-    spec.menuId = IDR_ADD_MENU;
-    spec.addIconId = toolkit::kIconAddAudio;
-    spec.addFileId = ID_ADD_FILE;
-    spec.addFolderId = ID_ADD_FOLDER;
-    spec.controlId = IDC_CONTROL;
-    spec.addFileText = QStringLiteral("Add an audio file...");
-    spec.addFolderText = QStringLiteral("Add all audio files in a folder...");
-    spec.headers = {QStringLiteral("Source Audio"), QStringLiteral("From"), QStringLiteral("To")};
-    spec.columnWidths = {370, 50, 50};
-    controls_ = toolkit::BuildTaskPage(this, spec);
+    toolkit::TaskPageSetup setup;
+    setup.menuId = IDR_ADD_MENU;
+    setup.addIconId = toolkit::kIconAddAudio;
+    setup.addFileId = ID_ADD_FILE;
+    setup.addFolderId = ID_ADD_FOLDER;
+    setup.controlId = IDC_CONTROL;
+    setup.addFileText = QStringLiteral("Add an audio file...");
+    setup.addFolderText = QStringLiteral("Add all audio files in a folder...");
+    setup.headers = {QStringLiteral("Source Audio"), QStringLiteral("From"), QStringLiteral("To")};
+    setup.columnWidths = {370, 50, 50};
+    controls_ = toolkit::BuildTaskPage(this, setup);
     toolkit::IgnoreEnterAndEscape(this);
     const toolkit::TaskPageControls& c = controls_;
     add_ = c.add;

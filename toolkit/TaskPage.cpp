@@ -56,16 +56,16 @@ void IgnoreEnterAndEscape(QWidget* page) {
     page->installEventFilter(new EnterAndEscapeFilter(page));
 }
 
-TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSpec& spec) {
+TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSetup& setup) {
     TaskPageControls c;
     auto* addMenu = new BCMenu(page);
     c.addMenu = addMenu;
-    c.addMenu->setObjectName(QString::number(spec.menuId));
-    c.addFile = c.addMenu->addAction(spec.addFileText);
-    c.addFile->setObjectName(QString::number(spec.addFileId));
-    c.addFolder = c.addMenu->addAction(spec.addFolderText);
-    c.addFolder->setObjectName(QString::number(spec.addFolderId));
-    c.add = FlatMenuButton(Icon(spec.addIconId), QStringLiteral("Add"), 24, addMenu, page);
+    c.addMenu->setObjectName(QString::number(setup.menuId));
+    c.addFile = c.addMenu->addAction(setup.addFileText);
+    c.addFile->setObjectName(QString::number(setup.addFileId));
+    c.addFolder = c.addMenu->addAction(setup.addFolderText);
+    c.addFolder->setObjectName(QString::number(setup.addFolderId));
+    c.add = FlatMenuButton(Icon(setup.addIconId), QStringLiteral("Add"), 24, addMenu, page);
     Name(c.add, kIdAdd, QStringLiteral("Add"));
 
     c.remove = FlatButton(Icon(kIconRemove), QStringLiteral("Remove"), 24, page);
@@ -78,7 +78,7 @@ TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSpec& spec) {
     for (QPushButton* b : {c.remove, c.start, c.cancel})
         b->setAutoDefault(false);
 
-    c.list = TaskList(spec.headers, spec.columnWidths, page);
+    c.list = TaskList(setup.headers, setup.columnWidths, page);
     Name(c.list, kIdList, QStringLiteral("Task list"));
 
     c.output = FramedEdit(page);
@@ -94,7 +94,7 @@ TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSpec& spec) {
 
     // The hidden media control's place on the page.
     auto* controlPlace = new QWidget(page);
-    controlPlace->setObjectName(QString::number(spec.controlId));
+    controlPlace->setObjectName(QString::number(setup.controlId));
     controlPlace->hide();
 
     auto* top = new QVBoxLayout(page);

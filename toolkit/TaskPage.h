@@ -22,7 +22,7 @@ class QWidget;
 
 namespace toolkit {
 
-struct TaskPageSpec {
+struct TaskPageSetup {
     int menuId = 0, addFileId = 0, addFolderId = 0, controlId = 0;
     int addIconId = 0; // the add button's icon
     QString addFileText, addFolderText;
@@ -59,7 +59,7 @@ inline constexpr int kIdStart = 1111;
 inline constexpr int kIdCancel = 1115;
 
 // Makes the controls on page and lays them out.
-TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSpec& spec);
+TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSetup& setup);
 
 // Enter and Escape do nothing on a page, whichever of its controls has the
 // focus: they never reach the window around it (no default button, no

@@ -34,18 +34,18 @@ CVideoPage::CVideoPage(QWidget* parent) : QWidget(parent) {
     setFont(look::DialogFont());
     look::ApplyPageColour(this);
 
-    toolkit::TaskPageSpec spec;
-    spec.menuId = IDR_ADD_MENU;
-    spec.addIconId = toolkit::kIconAddVideo;
-    spec.addFileId = ID_ADD_FILE;
-    spec.addFolderId = ID_ADD_FOLDER;
-    spec.controlId = IDC_CONTROL;
-    spec.addFileText = QStringLiteral("Add a video file...");
-    spec.addFolderText = QStringLiteral("Add all video files in a folder...");
-    spec.headers = {QStringLiteral("Video Source"), QStringLiteral("Audio Source"),
-                    QStringLiteral("From"), QStringLiteral("To")};
-    spec.columnWidths = {185, 185, 50, 50};
-    controls_ = toolkit::BuildTaskPage(this, spec);
+    toolkit::TaskPageSetup setup;
+    setup.menuId = IDR_ADD_MENU;
+    setup.addIconId = toolkit::kIconAddVideo;
+    setup.addFileId = ID_ADD_FILE;
+    setup.addFolderId = ID_ADD_FOLDER;
+    setup.controlId = IDC_CONTROL;
+    setup.addFileText = QStringLiteral("Add a video file...");
+    setup.addFolderText = QStringLiteral("Add all video files in a folder...");
+    setup.headers = {QStringLiteral("Video Source"), QStringLiteral("Audio Source"),
+                     QStringLiteral("From"), QStringLiteral("To")};
+    setup.columnWidths = {185, 185, 50, 50};
+    controls_ = toolkit::BuildTaskPage(this, setup);
     toolkit::IgnoreEnterAndEscape(this);
     const toolkit::TaskPageControls& c = controls_;
 

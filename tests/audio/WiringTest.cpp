@@ -82,7 +82,7 @@ TEST_F(AudioWiring, ListsAndTheSourceChooserAreAsDesigned) {
     };
     CAudioSettingsDlg dlg(media, table, folderFiles);
     dlg.OnInitDialog();
-    // The specified filter, and the newer formats after its own entries.
+    // The chooser's own filter, and the newer formats after its own entries.
     EXPECT_EQ(filter,
               QString(kSourceFilter)
                   .replace("*.RAM|(MP3 files)",

@@ -584,15 +584,15 @@ TEST(StyledTabs, MainWindowLookGivesWhiteTabsGreyLabelsAndSeparators) {
 
 TEST(TaskPageFrame, AddButtonDropsItsFlatMenuAndBarsAreSegmented) {
     QWidget page;
-    toolkit::TaskPageSpec spec;
-    spec.menuId = 223;
-    spec.addFileId = 32801;
-    spec.addFolderId = 32802;
-    spec.addFileText = QStringLiteral("Add a &file");
-    spec.addFolderText = QStringLiteral("Add a f&older");
-    spec.headers = {QStringLiteral("Source")};
-    spec.columnWidths = {200};
-    const toolkit::TaskPageControls c = toolkit::BuildTaskPage(&page, spec);
+    toolkit::TaskPageSetup setup;
+    setup.menuId = 223;
+    setup.addFileId = 32801;
+    setup.addFolderId = 32802;
+    setup.addFileText = QStringLiteral("Add a &file");
+    setup.addFolderText = QStringLiteral("Add a f&older");
+    setup.headers = {QStringLiteral("Source")};
+    setup.columnWidths = {200};
+    const toolkit::TaskPageControls c = toolkit::BuildTaskPage(&page, setup);
     page.resize(500, 400);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
@@ -664,14 +664,14 @@ TEST(Icons, EachIdIsDrawnAtBothSizesAndSharplyAtTwiceThePixelRatio) {
 // shows the icon's colours.
 TEST(TaskPageFrame, ButtonsShowTheIconsOfTheirIds) {
     QWidget page;
-    toolkit::TaskPageSpec spec;
-    spec.menuId = 223;
-    spec.addIconId = toolkit::kIconAddAudio;
-    spec.addFileText = QStringLiteral("Add a &file");
-    spec.addFolderText = QStringLiteral("Add a f&older");
-    spec.headers = {QStringLiteral("Source")};
-    spec.columnWidths = {200};
-    const toolkit::TaskPageControls c = toolkit::BuildTaskPage(&page, spec);
+    toolkit::TaskPageSetup setup;
+    setup.menuId = 223;
+    setup.addIconId = toolkit::kIconAddAudio;
+    setup.addFileText = QStringLiteral("Add a &file");
+    setup.addFolderText = QStringLiteral("Add a f&older");
+    setup.headers = {QStringLiteral("Source")};
+    setup.columnWidths = {200};
+    const toolkit::TaskPageControls c = toolkit::BuildTaskPage(&page, setup);
     page.resize(500, 400);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
