@@ -1,5 +1,4 @@
 #include "CAudioPage.h"
-#include "UiPost.h"
 
 #include "BatchRun.h"
 #include "CAudioSettingsDlg.h"
@@ -25,7 +24,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
-#include <QThread>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>

@@ -8,14 +8,12 @@
 #include "Paths.h"
 #include "Placement.h"
 #include "Services.h"
-#include "UiPost.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -144,10 +142,8 @@ void CVideoPage::OnAddFolder() {
         return;
     }
     const QString first =
-        folderFiles_.isEmpty()
-            ? QString()
-            : (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) +
-                  folderFiles_.first();
+        (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) +
+        folderFiles_.first();
     CVideoSettingsDlg dlg(media_, table_, folderFiles_, this);
     dlg.SetFolderMode(folder, first);
     if (dlg.DoModal() != QDialog::Accepted)
