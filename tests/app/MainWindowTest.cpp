@@ -1,5 +1,5 @@
-#include "CPageTabCtrl.h"
 #include "CAudioPage.h"
+#include "CPageTabCtrl.h"
 #include "CQuintrelDlg.h"
 #include "Component.h"
 #include "ComponentRegistry.h"
@@ -114,12 +114,7 @@ namespace {
 // Registers the media control from the runnable folder, so the pages can
 // convert for real.
 void UseRealControl() {
-    static const bool registered = [] {
-        automation::HRESULT hr = automation::E_FAIL;
-        const auto r = automation::RegisterServer(QUINTREL_BIN_DIR "/libFennick.so", &hr);
-        return r == automation::SelfRegistration::Called && automation::Succeeded(hr);
-    }();
-    ASSERT_TRUE(registered);
+    ASSERT_TRUE(testsupport::RegisterComponent(QUINTREL_BIN_DIR "/libFennick.so"));
     platform::SetInstallDirForTesting(QStringLiteral(QUINTREL_BIN_DIR));
 }
 
@@ -181,10 +176,10 @@ TEST(MainWindow, ClosingDuringAConversionAsksAndStopsIt) {
     UseRealControl();
     QTemporaryDir dir;
     const QString source = dir.path() + "/long.wav";
-    ASSERT_EQ(testsupport::RunProgram(
-                  "ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=120",
-                             "-ac", "2", source}),
-              0);
+    ASSERT_EQ(
+        testsupport::RunProgram("ffmpeg", {"-v", "error", "-f", "lavfi", "-i",
+                                           "sine=frequency=440:duration=120", "-ac", "2", source}),
+        0);
     const QString out = dir.path() + "/out";
     QDir().mkpath(out);
 

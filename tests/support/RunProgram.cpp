@@ -1,5 +1,9 @@
 #include "RunProgram.h"
 
+#include "ComponentRegistry.h"
+
+#include <QSet>
+
 #include "Services.h"
 
 #include <QDir>
@@ -86,6 +90,28 @@ int RunProgram(const QString& program, const QStringList& args, QByteArray* out,
         return -1;
     const int code = WEXITSTATUS(status);
     return code == 127 ? -1 : code;
+}
+
+int RunProgram(const QString& program, const QStringList& args, QString* out, QString* err) {
+    QByteArray o, e;
+    const int rc = RunProgram(program, args, &o, &e);
+    if (out)
+        *out = QString::fromUtf8(o);
+    if (err)
+        *err = QString::fromUtf8(e);
+    return rc;
+}
+
+bool RegisterComponent(const QString& libraryPath) {
+    static QSet<QString> registered;
+    if (registered.contains(libraryPath))
+        return true;
+    automation::HRESULT hr = automation::E_FAIL;
+    const auto r = automation::RegisterServer(libraryPath.toStdString(), &hr);
+    if (r != automation::SelfRegistration::Called || automation::Failed(hr))
+        return false;
+    registered.insert(libraryPath);
+    return true;
 }
 
 } // namespace testsupport

@@ -13,5 +13,11 @@ namespace testsupport {
 // the time limit (it is killed then).
 int RunProgram(const QString& program, const QStringList& args, QByteArray* out = nullptr,
                QByteArray* err = nullptr, int timeoutMs = 300000);
+// The same with the output as text.
+int RunProgram(const QString& program, const QStringList& args, QString* out, QString* err);
+
+// Registers a component library (such as the build's libFennick.so) in this
+// test program's registry, once per path; false when it cannot be.
+bool RegisterComponent(const QString& libraryPath);
 
 } // namespace testsupport

@@ -20,25 +20,13 @@ QString BinDir() {
 }
 
 void UseRealControl() {
-    static const bool registered = [] {
-        automation::HRESULT hr = automation::E_FAIL;
-        const auto r = automation::RegisterServer(
-            (BinDir() + QStringLiteral("/libFennick.so")).toStdString(), &hr);
-        return r == automation::SelfRegistration::Called && automation::Succeeded(hr);
-    }();
-    ASSERT_TRUE(registered) << "libFennick.so could not be registered from "
-                            << BinDir().toStdString();
+    ASSERT_TRUE(testsupport::RegisterComponent(BinDir() + QStringLiteral("/libFennick.so")))
+        << "libFennick.so could not be registered from " << BinDir().toStdString();
     platform::SetInstallDirForTesting(BinDir());
 }
 
 int RunProgram(const QString& program, const QStringList& args, QString* out, QString* err) {
-    QByteArray o, e;
-    const int rc = testsupport::RunProgram(program, args, &o, &e);
-    if (out)
-        *out = QString::fromUtf8(o);
-    if (err)
-        *err = QString::fromUtf8(e);
-    return rc;
+    return testsupport::RunProgram(program, args, out, err);
 }
 
 void MakeVideo(const QString& path, double seconds, int width, int height, int fps,
