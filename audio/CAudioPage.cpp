@@ -7,6 +7,7 @@
 #include "FolderPath.h"
 #include "Icons.h"
 #include "Look.h"
+#include "MenuResources.h"
 #include "Numbers.h"
 #include "Paths.h"
 #include "Placement.h"
@@ -41,14 +42,24 @@ CAudioPage::CAudioPage(QWidget* parent) : QWidget(parent) {
     setFont(look::DialogFont());
     look::ApplyPageColour(this);
 
+    // The add button's menu resource.
+    static const bool menuKept = [] {
+        toolkit::RegisterMenuResource(
+            IDR_ADD_MENU,
+            toolkit::WriteMenuTemplate({toolkit::MenuPopup(
+                QStringLiteral("Add"),
+                {toolkit::MenuItem(QStringLiteral("Add an audio file..."), ID_ADD_FILE),
+                 toolkit::MenuItem(QStringLiteral("Add all audio files in a folder..."),
+                                   ID_ADD_FOLDER)})}));
+        return true;
+    }();
+    Q_UNUSED(menuKept);
     toolkit::TaskPageSetup setup;
     setup.menuId = IDR_ADD_MENU;
     setup.addIconId = toolkit::kIconAddAudio;
     setup.addFileId = ID_ADD_FILE;
     setup.addFolderId = ID_ADD_FOLDER;
     setup.controlId = IDC_CONTROL;
-    setup.addFileText = QStringLiteral("Add an audio file...");
-    setup.addFolderText = QStringLiteral("Add all audio files in a folder...");
     setup.headers = {QStringLiteral("Source Audio"), QStringLiteral("From"), QStringLiteral("To")};
     setup.columnWidths = {370, 50, 50};
     controls_ = toolkit::BuildTaskPage(this, setup);

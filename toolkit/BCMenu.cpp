@@ -1,9 +1,13 @@
 #include "BCMenu.h"
 
+#include "MenuResources.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QSet>
 #include <QStyleOptionMenuItem>
+#include <QtEndian>
 
 namespace {
 
@@ -151,8 +155,145 @@ QStyle* Flat() {
 
 } // namespace
 
+namespace {
+
+QSet<const QMenu*>& Registry() {
+    static QSet<const QMenu*> menus;
+    return menus;
+}
+
+// Reads a template front to back; every read is checked against its end.
+class TemplateReader {
+public:
+    explicit TemplateReader(const QByteArray& bytes) : bytes_(bytes) {}
+    bool Word(quint16& w) {
+        if (bytes_.size() - pos_ < 2)
+            return false;
+        w = qFromLittleEndian<quint16>(bytes_.constData() + pos_);
+        pos_ += 2;
+        return true;
+    }
+    bool Text(QString& text) {
+        text.clear();
+        for (quint16 c; Word(c);) {
+            if (c == 0)
+                return true;
+            text.append(QChar(c));
+        }
+        return false; // no terminator before the end
+    }
+    bool Skip(qsizetype n) {
+        if (n > bytes_.size() - pos_)
+            return false;
+        pos_ += n;
+        return true;
+    }
+    bool AtEnd() const { return pos_ >= bytes_.size(); }
+
+private:
+    const QByteArray& bytes_;
+    qsizetype pos_ = 0;
+};
+
+constexpr int kMaxDepth = 16;               // nested pop-ups
+constexpr qsizetype kMaxTemplate = 1 << 16; // bytes
+
+} // namespace
+
 BCMenu::BCMenu(QWidget* parent) : QMenu(parent) {
     setStyle(Flat());
+    Registry().insert(this);
+}
+
+BCMenu::~BCMenu() {
+    Registry().remove(this);
+}
+
+bool BCMenu::IsMenu(const QMenu* menu) {
+    return menu && Registry().contains(menu);
+}
+
+void BCMenu::DestroyMenu() {
+    const QList<QAction*> items = actions();
+    for (QAction* a : items) {
+        removeAction(a);
+        auto* sub = qobject_cast<BCMenu*>(a->menu());
+        if (sub && sub->parent() == this)
+            delete sub; // its item goes with it
+        else if (a->parent() == this)
+            delete a;
+    }
+    loaded_ = false;
+}
+
+bool BCMenu::LoadMenu(int resourceId) {
+    const std::optional<QByteArray> menuTemplate = toolkit::FindMenuResource(resourceId);
+    if (!menuTemplate) {
+        DestroyMenu();
+        return false;
+    }
+    return LoadMenuTemplate(*menuTemplate);
+}
+
+bool BCMenu::LoadMenuTemplate(const QByteArray& menuTemplate) {
+    DestroyMenu();
+    auto fail = [this] {
+        DestroyMenu();
+        return false;
+    };
+    if (menuTemplate.size() > kMaxTemplate)
+        return fail();
+    TemplateReader in(menuTemplate);
+    quint16 version = 0, headerSize = 0;
+    if (!in.Word(version) || !in.Word(headerSize) || version != 0 || !in.Skip(headerSize))
+        return fail();
+    // Open levels, innermost last; each remembers whether its pop-up item
+    // was the last of its own level, which then ends with it.
+    struct Level {
+        BCMenu* menu;
+        bool lastOfParent;
+    };
+    QList<Level> levels{{this, false}};
+    while (!levels.isEmpty()) {
+        quint16 flags = 0, id = 0;
+        QString text;
+        if (!in.Word(flags))
+            return fail(); // a level never ended
+        const bool popup = flags & toolkit::kMenuPopup;
+        if ((!popup && !in.Word(id)) || !in.Text(text))
+            return fail();
+        BCMenu* current = levels.last().menu;
+        if (popup) {
+            if (levels.size() > kMaxDepth)
+                return fail();
+            auto* sub = current->AddSubMenu(text);
+            sub->setEnabled(!(flags & (toolkit::kMenuGrayed | toolkit::kMenuDisabled)));
+            levels.append({sub, bool(flags & toolkit::kMenuEnd)});
+            continue;
+        }
+        if (id == 0 && text.isEmpty()) {
+            current->addSeparator();
+        } else {
+            QAction* a = current->addAction(text);
+            a->setData(int(id));
+            a->setObjectName(QString::number(id));
+            a->setEnabled(!(flags & (toolkit::kMenuGrayed | toolkit::kMenuDisabled)));
+            if (flags & toolkit::kMenuChecked) {
+                a->setCheckable(true);
+                a->setChecked(true);
+            }
+        }
+        if (flags & toolkit::kMenuEnd) {
+            // Close this level, and every enclosing one whose pop-up was last.
+            bool closeParent = true;
+            while (closeParent && !levels.isEmpty()) {
+                closeParent = levels.last().lastOfParent;
+                levels.removeLast();
+            }
+        }
+    }
+    loaded_ = true;
+    return true;
 }
 
 BCMenu* BCMenu::AddSubMenu(const QString& text) {

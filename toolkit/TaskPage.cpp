@@ -58,13 +58,16 @@ void IgnoreEnterAndEscape(QWidget* page) {
 
 TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSetup& setup) {
     TaskPageControls c;
-    auto* addMenu = new BCMenu(page);
+    // The add button shows the first pop-up of the page's menu resource.
+    auto* menuBar = new BCMenu(page);
+    BCMenu* addMenu = menuBar->LoadMenu(setup.menuId) ? menuBar->GetSubMenu(0) : nullptr;
+    c.addFile = addMenu ? addMenu->findChild<QAction*>(QString::number(setup.addFileId)) : nullptr;
+    c.addFolder =
+        addMenu ? addMenu->findChild<QAction*>(QString::number(setup.addFolderId)) : nullptr;
+    if (!c.addFile || !c.addFolder)
+        qFatal("The add menu resource %d lacks its items", setup.menuId);
     c.addMenu = addMenu;
     c.addMenu->setObjectName(QString::number(setup.menuId));
-    c.addFile = c.addMenu->addAction(setup.addFileText);
-    c.addFile->setObjectName(QString::number(setup.addFileId));
-    c.addFolder = c.addMenu->addAction(setup.addFolderText);
-    c.addFolder->setObjectName(QString::number(setup.addFolderId));
     c.add = FlatMenuButton(Icon(setup.addIconId), QStringLiteral("Add"), 24, addMenu, page);
     Name(c.add, kIdAdd, QStringLiteral("Add"));
 

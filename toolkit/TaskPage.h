@@ -23,9 +23,10 @@ class QWidget;
 namespace toolkit {
 
 struct TaskPageSetup {
+    // The menu resource whose first pop-up the add button shows (see
+    // MenuResources.h), and the ids of its two commands.
     int menuId = 0, addFileId = 0, addFolderId = 0, controlId = 0;
     int addIconId = 0; // the add button's icon
-    QString addFileText, addFolderText;
     QStringList headers;
     QList<int> columnWidths;
 };

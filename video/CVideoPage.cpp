@@ -4,6 +4,7 @@
 #include "FolderPath.h"
 #include "Icons.h"
 #include "Look.h"
+#include "MenuResources.h"
 #include "Numbers.h"
 #include "Paths.h"
 #include "Placement.h"
@@ -32,14 +33,24 @@ CVideoPage::CVideoPage(QWidget* parent) : QWidget(parent) {
     setFont(look::DialogFont());
     look::ApplyPageColour(this);
 
+    // The add button's menu resource.
+    static const bool menuKept = [] {
+        toolkit::RegisterMenuResource(
+            IDR_ADD_MENU,
+            toolkit::WriteMenuTemplate({toolkit::MenuPopup(
+                QStringLiteral("Add"),
+                {toolkit::MenuItem(QStringLiteral("Add a video file..."), ID_ADD_FILE),
+                 toolkit::MenuItem(QStringLiteral("Add all video files in a folder..."),
+                                   ID_ADD_FOLDER)})}));
+        return true;
+    }();
+    Q_UNUSED(menuKept);
     toolkit::TaskPageSetup setup;
     setup.menuId = IDR_ADD_MENU;
     setup.addIconId = toolkit::kIconAddVideo;
     setup.addFileId = ID_ADD_FILE;
     setup.addFolderId = ID_ADD_FOLDER;
     setup.controlId = IDC_CONTROL;
-    setup.addFileText = QStringLiteral("Add a video file...");
-    setup.addFolderText = QStringLiteral("Add all video files in a folder...");
     setup.headers = {QStringLiteral("Video Source"), QStringLiteral("Audio Source"),
                      QStringLiteral("From"), QStringLiteral("To")};
     setup.columnWidths = {185, 185, 50, 50};
@@ -141,9 +152,8 @@ void CVideoPage::OnAddFolder() {
         batch::ShowNothingToImport(folder);
         return;
     }
-    const QString first =
-        (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) +
-        folderFiles_.first();
+    const QString first = (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) +
+                          folderFiles_.first();
     CVideoSettingsDlg dlg(media_, table_, folderFiles_, this);
     dlg.SetFolderMode(folder, first);
     if (dlg.DoModal() != QDialog::Accepted)

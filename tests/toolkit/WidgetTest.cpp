@@ -10,6 +10,7 @@
 #include "CStyledTabCtrl.h"
 #include "Controls.h"
 #include "Icons.h"
+#include "MenuResources.h"
 #include "TaskPage.h"
 
 #include <QAccessible>
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -400,8 +402,9 @@ TEST(FlatMenuButton, SpaceOpensAndAMnemonicInEitherCaseChooses) {
         QTest::keyClick(f.button, Qt::Key_Space);
         EXPECT_EQ(stillOpen, c.chosen == nullptr);
         ASSERT_EQ(chosen.count(), c.chosen ? 1 : 0);
-        if (c.chosen)
+        if (c.chosen) {
             EXPECT_EQ(chosen[0][0].value<QAction*>()->text(), QString::fromLatin1(c.chosen));
+        }
     }
 }
 
@@ -436,6 +439,92 @@ TEST(FlatMenuButton, AccessiblePressOpensTheMenuAndItsItemsCanBeChosen) {
 
 namespace {
 const QColor kLight(198, 211, 239), kDark(10, 30, 106), kFace(236, 233, 216);
+}
+
+// A menu resource with a nested pop-up, a separator and item states is
+// read into BCMenus; the nested level goes with its parent.
+TEST(MenuResource, NestedPopupsSeparatorsAndStatesAreReadAndDestroyedTogether) {
+    using namespace toolkit;
+    RegisterMenuResource(
+        9001, WriteMenuTemplate(
+                  {MenuPopup(QStringLiteral("File"),
+                             {MenuItem(QStringLiteral("&Open\tCtrl+O"), 100), MenuSeparator(),
+                              MenuPopup(QStringLiteral("Recent"),
+                                        {MenuItem(QStringLiteral("one"), 201),
+                                         MenuItem(QStringLiteral("two"), 202, kMenuGrayed)}),
+                              MenuItem(QStringLiteral("Tick"), 101, kMenuChecked)}),
+                   MenuPopup(QStringLiteral("Help"), {MenuItem(QStringLiteral("About"), 300)})}));
+    BCMenu bar;
+    ASSERT_TRUE(bar.LoadMenu(9001));
+    EXPECT_TRUE(bar.IsLoaded());
+    ASSERT_EQ(bar.actions().size(), 2);
+    BCMenu* file = bar.GetSubMenu(0);
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->actions().size(), 4);
+    EXPECT_EQ(file->actions()[0]->text(), QStringLiteral("&Open\tCtrl+O"));
+    EXPECT_EQ(file->actions()[0]->data().toInt(), 100);
+    EXPECT_TRUE(file->actions()[1]->isSeparator());
+    EXPECT_TRUE(file->actions()[3]->isChecked());
+    BCMenu* recent = file->GetSubMenu(2);
+    ASSERT_TRUE(recent);
+    ASSERT_EQ(recent->actions().size(), 2);
+    EXPECT_TRUE(recent->actions()[0]->isEnabled());
+    EXPECT_FALSE(recent->actions()[1]->isEnabled());
+    ASSERT_TRUE(bar.GetSubMenu(1));
+    EXPECT_EQ(bar.GetSubMenu(1)->actions()[0]->data().toInt(), 300);
+    EXPECT_TRUE(BCMenu::IsMenu(recent));
+
+    const QPointer<BCMenu> watchFile(file), watchRecent(recent);
+    bar.DestroyMenu();
+    EXPECT_TRUE(bar.actions().isEmpty());
+    EXPECT_FALSE(bar.IsLoaded());
+    EXPECT_TRUE(watchFile.isNull());
+    EXPECT_TRUE(watchRecent.isNull());
+    EXPECT_FALSE(BCMenu::IsMenu(recent)); // compared as an address only
+    EXPECT_TRUE(BCMenu::IsMenu(&bar));
+    EXPECT_FALSE(bar.LoadMenu(9999)); // no such resource
+}
+
+// Damaged templates are refused whole, never read past their end.
+TEST(MenuResource, DamagedTemplatesLeaveTheMenuEmpty) {
+    using namespace toolkit;
+    const QByteArray good =
+        WriteMenuTemplate({MenuPopup(QStringLiteral("Add"), {MenuItem(QStringLiteral("a"), 1),
+                                                             MenuItem(QStringLiteral("b"), 2)})});
+    QByteArray noEnd = good; // the last item no longer ends its levels
+    noEnd[noEnd.size() - 8] = 0;
+    QByteArray badVersion = good;
+    badVersion[0] = 1;
+    QByteArray hugeHeader = good;
+    hugeHeader[2] = char(0xff);
+    hugeHeader[3] = char(0xff);
+    QByteArray deep = QByteArray(4, 0);
+    for (int i = 0; i < 40; ++i)
+        deep += QByteArray("\x10\0x\0\0\0", 6);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"header only", good.left(4)},
+        {"cut inside a text", good.left(good.size() - 3)},
+        {"cut before the last item", good.left(good.size() - 8)},
+        {"last item not marked", noEnd},
+        {"unknown version", badVersion},
+        {"header past the end", hugeHeader},
+        {"pop-ups nested without end", deep},
+    };
+    for (const auto& c : cases) {
+        BCMenu menu;
+        menu.AddSubMenu(QStringLiteral("left over"));
+        EXPECT_FALSE(menu.LoadMenuTemplate(c.bytes)) << c.name;
+        EXPECT_TRUE(menu.actions().isEmpty()) << c.name;
+        EXPECT_FALSE(menu.IsLoaded()) << c.name;
+    }
+    BCMenu menu;
+    EXPECT_TRUE(menu.LoadMenuTemplate(good));
+    ASSERT_TRUE(menu.GetSubMenu(0));
+    EXPECT_EQ(menu.GetSubMenu(0)->actions().size(), 2);
 }
 
 TEST(FlatCombo, FramesArrowAndHotWhileThePointerIsOver) {
@@ -582,14 +671,23 @@ TEST(StyledTabs, MainWindowLookGivesWhiteTabsGreyLabelsAndSeparators) {
     delete bar;
 }
 
+// The add menu resource a test page's frame loads.
+static void KeepAddMenu(const toolkit::TaskPageSetup& setup) {
+    toolkit::RegisterMenuResource(
+        setup.menuId,
+        toolkit::WriteMenuTemplate({toolkit::MenuPopup(
+            QStringLiteral("Add"),
+            {toolkit::MenuItem(QStringLiteral("Add a &file"), setup.addFileId),
+             toolkit::MenuItem(QStringLiteral("Add a f&older"), setup.addFolderId)})}));
+}
+
 TEST(TaskPageFrame, AddButtonDropsItsFlatMenuAndBarsAreSegmented) {
     QWidget page;
     toolkit::TaskPageSetup setup;
     setup.menuId = 223;
     setup.addFileId = 32801;
     setup.addFolderId = 32802;
-    setup.addFileText = QStringLiteral("Add a &file");
-    setup.addFolderText = QStringLiteral("Add a f&older");
+    KeepAddMenu(setup);
     setup.headers = {QStringLiteral("Source")};
     setup.columnWidths = {200};
     const toolkit::TaskPageControls c = toolkit::BuildTaskPage(&page, setup);
@@ -667,8 +765,7 @@ TEST(TaskPageFrame, ButtonsShowTheIconsOfTheirIds) {
     toolkit::TaskPageSetup setup;
     setup.menuId = 223;
     setup.addIconId = toolkit::kIconAddAudio;
-    setup.addFileText = QStringLiteral("Add a &file");
-    setup.addFolderText = QStringLiteral("Add a f&older");
+    KeepAddMenu(setup);
     setup.headers = {QStringLiteral("Source")};
     setup.columnWidths = {200};
     const toolkit::TaskPageControls c = toolkit::BuildTaskPage(&page, setup);
