@@ -25,10 +25,10 @@ const std::array<AudioFormatInfo, 6> kFormats = {{
     {kFormatWav, "WAV Format", "WAV", nullptr, kSetWavChannels | kSetWavSize | kSetWavRate,
      nullptr},
     {kFormatMp3, "MP3 Format", "MP3", kLameProgram,
-     kSetMp3Bitrate | kSetMp3Rate | kSetMp3Mode | kSetMp3Vbr, Mp3},
+     kSetMp3Bitrate | kSetMp3Rate | kSetMp3Mode | kSetMp3Vbr, Mp3, LameProgress},
     {kFormatWma, "WMA Format", "WMA", nullptr, kSetWmaProfile, nullptr},
     {kFormatOgg, "OGG Format", "OGG", kOggencProgram,
-     kSetOggQuality | kSetOggRate | kSetOggChannels, Ogg},
+     kSetOggQuality | kSetOggRate | kSetOggChannels, Ogg, OggencProgress},
     {kFormatApe, "APE Format", "APE", kMacProgram, kSetApeLevel, Ape},
     {kFormatAac, "AAC Format", "AAC", kAacencProgram, kSetAac, Aac},
 }};

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <span>
 
 // The settings a format uses; the settings dialog enables exactly these.
@@ -38,6 +39,9 @@ struct AudioFormatInfo {
     // The encoder's command line for a task; null with program.
     EncoderCommand (*command)(const QString& program, const QString& input, const QString& output,
                               const AudioTask& task);
+    // Reads the encoder's progress (0..1) from a line of its error output;
+    // null when the encoder shows none.
+    std::optional<double> (*progressOf)(const QByteArray& line) = nullptr;
 
     bool NeedsEncoder() const { return program != nullptr; }
 };

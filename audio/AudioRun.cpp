@@ -153,9 +153,20 @@ void AudioRun::OnWriteProgress(double position, double total) {
 void AudioRun::ReportGrowth() {
     if (!encoder_ || expectedSize_ <= 0)
         return;
+    ReportEncoderShare(double(QFileInfo(polledFile_).size()) / expectedSize_);
+}
+
+void AudioRun::ReportEncoderShare(double done) {
     // The output is never complete before the encoder has ended.
-    const double done = std::min(double(QFileInfo(polledFile_).size()) / expectedSize_, 0.99);
+    done = std::clamp(done, 0.0, 0.99);
     Report(kWriteShare + static_cast<int>(done * (100 - kWriteShare)));
+}
+
+void AudioRun::OnEncoderLine(const QByteArray& line) {
+    if (!encoder_ || !encoderProgress_)
+        return;
+    if (const std::optional<double> done = encoderProgress_(line))
+        ReportEncoderShare(*done);
 }
 
 void AudioRun::OnWriteFinished() {
@@ -186,15 +197,21 @@ void AudioRun::StartEncoder() {
     lastCommand_ = cmd.text;
     polledFile_ = output;
     expectedSize_ = ForeseenSize(task, duration_);
+    encoderProgress_ = format.progressOf;
     // The process's end is looked at at once, not only on the next tick; the
     // look is queued so the process object is never deleted inside its own
     // notification.
-    encoder_ = platform::processes().Start(cmd.program, cmd.args, [this] {
-        QMetaObject::invokeMethod(
-            this, [this] { OnTimer(kPollTimer); }, Qt::QueuedConnection);
-    });
+    encoder_ = platform::processes().StartWatched(
+        cmd.program, cmd.args,
+        [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { OnTimer(kPollTimer); }, Qt::QueuedConnection);
+        },
+        [this](const QByteArray& line) { OnEncoderLine(line); });
     poll_.start();
-    if (expectedSize_ > 0) {
+    if (encoderProgress_) {
+        Report(kWriteShare);
+    } else if (expectedSize_ > 0) {
         Report(kWriteShare);
         growth_.start();
     } else {
@@ -206,6 +223,8 @@ void AudioRun::OnTimer(int id) {
     if (id != kPollTimer || !encoder_)
         return;
     if (encoder_->IsRunning()) {
+        if (encoderProgress_)
+            return; // its own reports carry the progress
         if (expectedSize_ > 0)
             ReportGrowth();
         else

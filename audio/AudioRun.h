@@ -7,10 +7,11 @@
 // state; the page only wires its buttons, list and bars to it.
 //
 // Progress: the write is measured by the control's WriteProgress reports; an
-// encoder whose output size can be foreseen (MP3 and AAC at a constant
-// bitrate) is followed by the growth of its output against that size; other
-// encoders report -1 (busy) until they end. With an encoder the write is the
-// first kWriteShare percent of the task.
+// encoder that shows its own progress on its error output (lame, oggenc) is
+// followed by that; one whose output size can be foreseen (AAC at a constant
+// bitrate) by the growth of its output against that size; other encoders
+// report -1 (busy) until they end. With an encoder the write is the first
+// kWriteShare percent of the task.
 
 #include "AudioTask.h"
 #include "BatchRun.h"
@@ -20,6 +21,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -78,6 +80,8 @@ private:
     void StopSteps();
     void Fail(const QString& reason);
     void ReportGrowth();
+    void OnEncoderLine(const QByteArray& line);
+    void ReportEncoderShare(double done);
     void Report(int percent);
 
     CFennick& media_;
@@ -91,6 +95,8 @@ private:
     QTimer growth_;
     double duration_ = 0; // seconds of sound written, for the expected size
     qint64 expectedSize_ = 0;
+    // The running encoder's own progress reader; null when it shows none.
+    std::optional<double> (*encoderProgress_)(const QByteArray& line) = nullptr;
     int lastPercent_ = -2;
     std::unique_ptr<platform::Process> encoder_;
 };

@@ -3,7 +3,10 @@
 #include "Paths.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 QString FindEncoder(const QString& name) {
     const QFileInfo own(platform::InstallDir() + QLatin1Char('/') + name);
@@ -71,4 +74,24 @@ EncoderCommand AacCommand(const QString& program, const QString& input, const QS
         args << QStringLiteral("-cbr") << QString::number(setting);
     args << input << output;
     return Make(program, args);
+}
+
+std::optional<double> LameProgress(const QByteArray& line) {
+    static const QRegularExpression frames(
+        QStringLiteral(R"(^\s*(\d{1,9})/\s*(\d{1,9})\s+\(\s*\d+%\)\|)"));
+    const QRegularExpressionMatch m = frames.match(QString::fromLatin1(line));
+    if (!m.hasMatch())
+        return std::nullopt;
+    const double total = m.captured(2).toDouble();
+    if (total <= 0)
+        return std::nullopt;
+    return std::clamp(m.captured(1).toDouble() / total, 0.0, 1.0);
+}
+
+std::optional<double> OggencProgress(const QByteArray& line) {
+    static const QRegularExpression percent(QStringLiteral(R"(^\s*\[\s*(\d{1,3}(?:\.\d+)?)%\])"));
+    const QRegularExpressionMatch m = percent.match(QString::fromLatin1(line));
+    if (!m.hasMatch())
+        return std::nullopt;
+    return std::clamp(m.captured(1).toDouble() / 100.0, 0.0, 1.0);
 }

@@ -4,8 +4,11 @@
 // process itself is started with an argument list made from the same pieces,
 // so paths with blanks still reach the encoder whole.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 struct EncoderCommand {
     QString program; // full path of the encoder program
@@ -42,3 +45,9 @@ EncoderCommand ApeCommand(const QString& program, const QString& input, const QS
 // constant bitrate in kbit/s.
 EncoderCommand AacCommand(const QString& program, const QString& input, const QString& output,
                           int setting);
+
+// The progress (0..1) an encoder shows on its error output, read from one
+// line of it; nothing for any other line. lame: "  1234/5678   (22%)|...",
+// frames done of all; oggenc: "\t[ 12.3%] [ 0m05s remaining] |".
+std::optional<double> LameProgress(const QByteArray& line);
+std::optional<double> OggencProgress(const QByteArray& line);

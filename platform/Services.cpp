@@ -87,25 +87,38 @@ namespace {
 
 class RealProcess final : public Process {
 public:
-    RealProcess(const QString& program, const QStringList& args, std::function<void()> onFinished)
-        : onFinished_(std::move(onFinished)), program_(program) {
+    RealProcess(const QString& program, const QStringList& args, std::function<void()> onFinished,
+                std::function<void(const QByteArray&)> onErrorLine = {})
+        : onFinished_(std::move(onFinished)), onErrorLine_(std::move(onErrorLine)),
+          program_(program) {
         ProcessArgv argv(program, args);
         const bool searchPath = !program.contains(QLatin1Char('/'));
+
+        // The program's error output, when it is watched; when the pipe
+        // cannot be made the program still runs, its errors left as ours.
+        int errors[2] = {-1, -1};
+        if (onErrorLine_ && ::pipe2(errors, O_CLOEXEC) != 0)
+            errors[0] = errors[1] = -1;
 
         int report[2];
         if (::pipe2(report, O_CLOEXEC) != 0) {
             startError_ = errno;
+            for (int fd : errors)
+                if (fd >= 0)
+                    ::close(fd);
             Finish();
             return;
         }
         pid_ = ::fork();
         if (pid_ == 0) {
-            // The child: no input, output discarded, errors to ours.
+            // The child: no input, output discarded, errors to ours or watched.
             const int null = ::open("/dev/null", O_RDWR);
             if (null >= 0) {
                 ::dup2(null, 0);
                 ::dup2(null, 1);
             }
+            if (errors[1] >= 0)
+                ::dup2(errors[1], 2);
             if (searchPath)
                 ::execvp(argv.Get()[0], argv.Get());
             else
@@ -114,10 +127,18 @@ public:
             [[maybe_unused]] const ssize_t n = ::write(report[1], &e, sizeof e);
             ::_exit(127);
         }
+        const int forkError = errno;
         ::close(report[1]);
+        if (errors[1] >= 0)
+            ::close(errors[1]);
+        if (errors[0] >= 0) {
+            errorFd_ = errors[0];
+            ::fcntl(errorFd_, F_SETFL, ::fcntl(errorFd_, F_GETFL) | O_NONBLOCK);
+        }
         if (pid_ < 0) {
-            startError_ = errno;
+            startError_ = forkError;
             ::close(report[0]);
+            CloseErrors();
             Finish();
             return;
         }
@@ -132,6 +153,11 @@ public:
             startError_ = e;
             Reap(true);
             return;
+        }
+        if (errorFd_ >= 0) {
+            errorNotifier_ = std::make_unique<QSocketNotifier>(errorFd_, QSocketNotifier::Read);
+            QObject::connect(errorNotifier_.get(), &QSocketNotifier::activated, &context_,
+                             [this] { ReadErrors(kReadsPerWake); });
         }
         pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
         if (pidfd_ >= 0) {
@@ -152,6 +178,7 @@ public:
         }
         if (pidfd_ >= 0)
             ::close(pidfd_);
+        CloseErrors();
     }
     bool IsRunning() const override { return !finished_; }
     bool Succeeded() const override {
@@ -182,6 +209,8 @@ public:
             } else {
                 ::usleep(10000);
             }
+            // A program cleaning up must not stall on a full error pipe.
+            ReadErrors(kReadsPerWake);
             Reap(false);
         }
         if (!exited_) {
@@ -206,7 +235,57 @@ private:
         if (notifier_)
             notifier_->setEnabled(false);
         poll_.stop();
+        // What the program wrote before it ended is in the pipe now; a child
+        // of its own still writing there is not waited for.
+        ReadErrors(kReadsAtEnd);
+        if (!pending_.isEmpty())
+            DeliverLine();
+        CloseErrors();
         Finish();
+    }
+    static constexpr int kReadsPerWake = 16, kReadsAtEnd = 64; // of up to 16 KiB each
+
+    // Reads what the pipe holds, at most reads times, splitting it into lines.
+    void ReadErrors(int reads) {
+        char buffer[16384];
+        while (errorFd_ >= 0 && reads-- > 0) {
+            const ssize_t n = ::read(errorFd_, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                if (n == 0 || errno != EAGAIN) { // the pipe ended or failed
+                    if (!pending_.isEmpty())
+                        DeliverLine();
+                    CloseErrors();
+                }
+                return;
+            }
+            for (ssize_t i = 0; i < n; ++i) {
+                const char c = buffer[i];
+                if (c == '\n' || c == '\r') {
+                    if (!pending_.isEmpty())
+                        DeliverLine();
+                } else if (pending_.size() < Processes::kMaxErrorLine) {
+                    pending_.append(c);
+                }
+            }
+        }
+    }
+    // Lines reach the caller queued, in order and before the end's
+    // notification, and never after this object is gone.
+    void DeliverLine() {
+        QMetaObject::invokeMethod(
+            &context_, [f = onErrorLine_, line = pending_] { f(line); }, Qt::QueuedConnection);
+        pending_.clear();
+    }
+    void CloseErrors() {
+        if (errorNotifier_) { // may be the one calling
+            errorNotifier_->setEnabled(false);
+            errorNotifier_.release()->deleteLater();
+        }
+        if (errorFd_ >= 0)
+            ::close(errorFd_);
+        errorFd_ = -1;
     }
     void Finish() {
         if (finished_)
@@ -218,6 +297,10 @@ private:
 
     QObject context_;
     std::function<void()> onFinished_;
+    std::function<void(const QByteArray&)> onErrorLine_;
+    int errorFd_ = -1;
+    std::unique_ptr<QSocketNotifier> errorNotifier_;
+    QByteArray pending_;
     QString program_;
     pid_t pid_ = -1;
     int pidfd_ = -1;
@@ -234,6 +317,12 @@ public:
     std::unique_ptr<Process> Start(const QString& program, const QStringList& args,
                                    std::function<void()> onFinished) override {
         return std::make_unique<RealProcess>(program, args, std::move(onFinished));
+    }
+    std::unique_ptr<Process>
+    StartWatched(const QString& program, const QStringList& args, std::function<void()> onFinished,
+                 std::function<void(const QByteArray&)> onErrorLine) override {
+        return std::make_unique<RealProcess>(program, args, std::move(onFinished),
+                                             std::move(onErrorLine));
     }
 };
 

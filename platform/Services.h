@@ -130,6 +130,18 @@ public:
     // (also when it fails to start). Never blocks.
     virtual std::unique_ptr<Process> Start(const QString& program, const QStringList& args,
                                            std::function<void()> onFinished) = 0;
+    // As Start, and the program's error output reaches onErrorLine on the UI
+    // thread one line at a time (a line ends at a newline or a carriage
+    // return, as progress displays use; empty lines are dropped and a line is
+    // cut at kMaxErrorLine bytes). Services that cannot read it start the
+    // program as Start does.
+    static constexpr int kMaxErrorLine = 4096;
+    virtual std::unique_ptr<Process>
+    StartWatched(const QString& program, const QStringList& args, std::function<void()> onFinished,
+                 std::function<void(const QByteArray&)> onErrorLine) {
+        (void)onErrorLine;
+        return Start(program, args, std::move(onFinished));
+    }
 };
 
 // The services in use. Each accessor returns the installed service or the

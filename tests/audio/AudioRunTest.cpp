@@ -138,20 +138,25 @@ TEST_F(AudioRunAlone, CancelDuringTheEncoderLeavesNothingHalfMadeAndStartsNoMore
     EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
-// The write is measured; a constant-bitrate encoder is followed by its
-// output's growth; an encoder whose size cannot be foreseen shows busy.
+// The write is measured; lame and oggenc are followed by the progress they
+// show; an encoder that shows none and whose size cannot be foreseen (APE)
+// shows busy.
 TEST_F(AudioRunAlone, ProgressIsMeasuredWhereItCanBeAndBusyOnlyWhereNot) {
     const QString longTone = dir.path() + "/long.wav";
     MakeTone(longTone, 90.0);
     struct Case {
         const char* name;
         int format;
+        int mp3Vbr;
         qint64 expectedSize; // of the encoder's output, 0 when not foreseen
-        bool growthSeen;     // a percent between the write's share and 100
+        bool encoderSeen;    // a percent between the write's share and 100
+        bool busy;
     } cases[] = {
-        {"wav", kFormatWav, 0, false},
-        {"mp3 at a constant 128 kbit/s", kFormatMp3, 128000 / 8 * 90, true},
-        {"ogg", kFormatOgg, 0, false},
+        {"wav", kFormatWav, 0, 0, false, false},
+        {"mp3 at a constant 128 kbit/s", kFormatMp3, 0, 128000 / 8 * 90, true, false},
+        {"mp3 at a variable rate", kFormatMp3, 1, 0, true, false},
+        {"ogg", kFormatOgg, 0, 0, true, false},
+        {"ape", kFormatApe, 0, 0, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,6 +168,7 @@ TEST_F(AudioRunAlone, ProgressIsMeasuredWhereItCanBeAndBusyOnlyWhereNot) {
                 expected = run->ExpectedEncoderSize();
         });
         AudioTask task = Task(longTone, c.format);
+        task.mp3Vbr = c.mp3Vbr;
         task.oggQuality = 2;
         task.oggSampleRate = 44100;
         task.oggChannels = 0;
@@ -184,14 +190,14 @@ TEST_F(AudioRunAlone, ProgressIsMeasuredWhereItCanBeAndBusyOnlyWhereNot) {
         EXPECT_TRUE(std::any_of(measured.begin(), measured.end(), [&](int p) {
             return p > 0 && p <= writeEnd;
         })) << "the write reported no progress";
-        EXPECT_LE(measured.back(), encoded ? (c.expectedSize > 0 ? 99 : writeEnd) : 100);
+        EXPECT_LE(measured.back(), encoded ? (c.busy ? writeEnd : 99) : 100);
         if (encoded)
             EXPECT_EQ(expected, c.expectedSize);
-        // Busy exactly when the encoder's output cannot be foreseen.
-        EXPECT_EQ(busy != percents.end(), encoded && c.expectedSize == 0);
+        // Busy exactly when the encoder can be followed in no way.
+        EXPECT_EQ(busy != percents.end(), c.busy);
         EXPECT_EQ(std::any_of(measured.begin(), measured.end(),
                               [&](int p) { return p > writeEnd && p < 100; }),
-                  c.growthSeen);
+                  c.encoderSeen);
         for (const QString& f : QDir(out).entryList(QDir::Files))
             QFile::remove(out + "/" + f);
     }

@@ -82,6 +82,37 @@ TEST(EncoderCommand, OggQualityPositions) {
         EXPECT_EQ(OggCommand("o", "i", "x", pos, 0, 44100).args[1], QString::number(expected[pos]));
 }
 
+// Lines as lame and oggenc write them on their error output; everything
+// else (banners, histograms, escape sequences, the empty first update) is
+// no progress.
+TEST(EncoderCommand, ProgressIsReadFromTheEncodersOwnLines) {
+    const struct {
+        const char* line;
+        double lame, oggenc; // -1: no progress
+    } cases[] = {
+        {"  1149/2298   (50%)|    0:01/    0:02|    0:01/    0:02|   35.123x|    0:01 ", 0.5, -1},
+        {"     0/2298   ( 0%)|    0:00/    0:00|    0:00/    0:00|   0.0000x|    0:00 ", 0, -1},
+        {"     0/       ( 0%)|    0:00/     :  |    0:00/     :  |         x|     :  ", -1, -1},
+        {"  2298/2298   (100%)|", 1, -1},
+        {"\t[ 12.3%] [ 0m05s remaining] |", -1, 0.123},
+        {"\t[100.0%] [ 0m00s remaining] \\", -1, 1},
+        {"    Frame          |  CPU time/estim | REAL time/estim | play/CPU |    ETA ", -1, -1},
+        {" 128 [0] \x1b[K", -1, -1},
+        {"Encoding \"t.wav\" to ", -1, -1},
+        {"", -1, -1},
+    };
+    for (const auto& c : cases) {
+        const QByteArray line(c.line);
+        const std::optional<double> lame = LameProgress(line), ogg = OggencProgress(line);
+        EXPECT_EQ(lame.has_value(), c.lame >= 0) << c.line;
+        if (lame && c.lame >= 0)
+            EXPECT_DOUBLE_EQ(*lame, c.lame) << c.line;
+        EXPECT_EQ(ogg.has_value(), c.oggenc >= 0) << c.line;
+        if (ogg && c.oggenc >= 0)
+            EXPECT_DOUBLE_EQ(*ogg, c.oggenc) << c.line;
+    }
+}
+
 TEST(EncoderCommand, TemporaryFilesLieInThePrivateFolderWhateverTheInstallDir) {
     QTemporaryDir dir;
     platform::SetInstallDirForTesting(dir.path());
