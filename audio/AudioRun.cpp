@@ -3,6 +3,7 @@
 #include "AudioFormats.h"
 #include "Numbers.h"
 #include "Services.h"
+#include "TagCopy.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,17 @@ qint64 ForeseenSize(const AudioTask& t, double seconds) {
     if (kbps <= 0 || !(seconds > 0))
         return 0;
     return static_cast<qint64>(kbps * 1000.0 / 8 * seconds);
+}
+
+// The source's tags go into a finished output whose format holds them. A
+// file that cannot take them is kept as converted, without them.
+void CarryTags(const QString& source, const QString& output, const char* extension) {
+    std::string why;
+    if (!tagcopy::CopyTags(QFile::encodeName(source).toStdString(),
+                           QFile::encodeName(output).toStdString(),
+                           tagcopy::KindForExtension(extension), why))
+        qInfo("The tags of %s were not carried into %s: %s", qUtf8Printable(source),
+              qUtf8Printable(output), why.c_str());
 }
 } // namespace
 
@@ -180,6 +192,8 @@ void AudioRun::OnWriteFinished() {
         return StartEncoder();
     if (!QFileInfo::exists(outputFile_))
         return Fail(QStringLiteral("the media control wrote no output file"));
+    CarryTags(run_[CurrentIndex()].sourcePath, outputFile_,
+              FormatInfo(run_[CurrentIndex()].format)->extension);
     EndOfTask();
 }
 
@@ -245,6 +259,8 @@ void AudioRun::OnTimer(int id) {
         return Fail(QStringLiteral("the encoder failed: %1").arg(why));
     if (QFileInfo(encoded).size() <= 0)
         return Fail(QStringLiteral("the encoder wrote no output file"));
+    const AudioTask& task = run_[CurrentIndex()];
+    CarryTags(task.sourcePath, encoded, FormatInfo(task.format)->extension);
     const QString moveError = batch::MoveIntoPlace(encoded, outputFile_);
     QFile::remove(encoded);
     if (!moveError.isEmpty())

@@ -165,6 +165,21 @@ struct Source {
     double Seconds(std::int64_t ts) const { return ts * av_q2d(tb) - origin; }
 };
 
+// A video output keeps its source's title and date where its container has
+// room for them (ASF, AVI); the container's own entries come before the
+// stream's. ASF readers look for the year under its own name.
+void KeepTitleAndDate(const Source& from, AVFormatContext* out) {
+    const bool asf = std::strcmp(out->oformat->name, "asf") == 0;
+    for (const char* key : {"title", "date"}) {
+        const AVDictionaryEntry* e = av_dict_get(from.fmt->metadata, key, nullptr, 0);
+        if (!e)
+            e = av_dict_get(from.fmt->streams[from.stream]->metadata, key, nullptr, 0);
+        const bool year = asf && std::strcmp(key, "date") == 0;
+        if (e && *e->value)
+            av_dict_set(&out->metadata, year ? "WM/Year" : key, e->value, 0);
+    }
+}
+
 AVSampleFormat PickSampleFormat(const AVCodec* codec) {
     if (!codec->sample_fmts)
         return AV_SAMPLE_FMT_S16;
@@ -308,6 +323,8 @@ void Writer::OpenOutput() {
     const int rc = avio_open2(&out_->pb, ("file:" + temp_).c_str(), AVIO_FLAG_WRITE, &cb, nullptr);
     if (rc < 0)
         Fail("cannot create \"" + temp_ + "\": " + AvError(rc));
+    if (vsrc_)
+        KeepTitleAndDate(*vsrc_, out_);
     AVDictionary* opts = nullptr;
     for (const auto& [k, v] : plan_.muxOptions)
         av_dict_set(&opts, k.c_str(), v.c_str(), 0);
