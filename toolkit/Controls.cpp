@@ -6,6 +6,8 @@
 #include "CFramedEdit.h"
 #include "CSegmentBar.h"
 #include "CStyledTabCtrl.h"
+#include "CXPButton.h"
+#include "CXPGroupBox.h"
 #include "Look.h"
 #include "Services.h"
 
@@ -49,15 +51,16 @@ private:
 } // namespace
 
 QGroupBox* GroupBox(const QString& title, QWidget* parent) {
-    auto* g = new QGroupBox(title, parent);
+    auto* g = new CXPGroupBox(title, parent);
     QPalette p = g->palette();
     p.setColor(QPalette::WindowText, look::GroupCaptionColour());
     p.setColor(QPalette::Text, look::GroupCaptionColour());
     p.setColor(QPalette::Window, look::PageColour());
     g->setPalette(p);
-    QFont f = g->font();
-    f.setBold(true);
-    g->setFont(f);
+    // Every dialog sets its boxes up alike: dark-blue bold captions on the
+    // page colour.
+    g->SetTitleColor(look::GroupCaptionColour()).SetTitleBold(true);
+    g->SetTitleBackground(look::PageColour());
     g->installEventFilter(new PlainChildren(g));
     return g;
 }
@@ -126,7 +129,7 @@ QLineEdit* FramedEdit(QWidget* parent) {
 }
 
 QPushButton* SkinnedButton(const QString& text, QWidget* parent) {
-    return new QPushButton(text, parent);
+    return new CXPButton(text, parent);
 }
 
 QLabel* LinkLabel(const QString& text, const QString& address, bool linkOn, QWidget* parent) {
