@@ -4,6 +4,8 @@
 #include "CFlatButton.h"
 #include "CFlatCombo.h"
 #include "CFramedEdit.h"
+#include "CGradientCaption.h"
+#include "CLinkLabel.h"
 #include "CSegmentBar.h"
 #include "CStyledTabCtrl.h"
 #include "CXPButton.h"
@@ -132,32 +134,17 @@ QPushButton* SkinnedButton(const QString& text, QWidget* parent) {
     return new CXPButton(text, parent);
 }
 
-QLabel* LinkLabel(const QString& text, const QString& address, bool linkOn, QWidget* parent) {
-    auto* l = new QLabel(parent);
-    if (linkOn) {
-        l->setTextFormat(Qt::RichText);
-        l->setText(
-            QStringLiteral("<a href=\"%1\" style=\"color:%2\">%3</a>")
-                .arg(address.toHtmlEscaped(), look::LinkColour().name(), text.toHtmlEscaped()));
-        l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-        l->setToolTip(address);
-        QObject::connect(l, &QLabel::linkActivated, l,
-                         [](const QString& link) { platform::shell().Open(link); });
-    } else {
-        l->setTextFormat(Qt::PlainText);
-        l->setText(text);
-    }
+QLabel* LinkLabel(const QString& text, const QString& address, bool linkOn, QWidget* parent,
+                  const QColor& plainColour) {
+    auto* l = new CLinkLabel(text, parent);
+    l->SetPlainColor(plainColour);
+    l->SetLinkOn(linkOn);
+    l->SetLink(address);
     return l;
 }
 
-QLabel* GradientCaption(QWidget* parent) {
-    auto* banner = new QLabel(parent);
-    banner->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
-                       "stop:0 %2, stop:1 %3); }")
-            .arg(look::BannerTextColour().name(), look::BannerStartColour().name(),
-                 look::BannerEndColour().name()));
-    return banner;
+CGradientCaption* GradientCaption(QWidget* parent) {
+    return new CGradientCaption(parent);
 }
 
 CStyledTabCtrl* StyledTabBar(QWidget* parent) {

@@ -2,11 +2,15 @@
 // and the balloon tips: painted offscreen and read back by pixels, driven by
 // real input events.
 
+#include "CGradientCaption.h"
+#include "CLinkLabel.h"
 #include "CXPButton.h"
 #include "CXPGroupBox.h"
 #include "Controls.h"
+#include "Recorders.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QImage>
@@ -252,4 +256,207 @@ TEST(XPGroupBox, TheFactoryGivesTheDialogsSetUp) {
     EXPECT_TRUE(box->font().bold());
     EXPECT_EQ(box->CaptionText(), QStringLiteral(" MP3 "));
     EXPECT_EQ(box->BoxStyle(), CXPGroupBox::kFrame);
+}
+
+namespace {
+
+// How many pixels of w have exactly colour c.
+int Count(QWidget* w, const QColor& c) {
+    const QImage img = Grab(w);
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += img.pixelColor(x, y) == c;
+    return n;
+}
+
+const QColor kLinkBlue(0, 0, 255), kHotRed(255, 0, 0), kFocusTeal(0, 128, 128),
+    kVisitedPurple(128, 0, 128);
+
+// A link and a plain label in a shown window, in a font large enough for
+// solid strokes.
+struct Links {
+    testing_support::ShellRecorder shell;
+    testing_support::MessageRecorder messages;
+    QWidget window;
+    CLinkLabel* link;
+    CLinkLabel* plain;
+    QPushButton* other;
+    Links() {
+        QFont big = window.font();
+        big.setPixelSize(24);
+        big.setBold(true);
+        window.setFont(big);
+        auto* row = new QHBoxLayout(&window);
+        link = static_cast<CLinkLabel*>(toolkit::LinkLabel(
+            QStringLiteral("Web site"), QStringLiteral("http://www.example.org/"), true, &window));
+        plain = static_cast<CLinkLabel*>(toolkit::LinkLabel(QStringLiteral("Quintrel"), QString(),
+                                                            false, &window, QColor(0, 0, 169)));
+        other = new QPushButton(QStringLiteral("Other"), &window);
+        row->addWidget(link);
+        row->addWidget(plain);
+        row->addWidget(other);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        other->setFocus();
+    }
+};
+
+class FailingShell : public platform::Shell {
+public:
+    FailingShell() : previous_(platform::Install(this)) {}
+    ~FailingShell() override { platform::Install(previous_); }
+    bool Open(const QString& target) override {
+        tried << target;
+        return false;
+    }
+    QStringList tried;
+
+private:
+    platform::Shell* previous_;
+};
+
+} // namespace
+
+TEST(LinkLabel, ColoursFollowPointerFocusAndVisitsAndAClickOpensOnce) {
+    Links f;
+    EXPECT_EQ(f.link->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(f.link->toolTip(), QStringLiteral("http://www.example.org/"));
+    EXPECT_GT(Count(f.link, kLinkBlue), 20);
+
+    QTest::mouseMove(f.link, f.link->rect().center());
+    QTRY_VERIFY(f.link->IsHot());
+    EXPECT_GT(Count(f.link, kHotRed), 20);
+    EXPECT_EQ(Count(f.link, kLinkBlue), 0);
+
+    QTest::mouseClick(f.link, Qt::LeftButton, {}, f.link->rect().center());
+    EXPECT_EQ(f.shell.opened, QStringList{QStringLiteral("http://www.example.org/")});
+    EXPECT_TRUE(f.link->IsVisited());
+    EXPECT_TRUE(f.link->hasFocus());
+    EXPECT_GT(Count(f.link, kHotRed), 20); // still under the pointer
+
+    // Off the label it shows the focus; with the focus elsewhere, the visit.
+    QTest::mouseMove(f.other, f.other->rect().center());
+    QTRY_VERIFY(!f.link->IsHot());
+    EXPECT_GT(Count(f.link, kFocusTeal), 20);
+    f.other->setFocus();
+    EXPECT_GT(Count(f.link, kVisitedPurple), 20);
+    QTest::mouseMove(f.link, f.link->rect().center());
+    QTRY_VERIFY(f.link->IsHot());
+    EXPECT_GT(Count(f.link, kHotRed), 20);
+
+    // A press on the label released elsewhere opens nothing.
+    QTest::mousePress(f.link, Qt::LeftButton, {}, f.link->rect().center());
+    QTest::mouseRelease(f.link, Qt::LeftButton, {}, QPoint(-5, -5));
+    EXPECT_EQ(f.shell.opened.size(), 1);
+
+    // Space opens it from the keyboard, and so does the accessible press.
+    f.link->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(f.link, Qt::Key_Space);
+    EXPECT_EQ(f.shell.opened.size(), 2);
+    QAccessibleInterface* acc = QAccessible::queryAccessibleInterface(f.link);
+    EXPECT_EQ(acc->role(), QAccessible::Link);
+    EXPECT_EQ(acc->text(QAccessible::Name), QStringLiteral("Web site"));
+    acc->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(f.shell.opened.size(), 3);
+    EXPECT_TRUE(f.messages.shown.empty());
+}
+
+TEST(LinkLabel, WithTheLinkOffItKeepsItsColourCursorAndIgnoresKeys) {
+    Links f;
+    EXPECT_GT(Count(f.plain, QColor(0, 0, 169)), 20);
+    EXPECT_EQ(f.plain->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(f.plain->toolTip().isEmpty());
+    EXPECT_EQ(f.plain->focusPolicy(), Qt::NoFocus);
+    QTest::mouseMove(f.plain, f.plain->rect().center());
+    QTest::mouseClick(f.plain, Qt::LeftButton, {}, f.plain->rect().center());
+    QTest::keyClick(f.plain, Qt::Key_Space);
+    EXPECT_FALSE(f.plain->IsHot());
+    EXPECT_GT(Count(f.plain, QColor(0, 0, 169)), 20);
+    for (const QColor& c : {kHotRed, kLinkBlue, kFocusTeal, kVisitedPurple})
+        EXPECT_EQ(Count(f.plain, c), 0) << Name(c);
+    EXPECT_TRUE(f.shell.opened.isEmpty());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(f.plain)->role(), QAccessible::StaticText);
+}
+
+TEST(LinkLabel, AFailedOpenSaysWhyAndLeavesItUnvisited) {
+    Links f;
+    FailingShell failing;
+    QTest::mouseClick(f.link, Qt::LeftButton, {}, f.link->rect().center());
+    EXPECT_EQ(failing.tried, QStringList{QStringLiteral("http://www.example.org/")});
+    ASSERT_EQ(f.messages.shown.size(), 1u);
+    EXPECT_EQ(f.messages.shown[0].text,
+              QStringLiteral("Can't open link:\n\nThere is no application associated\nwith the "
+                             "given filename extension."));
+    EXPECT_EQ(f.messages.shown[0].icon, platform::Icon::Warning);
+    EXPECT_FALSE(f.link->IsVisited());
+
+    struct Case {
+        int code;
+        const char* text;
+    } cases[] = {
+        {2, "The specified file was not found."},
+        {26, "A sharing violation occurred. "},
+        {27, "The filename association is\nincomplete or invalid."},
+        {33, "Unknown Error (33) occurred."},
+        {-1, "Unknown Error (-1) occurred."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CLinkLabel::ErrorText(c.code), QString::fromLatin1(c.text)) << c.code;
+}
+
+TEST(GradientCaption, WithoutTheGradientFill510PixelsMake255BandsTwoWide) {
+    CGradientCaption caption;
+    caption.resize(510, 30);
+    caption.UseGradientFill(false);
+    caption.SetColours(QColor(0, 255, 128), QColor(255, 0, 128));
+    const QImage img = Grab(&caption);
+    for (int i = 0; i < 255; ++i) {
+        SCOPED_TRACE(i);
+        const QColor band(i, 255 - i, 128);
+        EXPECT_COLOUR(img, 2 * i, 0, band);
+        EXPECT_COLOUR(img, 2 * i + 1, 29, band);
+    }
+}
+
+TEST(GradientCaption, GradientRunsLeftToRightUnderCentredOrIndentedText) {
+    QWidget window;
+    CGradientCaption* caption = toolkit::GradientCaption(&window);
+    caption->resize(400, 30);
+    caption->SetColours(QColor(128, 128, 128), QColor(0, 0, 192));
+    caption->SetTextColour(Qt::white);
+    QFont font;
+    font.setPixelSize(20);
+    font.setBold(true);
+    caption->SetCaptionFont(&font);
+    caption->SetCaption(QStringLiteral("Excellent image"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    auto whiteColumns = [&](const QImage& img) {
+        int first = -1, last = -1;
+        for (int x = 0; x < img.width(); ++x)
+            for (int y = 0; y < img.height(); ++y)
+                if (img.pixelColor(x, y) == Qt::white) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                }
+        return std::pair{first, last};
+    };
+    QImage img = Grab(caption);
+    EXPECT_COLOUR(img, 0, 1, QColor(128, 128, 128));
+    const QColor nearEnd = img.pixelColor(397, 1);
+    EXPECT_LE(nearEnd.red(), 2);
+    EXPECT_GE(nearEnd.blue(), 190);
+    EXPECT_LT(img.pixelColor(100, 1).red(), 128); // falling all the way
+    EXPECT_GT(img.pixelColor(100, 1).red(), img.pixelColor(300, 1).red());
+    auto [first, last] = whiteColumns(img);
+    ASSERT_GE(first, 0);
+    EXPECT_NEAR(first, 10, 3); // the left margin, less the glyph's own bearing
+
+    caption->SetCentred(true);
+    img = Grab(caption);
+    std::tie(first, last) = whiteColumns(img);
+    EXPECT_NEAR((first + last) / 2.0, 200, 3);
 }

@@ -300,7 +300,7 @@ TEST_F(UpdatePage, ButtonsAndLinkOpenTheirPages) {
     page.findChild<QPushButton*>("1192")->click();
     page.findChild<QPushButton*>("1193")->click();
     auto* link = page.findChild<QLabel*>("1098");
-    emit link->linkActivated(link->text().section('"', 1, 1));
+    QTest::mouseClick(link, Qt::LeftButton);
     EXPECT_EQ(shell.opened,
               (QStringList{"http://www.quintrel.org/contactus.htm", kWebSite, kWebSite}));
     EXPECT_EQ(link->toolTip(), kWebSite);
