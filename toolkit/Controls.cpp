@@ -1,6 +1,7 @@
 #include "Controls.h"
 
 #include "BCMenu.h"
+#include "CBalloonTip.h"
 #include "CFlatButton.h"
 #include "CFlatCombo.h"
 #include "CFramedEdit.h"
@@ -13,6 +14,7 @@
 #include "Look.h"
 #include "Services.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QComboBox>
 #include <QEvent>
@@ -23,9 +25,9 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
-#include <QToolTip>
 #include <QTreeWidget>
 
 namespace toolkit {
@@ -156,12 +158,9 @@ CStyledTabCtrl* StyledTabBar(QWidget* parent) {
 
 void ShowBalloonTip(const QString& title, const QString& content, const QPoint& anchor,
                     QWidget* owner) {
-    QToolTip::showText(
-        anchor,
-        QStringLiteral("<b>%1</b><br>%2")
-            .arg(title.toHtmlEscaped(),
-                 content.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))),
-        owner);
+    const QIcon info = QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation);
+    CBalloonTip::Show(title, content, anchor, info,
+                      CBalloonTip::kCloseButton | CBalloonTip::kTopmost, owner);
 }
 
 } // namespace toolkit

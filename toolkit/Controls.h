@@ -76,8 +76,9 @@ CGradientCaption* GradientCaption(QWidget* parent);
 // The tab headers of the main window.
 CStyledTabCtrl* StyledTabBar(QWidget* parent);
 
-// A help text with a bold title, pointing at anchor (screen coordinates),
-// shown for owner.
+// A help balloon with the information icon, a bold title and a close
+// button, its stem pointing at anchor (screen coordinates), shown above other
+// windows for owner until it is closed.
 void ShowBalloonTip(const QString& title, const QString& content, const QPoint& anchor,
                     QWidget* owner);
 

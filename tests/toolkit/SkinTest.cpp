@@ -2,6 +2,7 @@
 // and the balloon tips: painted offscreen and read back by pixels, driven by
 // real input events.
 
+#include "CBalloonTip.h"
 #include "CGradientCaption.h"
 #include "CLinkLabel.h"
 #include "CXPButton.h"
@@ -14,8 +15,12 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -459,4 +464,200 @@ TEST(GradientCaption, GradientRunsLeftToRightUnderCentredOrIndentedText) {
     img = Grab(caption);
     std::tie(first, last) = whiteColumns(img);
     EXPECT_NEAR((first + last) / 2.0, 200, 3);
+}
+
+namespace {
+
+const char* const kTipText = "If you don't want to split the audio, just press 'OK' button to "
+                             "continue.";
+
+// An owner window and the balloons shown for it.
+struct Balloons {
+    QWidget owner;
+    QRect desk;
+    Balloons() {
+        owner.resize(100, 100);
+        owner.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&owner));
+        desk = QGuiApplication::primaryScreen()->geometry();
+    }
+    CBalloonTip* Show(QPoint anchor, unsigned options = 0xA0, int lifetime = 0) {
+        return CBalloonTip::Show(
+            QStringLiteral("Splitting Audio Tips:"), QString::fromLatin1(kTipText), anchor,
+            QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation), options, &owner,
+            QString(), lifetime);
+    }
+};
+
+bool Gone(const QPointer<CBalloonTip>& tip) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return tip.isNull();
+}
+
+} // namespace
+
+TEST(BalloonTip, TheAnchorsQuadrantPicksTheStemAndTheTipTouchesTheAnchor) {
+    Balloons f;
+    ASSERT_GE(f.desk.width(), 640);
+    const int w4 = f.desk.width() / 4, h4 = f.desk.height() / 4;
+    struct Case {
+        QPoint anchor;
+        bool left, upper;
+    } cases[] = {
+        {f.desk.topLeft() + QPoint(w4, h4), true, true},
+        {f.desk.topLeft() + QPoint(3 * w4, h4), false, true},
+        {f.desk.topLeft() + QPoint(w4, 3 * h4), true, false},
+        {f.desk.topLeft() + QPoint(3 * w4, 3 * h4), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.left * 2 + c.upper);
+        CBalloonTip* tip = f.Show(c.anchor);
+        ASSERT_TRUE(tip);
+        EXPECT_TRUE(tip->isVisible());
+        EXPECT_TRUE(tip->isWindow());
+        EXPECT_EQ(tip->objectName(), QStringLiteral("BalloonHelpClass"));
+        EXPECT_EQ(tip->parentWidget(), &f.owner);
+        const QRect g = tip->geometry();
+        EXPECT_EQ(g.topLeft() + tip->StemTip(), c.anchor);
+        const int q = (g.width() - 20) / 4;
+        EXPECT_EQ(tip->StemTip().x(), c.left ? q : 3 * q + 20);
+        EXPECT_EQ(tip->StemOnTop(), c.upper);
+        EXPECT_EQ(tip->StemTip().y(), c.upper ? 1 : g.height() - 2);
+        // Upper half: the balloon hangs below its anchor; lower: above it.
+        EXPECT_EQ(g.top() > c.anchor.y() - 2, c.upper);
+        // Client area: 8 pixels in, and the 20-pixel stem band on its side.
+        EXPECT_EQ(tip->ClientRect(), QRect(8, c.upper ? 28 : 8, g.width() - 16, g.height() - 36));
+        // The content is wrapped within half the desktop.
+        EXPECT_LE(tip->ClientRect().width(), f.desk.width() / 2);
+
+        // The shape: the stem's tip belongs to the window, the corner of the
+        // stem band on the other side does not.
+        const QRegion shape = tip->mask();
+        EXPECT_TRUE(shape.contains(tip->StemTip()));
+        const QPoint farCorner(c.left ? g.width() - 12 : 12, c.upper ? 5 : g.height() - 5);
+        EXPECT_FALSE(shape.contains(farCorner));
+        EXPECT_FALSE(shape.contains(QPoint(1, c.upper ? 21 : 0))); // a rounded corner
+
+        // Painted in the tooltip colours: the title bold in the header.
+        const QImage img = Grab(tip);
+        const QColor bg = QToolTip::palette().color(QPalette::ToolTipBase);
+        const QColor text = QToolTip::palette().color(QPalette::ToolTipText);
+        const QRect client = tip->ClientRect();
+        EXPECT_COLOUR(img, client.left() + 20, client.bottom(), bg);
+        EXPECT_COLOUR(img, g.width() / 2, c.upper ? 20 : g.height() - 21, text); // outline
+        int titleInk = 0;
+        for (int x = client.left() + 24; x < client.right() - 24; ++x)
+            for (int y = client.top(); y < client.top() + 16; ++y)
+                titleInk += img.pixelColor(x, y) == text;
+        EXPECT_GT(titleInk, 30);
+        tip->CloseBalloon();
+    }
+}
+
+TEST(BalloonTip, NearAScreenEdgeItMovesInsideAndItsStemStillEndsAtTheAnchor) {
+    Balloons f;
+    for (QPoint anchor :
+         {f.desk.topLeft() + QPoint(20, 40), QPoint(f.desk.right() - 12, f.desk.top() + 40),
+          QPoint(f.desk.right() - 12, f.desk.bottom() - 3)}) {
+        SCOPED_TRACE(anchor.x());
+        CBalloonTip* tip = f.Show(anchor);
+        ASSERT_TRUE(tip);
+        const QRect g = tip->geometry();
+        EXPECT_TRUE(f.desk.contains(g)) << g.x() << "," << g.y() << " " << g.width();
+        EXPECT_EQ(g.topLeft() + tip->StemTip(), anchor);
+        EXPECT_TRUE(tip->mask().contains(tip->StemTip()));
+        EXPECT_GE(tip->StemTip().x(), 8);
+        EXPECT_LE(tip->StemTip().x(), g.width() - 8);
+        tip->CloseBalloon();
+    }
+}
+
+TEST(BalloonTip, CloseButtonClosesOnlyWhenReleasedOverItAndEachClosesOnItsOwn) {
+    Balloons f;
+    QPointer<CBalloonTip> first = f.Show(f.desk.topLeft() + QPoint(200, 150));
+    QPointer<CBalloonTip> second = f.Show(f.desk.topLeft() + QPoint(500, 400));
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first));
+    const QPoint button = first->CloseButtonRect().center();
+    EXPECT_EQ(first->CloseButtonRect().size(), QSize(16, 16));
+    EXPECT_EQ(first->CloseButtonRect().topRight(), first->ClientRect().topRight());
+
+    QTest::mouseMove(first, button);
+    QTRY_COMPARE(first->CloseButtonState(), CBalloonTip::kHot);
+    QTest::mouseMove(first, first->ClientRect().center());
+    QTRY_COMPARE(first->CloseButtonState(), CBalloonTip::kFlat);
+
+    // Pressed on the button, released elsewhere: it stays.
+    QTest::mousePress(first, Qt::LeftButton, {}, button);
+    EXPECT_EQ(first->CloseButtonState(), CBalloonTip::kPushed);
+    QTest::mouseRelease(first, Qt::LeftButton, {}, first->ClientRect().center());
+    EXPECT_EQ(first->CloseButtonState(), CBalloonTip::kFlat);
+    EXPECT_FALSE(Gone(first));
+    EXPECT_TRUE(first->isVisible());
+
+    // Pressed and released on it: this one goes, the other stays.
+    QTest::mouseClick(first, Qt::LeftButton, {}, button);
+    QTRY_VERIFY(Gone(first));
+    EXPECT_FALSE(Gone(second));
+    EXPECT_TRUE(second->isVisible());
+
+    // Assistive technology reads the balloon's title and text.
+    QAccessibleInterface* acc = QAccessible::queryAccessibleInterface(second);
+    EXPECT_EQ(acc->role(), QAccessible::ToolTip);
+    EXPECT_EQ(acc->text(QAccessible::Name), QStringLiteral("Splitting Audio Tips:"));
+    EXPECT_EQ(acc->text(QAccessible::Description), QString::fromLatin1(kTipText));
+    second->CloseBalloon();
+    QTRY_VERIFY(Gone(second));
+}
+
+TEST(BalloonTip, FadesInStepsWhereTheDesktopCompositesAndAtOnceWhereNot) {
+    Balloons f;
+    const QPoint anchor = f.desk.topLeft() + QPoint(200, 150);
+
+    // No compositing: shown and removed at once.
+    CBalloonTip::CompositingProbe before = CBalloonTip::SetCompositingProbe([] { return false; });
+    QPointer<CBalloonTip> tip = f.Show(anchor);
+    EXPECT_EQ(tip->Opacity(), 255);
+    EXPECT_FALSE(tip->FadeIn().isActive());
+    tip->CloseBalloon();
+    EXPECT_FALSE(tip->isVisible());
+    EXPECT_FALSE(tip->FadeOut().isActive());
+    EXPECT_TRUE(Gone(tip));
+
+    // Compositing, with tooltip fading on: 5, then up by 25 every 25 ms to
+    // 255; closing starts at 250 and goes down by 25 to the end.
+    const bool general = QApplication::isEffectEnabled(Qt::UI_General);
+    const bool animate = QApplication::isEffectEnabled(Qt::UI_AnimateTooltip);
+    const bool fade = QApplication::isEffectEnabled(Qt::UI_FadeTooltip);
+    QApplication::setEffectEnabled(Qt::UI_General, true);
+    QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, true);
+    QApplication::setEffectEnabled(Qt::UI_FadeTooltip, true);
+    CBalloonTip::SetCompositingProbe([] { return true; });
+    tip = f.Show(anchor);
+    EXPECT_EQ(tip->Opacity(), 5);
+    EXPECT_TRUE(tip->FadeIn().isActive());
+    EXPECT_EQ(tip->FadeIn().interval(), 25);
+    QList<int> seen;
+    while (tip->FadeIn().isActive() && seen.size() < 40) {
+        QTest::qWait(5);
+        if (seen.isEmpty() || seen.back() != tip->Opacity())
+            seen << tip->Opacity();
+    }
+    EXPECT_EQ(tip->Opacity(), 255);
+    for (int v : seen)
+        EXPECT_EQ((v - 5) % 25, 0) << v;
+    tip->CloseBalloon();
+    EXPECT_EQ(tip->Opacity(), 250);
+    EXPECT_TRUE(tip->FadeOut().isActive());
+    EXPECT_TRUE(tip->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(Gone(tip), 2000);
+
+    // A lifetime closes it by itself once it is fully shown.
+    tip = f.Show(anchor, 0xA0, 100);
+    QTRY_VERIFY_WITH_TIMEOUT(Gone(tip), 3000);
+
+    CBalloonTip::SetCompositingProbe(before);
+    QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, animate);
+    QApplication::setEffectEnabled(Qt::UI_FadeTooltip, fade);
+    QApplication::setEffectEnabled(Qt::UI_General, general);
 }
