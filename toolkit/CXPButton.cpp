@@ -62,25 +62,23 @@ void CXPButton::SetHot(bool hot) {
 
 // The first movement over the button starts tracking; the button lights up
 // once the pointer has rested there for the hover time.
+void CXPButton::StartTracking() {
+    if (tracking_)
+        return;
+    tracking_ = true;
+    QTimer::singleShot(kHoverMs, this, [this] {
+        if (tracking_ && isEnabled())
+            SetHot(true);
+    });
+}
+
 void CXPButton::mouseMoveEvent(QMouseEvent* e) {
-    if (!tracking_) {
-        tracking_ = true;
-        QTimer::singleShot(kHoverMs, this, [this] {
-            if (tracking_ && isEnabled())
-                SetHot(true);
-        });
-    }
+    StartTracking();
     QPushButton::mouseMoveEvent(e);
 }
 
 void CXPButton::enterEvent(QEnterEvent* e) {
-    if (!tracking_) {
-        tracking_ = true;
-        QTimer::singleShot(kHoverMs, this, [this] {
-            if (tracking_ && isEnabled())
-                SetHot(true);
-        });
-    }
+    StartTracking();
     QPushButton::enterEvent(e);
 }
 

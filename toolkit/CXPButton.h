@@ -34,6 +34,7 @@ protected:
 
 private:
     void SetHot(bool hot);
+    void StartTracking();
     bool hot_ = false;
     bool tracking_ = false;
 };
