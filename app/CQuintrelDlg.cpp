@@ -56,8 +56,10 @@ void CQuintrelDlg::OnInitDialog() {
     tabs_->update();
 
     bannerFont_ = look::BannerFont();
-    banner_->setFont(bannerFont_);
-    banner_->setAlignment(Qt::AlignCenter);
+    banner_->SetColours(look::BannerStartColour(), look::BannerEndColour());
+    banner_->SetTextColour(look::BannerTextColour());
+    banner_->SetCentred(true);
+    banner_->SetCaptionFont(&bannerFont_);
     SetCaption(QString::fromLatin1(kOpeningText));
 
     sloganTimer_.setInterval(kSloganPeriodMs);
@@ -66,16 +68,16 @@ void CQuintrelDlg::OnInitDialog() {
 }
 
 void CQuintrelDlg::SetCaption(const QString& text) {
-    banner_->setText(text);
+    banner_->SetCaption(text);
     banner_->setAccessibleName(text);
 }
 
 void CQuintrelDlg::OnTimer(int id) {
     if (id != kSloganTimer)
         return;
-    banner_->setFont(bannerFont_);
+    banner_->SetCaptionFont(&bannerFont_);
     SetCaption(QString::fromLatin1(kSlogans[sloganCounter_]));
-    banner_->setAlignment(Qt::AlignCenter);
+    banner_->SetCentred(true);
     if (++sloganCounter_ > 2)
         sloganCounter_ = 0;
 }

@@ -1,12 +1,13 @@
 #pragma once
 // The main window: a banner with rotating slogans above the four pages.
 
+#include "CGradientCaption.h"
+
 #include <QDialog>
 #include <QFont>
 #include <QTimer>
 
 class QKeyEvent;
-class QLabel;
 class CPageTabCtrl;
 
 class CQuintrelDlg : public QDialog {
@@ -32,7 +33,7 @@ public:
     // True when a page is converting or ripping.
     bool IsBusy() const;
 
-    QLabel* Banner() const { return banner_; }
+    CGradientCaption* Banner() const { return banner_; }
     CPageTabCtrl* Tabs() const { return tabs_; }
     const QTimer& SloganTimer() const { return sloganTimer_; }
 
@@ -44,7 +45,7 @@ private:
     void OnInitDialog();
     void SetCaption(const QString& text);
 
-    QLabel* banner_;
+    CGradientCaption* banner_;
     CPageTabCtrl* tabs_;
     QFont bannerFont_;
     QTimer sloganTimer_;

@@ -181,15 +181,13 @@ CAudioSettingsDlg::CAudioSettingsDlg(CFennick& media, AudioTaskTable& table,
                     20, aacGrid, 0);
     groups->addWidget(aacBox, 3, 0, 1, 2);
 
-    hint_ = new QLabel(QStringLiteral("Supported sources: MP3, WAV, OGG, APE, AAC, AC3, WMA, and "
-                                      "the sound of AVI, MPEG, VCD, WMV, ASF, Real, QuickTime, "
-                                      "DVD/VOB and MP4/3GP files."),
-                       this);
+    hint_ =
+        toolkit::LinkLabel(QStringLiteral("Supported sources: MP3, WAV, OGG, APE, AAC, AC3, WMA, "
+                                          "and the sound of AVI, MPEG, VCD, WMV, ASF, Real, "
+                                          "QuickTime, DVD/VOB and MP4/3GP files."),
+                           QString(), false, this, look::GroupCaptionColour());
     hint_->setObjectName(QString::number(IDC_HINT));
     hint_->setWordWrap(true);
-    QPalette hp = hint_->palette();
-    hp.setColor(QPalette::WindowText, look::GroupCaptionColour());
-    hint_->setPalette(hp);
     top->addWidget(hint_);
 
     auto* buttons = new QHBoxLayout;

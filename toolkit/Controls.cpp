@@ -1,14 +1,20 @@
 #include "Controls.h"
 
 #include "BCMenu.h"
+#include "CBalloonTip.h"
 #include "CFlatButton.h"
 #include "CFlatCombo.h"
 #include "CFramedEdit.h"
+#include "CGradientCaption.h"
+#include "CLinkLabel.h"
 #include "CSegmentBar.h"
 #include "CStyledTabCtrl.h"
+#include "CXPButton.h"
+#include "CXPGroupBox.h"
 #include "Look.h"
 #include "Services.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QComboBox>
 #include <QEvent>
@@ -19,9 +25,9 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
-#include <QToolTip>
 #include <QTreeWidget>
 
 namespace toolkit {
@@ -49,15 +55,16 @@ private:
 } // namespace
 
 QGroupBox* GroupBox(const QString& title, QWidget* parent) {
-    auto* g = new QGroupBox(title, parent);
+    auto* g = new CXPGroupBox(title, parent);
     QPalette p = g->palette();
     p.setColor(QPalette::WindowText, look::GroupCaptionColour());
     p.setColor(QPalette::Text, look::GroupCaptionColour());
     p.setColor(QPalette::Window, look::PageColour());
     g->setPalette(p);
-    QFont f = g->font();
-    f.setBold(true);
-    g->setFont(f);
+    // Every dialog sets its boxes up alike: dark-blue bold captions on the
+    // page colour.
+    g->SetTitleColor(look::GroupCaptionColour()).SetTitleBold(true);
+    g->SetTitleBackground(look::PageColour());
     g->installEventFilter(new PlainChildren(g));
     return g;
 }
@@ -126,35 +133,20 @@ QLineEdit* FramedEdit(QWidget* parent) {
 }
 
 QPushButton* SkinnedButton(const QString& text, QWidget* parent) {
-    return new QPushButton(text, parent);
+    return new CXPButton(text, parent);
 }
 
-QLabel* LinkLabel(const QString& text, const QString& address, bool linkOn, QWidget* parent) {
-    auto* l = new QLabel(parent);
-    if (linkOn) {
-        l->setTextFormat(Qt::RichText);
-        l->setText(
-            QStringLiteral("<a href=\"%1\" style=\"color:%2\">%3</a>")
-                .arg(address.toHtmlEscaped(), look::LinkColour().name(), text.toHtmlEscaped()));
-        l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-        l->setToolTip(address);
-        QObject::connect(l, &QLabel::linkActivated, l,
-                         [](const QString& link) { platform::shell().Open(link); });
-    } else {
-        l->setTextFormat(Qt::PlainText);
-        l->setText(text);
-    }
+QLabel* LinkLabel(const QString& text, const QString& address, bool linkOn, QWidget* parent,
+                  const QColor& plainColour) {
+    auto* l = new CLinkLabel(text, parent);
+    l->SetPlainColor(plainColour);
+    l->SetLinkOn(linkOn);
+    l->SetLink(address);
     return l;
 }
 
-QLabel* GradientCaption(QWidget* parent) {
-    auto* banner = new QLabel(parent);
-    banner->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: qlineargradient(x1:0, y1:0, x2:1, y2:0, "
-                       "stop:0 %2, stop:1 %3); }")
-            .arg(look::BannerTextColour().name(), look::BannerStartColour().name(),
-                 look::BannerEndColour().name()));
-    return banner;
+CGradientCaption* GradientCaption(QWidget* parent) {
+    return new CGradientCaption(parent);
 }
 
 CStyledTabCtrl* StyledTabBar(QWidget* parent) {
@@ -166,12 +158,9 @@ CStyledTabCtrl* StyledTabBar(QWidget* parent) {
 
 void ShowBalloonTip(const QString& title, const QString& content, const QPoint& anchor,
                     QWidget* owner) {
-    QToolTip::showText(
-        anchor,
-        QStringLiteral("<b>%1</b><br>%2")
-            .arg(title.toHtmlEscaped(),
-                 content.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))),
-        owner);
+    const QIcon info = QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation);
+    CBalloonTip::Show(title, content, anchor, info,
+                      CBalloonTip::kCloseButton | CBalloonTip::kTopmost, owner);
 }
 
 } // namespace toolkit

@@ -4,12 +4,14 @@
 // flat buttons with their drop-down menus, the flat combo box, the framed
 // edit box and the styled tab bar are the program's own widgets.
 
+#include <QColor>
 #include <QIcon>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 class BCMenu;
+class CGradientCaption;
 class CFlatToolButton;
 class CStyledTabCtrl;
 class QComboBox;
@@ -62,18 +64,21 @@ QLineEdit* FramedEdit(QWidget* parent);
 // The action buttons of the update page.
 QPushButton* SkinnedButton(const QString& text, QWidget* parent);
 
-// A label that is a web link (opened through the shell when activated, the
-// address as its tip) when linkOn is set, or plain text otherwise.
-QLabel* LinkLabel(const QString& text, const QString& address, bool linkOn, QWidget* parent);
+// A label that is a web link (opened through the shell when clicked or on
+// Space, the address as its tip) when linkOn is set, or plain text in
+// plainColour otherwise.
+QLabel* LinkLabel(const QString& text, const QString& address, bool linkOn, QWidget* parent,
+                  const QColor& plainColour = QColor(0, 0, 0));
 
 // The main window's banner: one line of text on a horizontal gradient.
-QLabel* GradientCaption(QWidget* parent);
+CGradientCaption* GradientCaption(QWidget* parent);
 
 // The tab headers of the main window.
 CStyledTabCtrl* StyledTabBar(QWidget* parent);
 
-// A help text with a bold title, pointing at anchor (screen coordinates),
-// shown for owner.
+// A help balloon with the information icon, a bold title and a close
+// button, its stem pointing at anchor (screen coordinates), shown above other
+// windows for owner until it is closed.
 void ShowBalloonTip(const QString& title, const QString& content, const QPoint& anchor,
                     QWidget* owner);
 

@@ -269,9 +269,9 @@ TEST_F(UpdatePage, ControlsSitWhereTheDialogPutsThem) {
         int x, y, w, h;
         const char* kind;
     } controls[] = {
-        {"1182", 3, 57, 316, 57, "QGroupBox"},    {"1191", 167, 70, 142, 18, "QPushButton"},
-        {"1192", 13, 92, 142, 18, "QPushButton"}, {"1193", 167, 92, 142, 18, "QPushButton"},
-        {"1181", 3, 119, 316, 98, "QGroupBox"},
+        {"1182", 3, 57, 316, 57, "CXPGroupBox"},  {"1191", 167, 70, 142, 18, "CXPButton"},
+        {"1192", 13, 92, 142, 18, "CXPButton"},   {"1193", 167, 92, 142, 18, "CXPButton"},
+        {"1181", 3, 119, 316, 98, "CXPGroupBox"},
     };
     for (const Control& c : controls) {
         SCOPED_TRACE(c.id);
@@ -300,7 +300,7 @@ TEST_F(UpdatePage, ButtonsAndLinkOpenTheirPages) {
     page.findChild<QPushButton*>("1192")->click();
     page.findChild<QPushButton*>("1193")->click();
     auto* link = page.findChild<QLabel*>("1098");
-    emit link->linkActivated(link->text().section('"', 1, 1));
+    QTest::mouseClick(link, Qt::LeftButton);
     EXPECT_EQ(shell.opened,
               (QStringList{"http://www.quintrel.org/contactus.htm", kWebSite, kWebSite}));
     EXPECT_EQ(link->toolTip(), kWebSite);

@@ -2,6 +2,7 @@
 // their handlers and by real key and mouse events, with the real media
 // control answering durations, frame sizes, compressors and profiles.
 
+#include "CBalloonTip.h"
 #include "CFennick.h"
 #include "CVideoClipDlg.h"
 #include "CVideoSettingsDlg.h"
@@ -17,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -754,9 +754,12 @@ TEST_F(VideoDialogs, ClipDialogByKeyboardAndMouse) {
     // Tips points a balloon at the button.
     ShowAndFocus(dlg);
     QTest::mouseClick(dlg.TipsButton(), Qt::LeftButton);
-    EXPECT_TRUE(QToolTip::text().contains("Splitting Video Tips:"));
-    EXPECT_TRUE(QToolTip::text().contains("just press 'OK' button to continue."));
-    QToolTip::hideText();
+    auto* balloon = dlg.findChild<CBalloonTip*>();
+    ASSERT_TRUE(balloon);
+    const QString balloonText = balloon->Title() + '\n' + balloon->Content();
+    EXPECT_TRUE(balloonText.contains("Splitting Video Tips:"));
+    EXPECT_TRUE(balloonText.contains("just press 'OK' button to continue."));
+    balloon->CloseBalloon();
 
     testing_support::ShellRecorder shell;
     QTest::mouseClick(dlg.PreviewButton(), Qt::LeftButton);
