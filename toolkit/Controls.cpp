@@ -5,6 +5,7 @@
 #include "CFlatCombo.h"
 #include "CFramedEdit.h"
 #include "CSegmentBar.h"
+#include "CShadedList.h"
 #include "CStyledTabCtrl.h"
 #include "Look.h"
 #include "Services.h"
@@ -63,7 +64,7 @@ QGroupBox* GroupBox(const QString& title, QWidget* parent) {
 }
 
 QTreeWidget* TaskList(const QStringList& headers, const QList<int>& columnWidths, QWidget* parent) {
-    auto* list = new QTreeWidget(parent);
+    auto* list = new CShadedList(parent);
     list->setColumnCount(static_cast<int>(headers.size()));
     list->setHeaderLabels(headers);
     list->setRootIsDecorated(false);
@@ -78,6 +79,7 @@ QTreeWidget* TaskList(const QStringList& headers, const QList<int>& columnWidths
     p.setColor(QPalette::Text, look::TaskListText());
     list->setPalette(p);
     list->setFont(look::TaskListFont());
+    list->AttachScrollBars();
     return list;
 }
 
