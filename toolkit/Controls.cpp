@@ -8,6 +8,7 @@
 #include "CGradientCaption.h"
 #include "CLinkLabel.h"
 #include "CSegmentBar.h"
+#include "CShadedList.h"
 #include "CStyledTabCtrl.h"
 #include "CXPButton.h"
 #include "CXPGroupBox.h"
@@ -70,7 +71,7 @@ QGroupBox* GroupBox(const QString& title, QWidget* parent) {
 }
 
 QTreeWidget* TaskList(const QStringList& headers, const QList<int>& columnWidths, QWidget* parent) {
-    auto* list = new QTreeWidget(parent);
+    auto* list = new CShadedList(parent);
     list->setColumnCount(static_cast<int>(headers.size()));
     list->setHeaderLabels(headers);
     list->setRootIsDecorated(false);
@@ -85,6 +86,7 @@ QTreeWidget* TaskList(const QStringList& headers, const QList<int>& columnWidths
     p.setColor(QPalette::Text, look::TaskListText());
     list->setPalette(p);
     list->setFont(look::TaskListFont());
+    list->AttachScrollBars();
     return list;
 }
 

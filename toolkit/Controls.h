@@ -35,7 +35,8 @@ QGroupBox* GroupBox(const QString& title, QWidget* parent);
 // The task list of the audio and video pages: a report list in the dark
 // task-list colours and font, one column per header with its width in
 // pixels; whole rows selected, several at once, movable columns, no tree
-// decoration, the last column not stretched.
+// decoration, the last column not stretched. It is a CShadedList with its
+// skinned header and scroll bars attached.
 QTreeWidget* TaskList(const QStringList& headers, const QList<int>& columnWidths, QWidget* parent);
 
 // A segmented progress bar: progress mode, 20 segments, 0 to 100. A range

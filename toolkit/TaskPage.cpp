@@ -4,6 +4,7 @@
 #include "CFlatButton.h"
 #include "CFolderChooser.h"
 #include "CSegmentBar.h"
+#include "CShadedList.h"
 #include "Controls.h"
 #include "FolderPath.h"
 #include "Icons.h"
@@ -83,6 +84,10 @@ TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSetup& setup) {
 
     c.list = TaskList(setup.headers, setup.columnWidths, page);
     Name(c.list, kIdList, QStringLiteral("Task list"));
+    // Delete in the list does what Remove does, and nothing while Remove is
+    // disabled.
+    if (auto* shaded = qobject_cast<CShadedList*>(c.list))
+        QObject::connect(shaded, &CShadedList::RemoveRequested, c.remove, &QPushButton::click);
 
     c.output = FramedEdit(page);
     Name(c.output, kIdOutput, QStringLiteral("Output folder"));
