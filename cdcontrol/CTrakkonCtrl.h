@@ -38,7 +38,9 @@ public:
     bool PlayTrack(short track);
     void PauseTrack();
     void ResumeTrack();
-    void StopRip() { engine_->Stop(); }
+    // A stopped track is incomplete: like an abort, nothing of it is kept
+    // under the output's name, and an earlier file of that name stays.
+    void StopRip() { engine_->Abort(); }
     void AbortRip() { engine_->Abort(); }
     bool Rip2MP3(short pos, const std::string& path, short bitrate, short quality, short vbrMode,
                  short vbrQuality, const Variant& channel, const Variant& frequency);

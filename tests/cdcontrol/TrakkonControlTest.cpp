@@ -414,7 +414,7 @@ TEST_F(TrakkonControlTest, RefusalsDataTrackAndStop) {
     ASSERT_TRUE(WaitFor(EVENTID_EndRip, 1, 30000));
     EXPECT_FALSE(std::filesystem::exists(Out("data.mp3")));
 
-    // A long track stopped early: no EndRip, the file holds what was encoded.
+    // A long track stopped early: no EndRip, and nothing under the output's name.
     QTemporaryDir longDir;
     cdtest::CdImage longImage =
         cdtest::WriteImage(longDir.path().toStdString(), {{true, 75 * 120, 0, 500}});
@@ -452,9 +452,10 @@ TEST_F(TrakkonControlTest, RefusalsDataTrackAndStop) {
     ASSERT_LT(t.elapsed(), 30000);
     Pump(300);
     EXPECT_EQ(0, Count(EVENTID_EndRip));
-    const std::vector<std::int16_t> got = Decode(Out("stopped.mp3"));
-    EXPECT_GT(got.size(), 0u);
-    EXPECT_LT(got.size(), longImage.RangeValues(0).size());
+    EXPECT_FALSE(std::filesystem::exists(Out("stopped.mp3")));
+    for (const auto& e : std::filesystem::directory_iterator(dir.path().toStdString()))
+        EXPECT_EQ(std::string::npos, e.path().filename().string().find("stopped"))
+            << e.path(); // nor under a temporary one
     // A new rip is accepted once the stopped one has ended.
     EXPECT_TRUE(RipMp3(0, Out("again.mp3")));
     Method(DISPID_StopRip);
