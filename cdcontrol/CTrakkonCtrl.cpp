@@ -28,6 +28,12 @@ std::int32_t OptionalI4(const DispatchArgs& a, size_t i, std::int32_t fallback) 
     return Succeeded(a.At(i).ToI4(v)) ? v : fallback;
 }
 
+std::string DiscText(int trackNumber, int field) {
+    char text[cdaccess::kTextSize] = {};
+    CdGetText(trackNumber, field, text, sizeof text);
+    return text;
+}
+
 } // namespace
 
 CTrakkonCtrl::CTrakkonCtrl()
@@ -95,6 +101,19 @@ void CTrakkonCtrl::ReadTable() {
         entry.trackNumber = static_cast<std::uint8_t>((e >> 40) & 0xFF);
         table.push_back(entry);
     }
+    // Tracks start with the disc's CD-Text, when it has any: the track's
+    // title and performer (else the disc's), the disc's title as the album.
+    // Numbers stay 0: the host sets them with SetID3Tag.
+    const std::string album = DiscText(0, cdaccess::kTextTitle);
+    const std::string discPerformer = DiscText(0, cdaccess::kTextPerformer);
+    for (size_t i = 0; i + 1 < table.size(); ++i) {
+        TagRecord& tags = table[i].tags;
+        tags.title = DiscText(table[i].trackNumber, cdaccess::kTextTitle);
+        tags.artist = DiscText(table[i].trackNumber, cdaccess::kTextPerformer);
+        if (tags.artist.empty())
+            tags.artist = discPerformer;
+        tags.album = album;
+    }
     {
         std::lock_guard lock(tableMutex_);
         discTable_ = table;
@@ -106,6 +125,9 @@ void CTrakkonCtrl::ReadTable() {
         track->name = name;
         track->isAudio = table[i].IsAudio();
         track->startSector = table[i].startSector;
+        track->song = table[i].tags.title;
+        track->artist = table[i].tags.artist;
+        track->album = table[i].tags.album;
         tracks_->Add(std::move(track));
     }
 }

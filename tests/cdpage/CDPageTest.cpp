@@ -43,6 +43,19 @@ std::string Probe(const QString& file) {
     return out;
 }
 
+std::string ProbeEntries(const QString& file, const std::string& entries) {
+    std::string out;
+    const std::string cmd = "ffprobe -v error -show_entries " + entries +
+                            " -of default=noprint_wrappers=1 '" + file.toStdString() + "'";
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[512];
+    while (p && fgets(buf, sizeof buf, p))
+        out += buf;
+    if (p)
+        pclose(p);
+    return out;
+}
+
 class CDPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -213,6 +226,43 @@ TEST_F(CDPageTest, RefreshWaitsForAReadyDisc) {
     // The control's own status timer carries the refresh out.
     ASSERT_TRUE(PumpUntil([&] { return !page->RefreshPending(); }, 5000));
     EXPECT_EQ(2, page->TrackList()->count());
+}
+
+// Choosing another drive lists its disc and empties the rip list; Start then
+// rips that disc, each file tagged with its track number and the disc's
+// CD-Text, without a year frame.
+TEST_F(CDPageTest, AnotherDriveIsListedAndRippedWithItsTags) {
+    QTemporaryDir textDir;
+    cdtest::CdImage texted = cdtest::WriteImage(
+        textDir.path().toStdString(), {{true, 75 * 4, 0, 500}, {true, 150, 0, 700}}, "t.bin",
+        "texted.cue", {"An Album", "The Band", {{"Opening", "Singer"}}});
+    setenv("QUINTREL_CD_IMAGES", (texted.cue + ":" + image.cue).c_str(), 1);
+    auto page = MakePage(); // the last drive: the mixed disc
+    ASSERT_EQ(2, page->TrackList()->count());
+    AddTrack(*page, 1);
+    const int textDrive = page->Drives()->count() - 2;
+    page->Drives()->setCurrentIndex(textDrive);
+    EXPECT_EQ(0, page->RipList()->count());
+    ASSERT_EQ(2, page->TrackList()->count());
+    EXPECT_EQ("Track 2", page->TrackList()->item(1)->text());
+    AddTrack(*page, 0);
+    AddTrack(*page, 1);
+    page->OnStart();
+    ASSERT_TRUE(PumpUntil([&] { return !messages.shown.empty(); }));
+    EXPECT_EQ("Congratulation", messages.shown[0].caption);
+
+    const std::string first = ProbeEntries(out + "/Track1.mp3", "format=duration:format_tags");
+    for (const char* want :
+         {"title=Opening", "artist=Singer", "album=An Album", "track=1", "duration=4."})
+        EXPECT_NE(std::string::npos, first.find(want)) << want << "\n" << first;
+    const std::string second = ProbeEntries(out + "/Track2.mp3", "format_tags");
+    for (const char* want : {"artist=The Band", "album=An Album", "track=2"})
+        EXPECT_NE(std::string::npos, second.find(want)) << want << "\n" << second;
+    for (const std::string& tags : {first, second}) {
+        EXPECT_EQ(std::string::npos, tags.find("date=")) << tags;
+        EXPECT_EQ(std::string::npos, tags.find("TYER")) << tags;
+    }
+    EXPECT_EQ(std::string::npos, second.find("title=")) << second;
 }
 
 TEST_F(CDPageTest, PageWithoutTheControl) {
