@@ -265,6 +265,61 @@ TEST_F(CDPageTest, AnotherDriveIsListedAndRippedWithItsTags) {
     EXPECT_EQ(std::string::npos, second.find("title=")) << second;
 }
 
+// A track that cannot be read fails on its own: the run goes on and ends
+// with the list of what was not ripped and why, instead of the success
+// message.
+TEST_F(CDPageTest, AnUnreadableTrackIsListedInTheEndMessage) {
+    auto page = MakePage();
+    AddTrack(*page, 1);
+    AddTrack(*page, 0);
+    // The data ends with the first track.
+    std::filesystem::resize_file(image.data,
+                                 std::uintmax_t(image.starts[1]) * cdtest::kSectorBytes);
+    page->OnStart();
+    ASSERT_TRUE(PumpUntil([&] { return !messages.shown.empty(); }));
+    ASSERT_EQ(1u, messages.shown.size());
+    EXPECT_EQ("Conversion errors", messages.shown[0].caption);
+    EXPECT_TRUE(messages.shown[0].text.startsWith(
+        "1 of 2 files could not be converted:\n\nTrack3.mp3: Track 3 could not be read at 0:00"))
+        << messages.shown[0].text.toStdString();
+    EXPECT_FALSE(page->IsRunning());
+    EXPECT_EQ(0, page->ListBar()->value());
+    EXPECT_EQ(0, page->TrackBar()->value());
+    EXPECT_TRUE(QFile::exists(out + "/Track1.mp3"));
+    EXPECT_FALSE(QFile::exists(out + "/Track3.mp3"));
+}
+
+// A request the control refuses (here: the disc it holds has no third track
+// any more) ends the run with a message; both bars return to 0.
+TEST_F(CDPageTest, ARefusedRequestEndsTheRunWithTheBarsAtZero) {
+    auto page = MakePage();
+    AddTrack(*page, 0);
+    AddTrack(*page, 1);
+    QTemporaryDir oneDir;
+    cdtest::CdImage one = cdtest::WriteImage(oneDir.path().toStdString(), {{true, 150, 0, 300}});
+    std::filesystem::copy_file(one.cue, image.cue,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(one.data, image.data,
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(page->Trakkon().RefreshCDRom(static_cast<short>(page->Drives()->currentIndex())));
+    std::vector<int> listPositions;
+    QObject::connect(page->ListBar(), &QProgressBar::valueChanged,
+                     [&](int v) { listPositions.push_back(v); });
+    page->OnStart();
+    ASSERT_TRUE(PumpUntil([&] { return !messages.shown.empty(); }));
+    ASSERT_EQ(1u, messages.shown.size());
+    EXPECT_EQ("Conversion errors", messages.shown[0].caption);
+    EXPECT_TRUE(messages.shown[0].text.startsWith(
+        "Track 3 could not be ripped: the CD control did not accept the request."))
+        << messages.shown[0].text.toStdString();
+    EXPECT_EQ((std::vector<int>{1, 0}), listPositions);
+    EXPECT_EQ(0, page->TrackBar()->value());
+    EXPECT_FALSE(page->IsRunning());
+    EXPECT_TRUE(page->StartButton()->isEnabled());
+    EXPECT_FALSE(page->CancelButton()->isEnabled());
+    EXPECT_TRUE(QFile::exists(out + "/Track1.mp3"));
+}
+
 TEST_F(CDPageTest, PageWithoutTheControl) {
     automation::ComponentRegistry().UnregisterClass(trakkon::CLSID_Trakkon);
     CCDPage page;
