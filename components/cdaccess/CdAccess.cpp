@@ -53,7 +53,18 @@ public:
     std::string Prepare(const std::string& cue) {
         Clear();
         data_.clear();
-        std::string file = FirstFileName(cue);
+        const std::vector<std::string> files = FileNames(cue);
+        // libcdio places every FILE's INDEX times on one data file, so an
+        // image of several files would read the wrong sectors for all but
+        // the first: it is not offered as a disc.
+        if (files.size() > 1) {
+            std::fprintf(stderr,
+                         "cdaccess: %s names %zu data files; only single-file images "
+                         "can be read\n",
+                         cue.c_str(), files.size());
+            return {};
+        }
+        std::string file = files.empty() ? std::string() : files.front();
         fs::path cuePath(cue);
         if (file.empty()) {
             // libcdio reads the data beside the cue, under the cue's name.
@@ -97,8 +108,10 @@ public:
     const std::string& DataFile() const { return data_; }
 
 private:
-    // The name on the first FILE line, quoted or not.
-    static std::string FirstFileName(const std::string& cue) {
+    // The names on the FILE lines, quoted or not (an empty name for a line
+    // without one).
+    static std::vector<std::string> FileNames(const std::string& cue) {
+        std::vector<std::string> names;
         std::ifstream in(cue);
         std::string line;
         while (std::getline(in, line)) {
@@ -106,16 +119,18 @@ private:
             if (p == std::string::npos || line.compare(p, 5, "FILE ") != 0)
                 continue;
             p = line.find_first_not_of(" \t", p + 5);
-            if (p == std::string::npos)
-                return {};
-            if (line[p] == '"') {
+            if (p == std::string::npos) {
+                names.emplace_back();
+            } else if (line[p] == '"') {
                 size_t q = line.find('"', p + 1);
-                return q == std::string::npos ? std::string() : line.substr(p + 1, q - p - 1);
+                names.push_back(q == std::string::npos ? std::string()
+                                                       : line.substr(p + 1, q - p - 1));
+            } else {
+                size_t q = line.find_first_of(" \t\r", p);
+                names.push_back(line.substr(p, q == std::string::npos ? std::string::npos : q - p));
             }
-            size_t q = line.find_first_of(" \t", p);
-            return line.substr(p, q == std::string::npos ? std::string::npos : q - p);
         }
-        return {};
+        return names;
     }
     std::string dir_;
     std::string data_;
