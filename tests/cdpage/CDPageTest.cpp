@@ -320,6 +320,46 @@ TEST_F(CDPageTest, ARefusedRequestEndsTheRunWithTheBarsAtZero) {
     EXPECT_TRUE(QFile::exists(out + "/Track1.mp3"));
 }
 
+// The MP3 options reach the control and show in the file: the bitrate, the
+// quality preset (Insane is 320 kbit/s whatever the bitrate), the VBR mode
+// (a Xing header) and the VBR quality (VBR 5 gives a larger file than VBR 9).
+TEST_F(CDPageTest, Mp3OptionsShapeTheRippedFile) {
+    struct Case {
+        int bitrate, quality, vbrMode, vbrQuality;
+        const char* bitRate; // ffprobe's stream bit_rate, or nullptr for VBR
+    };
+    const Case cases[] = {{14, 0, 0, 0, "bit_rate=192000"},
+                          {11, 10, 0, 0, "bit_rate=320000"},
+                          {11, 0, 3, 0, nullptr},
+                          {11, 0, 3, 4, nullptr}};
+    auto page = MakePage();
+    AddTrack(*page, 0);
+    std::vector<qint64> vbrSizes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quality * 100 + c.bitrate);
+        TheRipOptions().mp3Bitrate = c.bitrate;
+        TheRipOptions().mp3Quality = c.quality;
+        TheRipOptions().mp3VbrMode = c.vbrMode;
+        TheRipOptions().mp3VbrQuality = c.vbrQuality;
+        messages.shown.clear();
+        page->OnStart();
+        ASSERT_TRUE(PumpUntil([&] { return !messages.shown.empty(); }));
+        ASSERT_EQ("Congratulation", messages.shown[0].caption);
+        QFile file(out + "/Track1.mp3");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const bool xing = file.read(64 * 1024).contains("Xing");
+        EXPECT_EQ(c.vbrMode != 0, xing);
+        if (c.bitRate) {
+            const std::string probe = ProbeEntries(out + "/Track1.mp3", "stream=bit_rate");
+            EXPECT_NE(std::string::npos, probe.find(c.bitRate)) << probe;
+        } else {
+            vbrSizes.push_back(file.size());
+        }
+    }
+    ASSERT_EQ(2u, vbrSizes.size());
+    EXPECT_GT(vbrSizes[0], vbrSizes[1]);
+}
+
 TEST_F(CDPageTest, PageWithoutTheControl) {
     automation::ComponentRegistry().UnregisterClass(trakkon::CLSID_Trakkon);
     CCDPage page;
