@@ -38,7 +38,8 @@ std::string DiscText(int trackNumber, int field) {
 
 CTrakkonCtrl::CTrakkonCtrl()
     : drives_(ComPtr<CCDRoms>::Attach(new CCDRoms())),
-      tracks_(ComPtr<CTracks>::Attach(new CTracks())), controlDir_(ModuleFolder()) {
+      tracks_(ComPtr<CTracks>::Attach(new CTracks())), controlDir_(ModuleFolder()),
+      play_(LibraryPlayDrive(), PlayHooks()) {
     RipEngine::Events events;
     events.ripping = [this](short pos) { Events().Fire(EVENTID_Ripping, {Variant::I2(pos)}); };
     events.endRip = [this] { Events().Fire(EVENTID_EndRip); };
@@ -46,6 +47,23 @@ CTrakkonCtrl::CTrakkonCtrl()
         Events().Fire(EVENTID_RipFailed, {Variant::I4(why), Variant::Str(engine_->FailureText())});
     };
     engine_ = std::make_unique<RipEngine>(controlDir_, LibraryDrive(), std::move(events));
+}
+
+PlayWatch::Hooks CTrakkonCtrl::PlayHooks() {
+    PlayWatch::Hooks hooks;
+    hooks.timer = [this](bool run) {
+        if (!Site())
+            return;
+        if (run)
+            Site()->SetTimer(kPlayTimer, kPlayTimerMs, [this] { play_.Tick(); });
+        else
+            Site()->KillTimer(kPlayTimer);
+    };
+    hooks.playing = [this](int inTrack, int onDisc) {
+        Events().Fire(EVENTID_PlayingTrack, {Variant::I4(inTrack), Variant::I4(onDisc)});
+    };
+    hooks.ended = [this] { Events().Fire(EVENTID_EndPlayTrack); };
+    return hooks;
 }
 
 CTrakkonCtrl::~CTrakkonCtrl() {
@@ -214,43 +232,19 @@ bool CTrakkonCtrl::EjectCD(bool flag) {
 }
 
 bool CTrakkonCtrl::PlayTrack(short track) {
-    if (CdPlayTrack(track) == cdaccess::kPlayNotStarted)
-        return false;
-    if (Site())
-        Site()->SetTimer(kPlayTimer, kPlayTimerMs, [this] { PlayTick(); });
-    return true;
-}
-
-void CTrakkonCtrl::PlayTick() {
-    if (CdGetAudioStatus() == cdaccess::kAudioPlaying) {
-        int inTrack = 0, onDisc = 0;
-        CdGetPlayPosition(&inTrack, &onDisc);
-        Events().Fire(EVENTID_PlayingTrack, {Variant::I4(inTrack), Variant::I4(onDisc)});
-        playStop_ = 0;
-        return;
-    }
-    if (Site())
-        Site()->KillTimer(kPlayTimer);
-    if (!playStop_)
-        Events().Fire(EVENTID_EndPlayTrack);
-    playStop_ = 0;
+    return play_.Play(track);
 }
 
 void CTrakkonCtrl::PauseTrack() {
-    playStop_ = 1;
-    CdPausePlay(1);
+    play_.Pause();
 }
 
 void CTrakkonCtrl::ResumeTrack() {
-    playStop_ = 1;
-    if (Site())
-        Site()->SetTimer(kPlayTimer, kPlayTimerMs, [this] { PlayTick(); });
-    CdPausePlay(0);
+    play_.Resume();
 }
 
 void CTrakkonCtrl::StopPlayTrack() {
-    playStop_ = 1;
-    CdStopPlay();
+    play_.Stop();
 }
 
 HRESULT CTrakkonCtrl::Invoke(DISPID id, std::uint16_t flags, std::vector<Variant>& args,

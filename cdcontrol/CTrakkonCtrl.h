@@ -4,6 +4,7 @@
 // Ogg Vorbis on a thread of its own.
 
 #include "Collections.h"
+#include "PlayWatch.h"
 #include "RipEngine.h"
 
 #include "ControlObject.h"
@@ -62,14 +63,14 @@ protected:
 
 private:
     void ReadTable();
-    void PlayTick();
     bool TrackAt(short pos, RipTrack& out);
+    PlayWatch::Hooks PlayHooks();
 
     ComPtr<CCDRoms> drives_;
     ComPtr<CTracks> tracks_;
     short cdRom_ = 0;
     std::string controlDir_;
-    int playStop_ = 0;
+    PlayWatch play_;
     // Read by requests on whichever thread the host calls from.
     std::mutex tableMutex_;
     std::vector<TocEntry> discTable_;
