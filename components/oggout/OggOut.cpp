@@ -173,8 +173,12 @@ bool InitEncoder(int rate, int channels) {
         if (vorbis_encode_init(&e.vi, channels, rate, -1, bps(nom), -1) == 0)
             return true;
     } else if (const auto [least, most] = ManagedRange(channels, rate); least > 0) {
-        if (vorbis_encode_init(&e.vi, channels, rate, -1, bps(std::clamp(nom, least, most)), -1) ==
-            0)
+        const int nearest = std::clamp(nom, least, most);
+        std::fprintf(stderr,
+                     "oggout: %d kbit/s cannot be made at %d Hz with %d channel(s); "
+                     "using %d kbit/s\n",
+                     nom, rate, channels, nearest);
+        if (vorbis_encode_init(&e.vi, channels, rate, -1, bps(nearest), -1) == 0)
             return true;
     }
     vorbis_info_clear(&e.vi);
@@ -188,6 +192,10 @@ bool InitEncoder(int rate, int channels) {
             bestDistance = std::labs(b - bps(nom));
         }
     }
+    std::fprintf(stderr,
+                 "oggout: no managed bitrate at %d Hz with %d channel(s); quality %.2f comes "
+                 "nearest %d kbit/s\n",
+                 rate, channels, static_cast<double>(best), nom);
     vorbis_info_init(&e.vi);
     return vorbis_encode_init_vbr(&e.vi, channels, rate, best) == 0;
 }
