@@ -230,7 +230,7 @@ TEST_F(CDPageTest, RefreshWaitsForAReadyDisc) {
 
 // Choosing another drive lists its disc and empties the rip list; Start then
 // rips that disc, each file tagged with its track number and the disc's
-// CD-Text, without a year frame.
+// CD-Text, without a year: ID3 frames in MP3, Vorbis comments in Ogg.
 TEST_F(CDPageTest, AnotherDriveIsListedAndRippedWithItsTags) {
     QTemporaryDir textDir;
     cdtest::CdImage texted = cdtest::WriteImage(
@@ -263,6 +263,17 @@ TEST_F(CDPageTest, AnotherDriveIsListedAndRippedWithItsTags) {
         EXPECT_EQ(std::string::npos, tags.find("TYER")) << tags;
     }
     EXPECT_EQ(std::string::npos, second.find("title=")) << second;
+
+    // Ogg files carry the same as Vorbis comments (FFmpeg says "track").
+    page->Format()->setCurrentIndex(1);
+    messages.shown.clear();
+    page->OnStart();
+    ASSERT_TRUE(PumpUntil([&] { return !messages.shown.empty(); }));
+    EXPECT_EQ("Congratulation", messages.shown[0].caption);
+    const std::string ogg = ProbeEntries(out + "/Track1.ogg", "stream_tags");
+    for (const char* want : {"TITLE=Opening", "ARTIST=Singer", "ALBUM=An Album", "track=1"})
+        EXPECT_NE(std::string::npos, ogg.find(want)) << want << "\n" << ogg;
+    EXPECT_EQ(std::string::npos, ogg.find("DATE")) << ogg;
 }
 
 // A track that cannot be read fails on its own: the run goes on and ends
