@@ -28,11 +28,18 @@ std::int32_t OptionalI4(const DispatchArgs& a, size_t i, std::int32_t fallback) 
     return Succeeded(a.At(i).ToI4(v)) ? v : fallback;
 }
 
+std::string DiscText(int trackNumber, int field) {
+    char text[cdaccess::kTextSize] = {};
+    CdGetText(trackNumber, field, text, sizeof text);
+    return text;
+}
+
 } // namespace
 
 CTrakkonCtrl::CTrakkonCtrl()
     : drives_(ComPtr<CCDRoms>::Attach(new CCDRoms())),
-      tracks_(ComPtr<CTracks>::Attach(new CTracks())), controlDir_(ModuleFolder()) {
+      tracks_(ComPtr<CTracks>::Attach(new CTracks())), controlDir_(ModuleFolder()),
+      play_(LibraryPlayDrive(), PlayHooks()) {
     RipEngine::Events events;
     events.ripping = [this](short pos) { Events().Fire(EVENTID_Ripping, {Variant::I2(pos)}); };
     events.endRip = [this] { Events().Fire(EVENTID_EndRip); };
@@ -40,6 +47,23 @@ CTrakkonCtrl::CTrakkonCtrl()
         Events().Fire(EVENTID_RipFailed, {Variant::I4(why), Variant::Str(engine_->FailureText())});
     };
     engine_ = std::make_unique<RipEngine>(controlDir_, LibraryDrive(), std::move(events));
+}
+
+PlayWatch::Hooks CTrakkonCtrl::PlayHooks() {
+    PlayWatch::Hooks hooks;
+    hooks.timer = [this](bool run) {
+        if (!Site())
+            return;
+        if (run)
+            Site()->SetTimer(kPlayTimer, kPlayTimerMs, [this] { play_.Tick(); });
+        else
+            Site()->KillTimer(kPlayTimer);
+    };
+    hooks.playing = [this](int inTrack, int onDisc) {
+        Events().Fire(EVENTID_PlayingTrack, {Variant::I4(inTrack), Variant::I4(onDisc)});
+    };
+    hooks.ended = [this] { Events().Fire(EVENTID_EndPlayTrack); };
+    return hooks;
 }
 
 CTrakkonCtrl::~CTrakkonCtrl() {
@@ -95,6 +119,19 @@ void CTrakkonCtrl::ReadTable() {
         entry.trackNumber = static_cast<std::uint8_t>((e >> 40) & 0xFF);
         table.push_back(entry);
     }
+    // Tracks start with the disc's CD-Text, when it has any: the track's
+    // title and performer (else the disc's), the disc's title as the album.
+    // Numbers stay 0: the host sets them with SetID3Tag.
+    const std::string album = DiscText(0, cdaccess::kTextTitle);
+    const std::string discPerformer = DiscText(0, cdaccess::kTextPerformer);
+    for (size_t i = 0; i + 1 < table.size(); ++i) {
+        TagRecord& tags = table[i].tags;
+        tags.title = DiscText(table[i].trackNumber, cdaccess::kTextTitle);
+        tags.artist = DiscText(table[i].trackNumber, cdaccess::kTextPerformer);
+        if (tags.artist.empty())
+            tags.artist = discPerformer;
+        tags.album = album;
+    }
     {
         std::lock_guard lock(tableMutex_);
         discTable_ = table;
@@ -106,6 +143,9 @@ void CTrakkonCtrl::ReadTable() {
         track->name = name;
         track->isAudio = table[i].IsAudio();
         track->startSector = table[i].startSector;
+        track->song = table[i].tags.title;
+        track->artist = table[i].tags.artist;
+        track->album = table[i].tags.album;
         tracks_->Add(std::move(track));
     }
 }
@@ -192,43 +232,19 @@ bool CTrakkonCtrl::EjectCD(bool flag) {
 }
 
 bool CTrakkonCtrl::PlayTrack(short track) {
-    if (CdPlayTrack(track) == cdaccess::kPlayNotStarted)
-        return false;
-    if (Site())
-        Site()->SetTimer(kPlayTimer, kPlayTimerMs, [this] { PlayTick(); });
-    return true;
-}
-
-void CTrakkonCtrl::PlayTick() {
-    if (CdGetAudioStatus() == cdaccess::kAudioPlaying) {
-        int inTrack = 0, onDisc = 0;
-        CdGetPlayPosition(&inTrack, &onDisc);
-        Events().Fire(EVENTID_PlayingTrack, {Variant::I4(inTrack), Variant::I4(onDisc)});
-        playStop_ = 0;
-        return;
-    }
-    if (Site())
-        Site()->KillTimer(kPlayTimer);
-    if (!playStop_)
-        Events().Fire(EVENTID_EndPlayTrack);
-    playStop_ = 0;
+    return play_.Play(track);
 }
 
 void CTrakkonCtrl::PauseTrack() {
-    playStop_ = 1;
-    CdPausePlay(1);
+    play_.Pause();
 }
 
 void CTrakkonCtrl::ResumeTrack() {
-    playStop_ = 1;
-    if (Site())
-        Site()->SetTimer(kPlayTimer, kPlayTimerMs, [this] { PlayTick(); });
-    CdPausePlay(0);
+    play_.Resume();
 }
 
 void CTrakkonCtrl::StopPlayTrack() {
-    playStop_ = 1;
-    CdStopPlay();
+    play_.Stop();
 }
 
 HRESULT CTrakkonCtrl::Invoke(DISPID id, std::uint16_t flags, std::vector<Variant>& args,

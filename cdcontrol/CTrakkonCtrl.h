@@ -4,6 +4,7 @@
 // Ogg Vorbis on a thread of its own.
 
 #include "Collections.h"
+#include "PlayWatch.h"
 #include "RipEngine.h"
 
 #include "ControlObject.h"
@@ -38,7 +39,9 @@ public:
     bool PlayTrack(short track);
     void PauseTrack();
     void ResumeTrack();
-    void StopRip() { engine_->Stop(); }
+    // A stopped track is incomplete: like an abort, nothing of it is kept
+    // under the output's name, and an earlier file of that name stays.
+    void StopRip() { engine_->Abort(); }
     void AbortRip() { engine_->Abort(); }
     bool Rip2MP3(short pos, const std::string& path, short bitrate, short quality, short vbrMode,
                  short vbrQuality, const Variant& channel, const Variant& frequency);
@@ -60,14 +63,14 @@ protected:
 
 private:
     void ReadTable();
-    void PlayTick();
     bool TrackAt(short pos, RipTrack& out);
+    PlayWatch::Hooks PlayHooks();
 
     ComPtr<CCDRoms> drives_;
     ComPtr<CTracks> tracks_;
     short cdRom_ = 0;
     std::string controlDir_;
-    int playStop_ = 0;
+    PlayWatch play_;
     // Read by requests on whichever thread the host calls from.
     std::mutex tableMutex_;
     std::vector<TocEntry> discTable_;

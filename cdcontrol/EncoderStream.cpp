@@ -192,7 +192,8 @@ public:
         if (failure_.Failed())
             return;
         if (TagOpenFile(s_.outputPath.c_str())) {
-            const std::string year = std::to_string(s_.tags.year);
+            // An unknown year (0) gets no year frame at all.
+            const std::string year = s_.tags.year > 0 ? std::to_string(s_.tags.year) : "";
             const std::string track = std::to_string(s_.tags.trackNumber);
             if (!TagWriteFields(s_.tags.title.c_str(), s_.tags.artist.c_str(),
                                 s_.tags.album.c_str(), s_.tags.comment.c_str(),

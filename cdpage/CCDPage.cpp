@@ -210,6 +210,7 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), ripQueue_(kRipQueueSize, -1
     if (drives_->count() > 0)
         drives_->setCurrentIndex(0);
     FillTrackList();
+    connect(drives_, &QComboBox::currentIndexChanged, this, &CCDPage::OnDriveChanged);
     output_->setText(platform::DefaultOutputDir(platform::OutputKind::CdAudio));
 }
 
@@ -285,6 +286,18 @@ void CCDPage::OnRefresh() {
     ripList_->clear();
     tracks_->clear();
     refreshPending_ = true;
+}
+
+void CCDPage::OnDriveChanged(int index) {
+    if (index < 0 || running_)
+        return;
+    // Entries of the rip list name tracks of the old disc.
+    ripList_->clear();
+    tracks_->clear();
+    trakkon_.RefreshCDRom(static_cast<short>(index));
+    FillTrackList();
+    // A drive without a disc yet fills its list once one is ready.
+    refreshPending_ = trakkon_.GetTracks().GetCount() == 0;
 }
 
 void CCDPage::OnCDRomStatus(bool ready) {
@@ -395,6 +408,13 @@ bool CCDPage::StartRequest() {
         return true;
     const RipOptions& o = TheRipOptions();
     const QString folder = output_->text();
+    // The file gets the track's number and what the control lists for it
+    // (the disc's CD-Text, or tags set before); an unknown year stays 0.
+    const short pos = static_cast<short>(t);
+    if (CTracksRef tracks = trakkon_.GetTracks(); tracks.IsValid())
+        trakkon_.SetID3Tag(static_cast<short>(t + 1), tracks.FindArtist(pos), tracks.FindAlbum(pos),
+                           tracks.FindSong(pos), tracks.FindComment(pos), tracks.FindGenre(pos),
+                           static_cast<short>(t + 1), tracks.FindYear(pos));
     bool accepted = false;
     if (format_->currentIndex() == 1) {
         const QString path = folder + QStringLiteral("/Track%1.ogg").arg(t + 1);

@@ -55,6 +55,8 @@ public:
     // Command handlers.
     void OnStart();
     void OnRefresh();
+    // Another drive chosen in the list: its disc's tracks replace the old ones.
+    void OnDriveChanged(int index);
     void OnPlay();
     void OnPause();
     void OnStop();

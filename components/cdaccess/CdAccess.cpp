@@ -15,6 +15,7 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +53,18 @@ public:
     std::string Prepare(const std::string& cue) {
         Clear();
         data_.clear();
-        std::string file = FirstFileName(cue);
+        const std::vector<std::string> files = FileNames(cue);
+        // libcdio places every FILE's INDEX times on one data file, so an
+        // image of several files would read the wrong sectors for all but
+        // the first: it is not offered as a disc.
+        if (files.size() > 1) {
+            std::fprintf(stderr,
+                         "cdaccess: %s names %zu data files; only single-file images "
+                         "can be read\n",
+                         cue.c_str(), files.size());
+            return {};
+        }
+        std::string file = files.empty() ? std::string() : files.front();
         fs::path cuePath(cue);
         if (file.empty()) {
             // libcdio reads the data beside the cue, under the cue's name.
@@ -96,8 +108,10 @@ public:
     const std::string& DataFile() const { return data_; }
 
 private:
-    // The name on the first FILE line, quoted or not.
-    static std::string FirstFileName(const std::string& cue) {
+    // The names on the FILE lines, quoted or not (an empty name for a line
+    // without one).
+    static std::vector<std::string> FileNames(const std::string& cue) {
+        std::vector<std::string> names;
         std::ifstream in(cue);
         std::string line;
         while (std::getline(in, line)) {
@@ -105,16 +119,18 @@ private:
             if (p == std::string::npos || line.compare(p, 5, "FILE ") != 0)
                 continue;
             p = line.find_first_not_of(" \t", p + 5);
-            if (p == std::string::npos)
-                return {};
-            if (line[p] == '"') {
+            if (p == std::string::npos) {
+                names.emplace_back();
+            } else if (line[p] == '"') {
                 size_t q = line.find('"', p + 1);
-                return q == std::string::npos ? std::string() : line.substr(p + 1, q - p - 1);
+                names.push_back(q == std::string::npos ? std::string()
+                                                       : line.substr(p + 1, q - p - 1));
+            } else {
+                size_t q = line.find_first_of(" \t\r", p);
+                names.push_back(line.substr(p, q == std::string::npos ? std::string::npos : q - p));
             }
-            size_t q = line.find_first_of(" \t", p);
-            return line.substr(p, q == std::string::npos ? std::string::npos : q - p);
         }
-        return {};
+        return names;
     }
     std::string dir_;
     std::string data_;
@@ -250,6 +266,8 @@ struct State {
     DiscHandle disc;
     int discDrive = -1;
     std::vector<std::int64_t> toc; // entries 0..n, n the lead-out
+    // CD-Text by track number (0: the disc): title, performer.
+    std::vector<std::array<std::string, 2>> text;
     bool locked = false;
 } g;
 
@@ -328,6 +346,50 @@ void ParanoiaCallback(long, paranoia_cb_mode_t mode) {
     default:
         break;
     }
+}
+
+} // namespace
+
+namespace {
+
+// True when text is well-formed UTF-8.
+bool IsUtf8(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const int more = c < 0x80         ? 0
+                         : (c >> 5) == 6  ? 1
+                         : (c >> 4) == 14 ? 2
+                         : (c >> 3) == 30 ? 3
+                                          : -1;
+        if (more < 0 || i + static_cast<size_t>(more) >= text.size())
+            return false;
+        for (int k = 1; k <= more; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += static_cast<size_t>(more) + 1;
+    }
+    return true;
+}
+
+// libcdio reads a .cue's text as ISO-8859-1 and hands it on converted to
+// UTF-8; most .cue files are written in UTF-8 already. When the original
+// bytes are UTF-8, they are what the text says.
+std::string CueText(const std::string& converted) {
+    std::string bytes;
+    bool high = false;
+    for (size_t i = 0; i < converted.size(); ++i) {
+        const auto c = static_cast<unsigned char>(converted[i]);
+        if (c < 0x80) {
+            bytes += static_cast<char>(c);
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < converted.size()) {
+            const auto d = static_cast<unsigned char>(converted[++i]);
+            bytes += static_cast<char>(((c & 0x03) << 6) | (d & 0x3F));
+            high = true;
+        } else {
+            return converted; // not from ISO-8859-1
+        }
+    }
+    return high && IsUtf8(bytes) ? bytes : converted;
 }
 
 } // namespace
@@ -426,6 +488,7 @@ int CdIsBusy() {
 void CdReadToc() {
     std::lock_guard lock(g.mutex);
     g.toc.clear();
+    g.text.clear();
     DriveInfo* drive = CurrentDrive();
     if (!drive)
         return;
@@ -455,6 +518,39 @@ void CdReadToc() {
         entry |= static_cast<std::uint64_t>(t) << 40;
         g.toc.push_back(static_cast<std::int64_t>(entry));
     }
+    if (const cdtext_t* cdtext = cdio_get_cdtext(cdio)) {
+        const int last = first + count - 1;
+        g.text.assign(static_cast<size_t>(last) + 1, {});
+        for (int t = 0; t <= last; ++t) {
+            if (t != 0 && t < first)
+                continue;
+            auto get = [&](cdtext_field_t field) {
+                const char* v = cdtext_get_const(cdtext, field, static_cast<track_t>(t));
+                const std::string text = v ? v : "";
+                return drive->image ? CueText(text) : text;
+            };
+            g.text[static_cast<size_t>(t)] = {get(CDTEXT_FIELD_TITLE), get(CDTEXT_FIELD_PERFORMER)};
+        }
+    }
+}
+
+void CdGetText(int trackNumber, int field, char* buffer, int size) {
+    if (!buffer || size <= 0)
+        return;
+    std::lock_guard lock(g.mutex);
+    std::string text;
+    if (trackNumber >= 0 && trackNumber < static_cast<int>(g.text.size()) && field >= 0 &&
+        field < 2)
+        text = g.text[static_cast<size_t>(trackNumber)][static_cast<size_t>(field)];
+    size = std::min(size, kTextSize);
+    // Cut at a character's start, never inside one.
+    if (static_cast<int>(text.size()) >= size) {
+        size_t cut = static_cast<size_t>(size - 1);
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut;
+        text.resize(cut);
+    }
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
 }
 
 int CdGetTrackCount() {

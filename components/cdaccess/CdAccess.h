@@ -32,6 +32,12 @@ inline constexpr int kPlayNotStarted = 1;
 // Longest drive name CdGetDriveName writes, terminator included.
 inline constexpr int kDriveNameSize = 256;
 
+// Fields of CdGetText.
+inline constexpr int kTextTitle = 0;
+inline constexpr int kTextPerformer = 1;
+// Longest CD-Text CdGetText writes, terminator included.
+inline constexpr int kTextSize = 1024;
+
 } // namespace cdaccess
 
 void CdSetSettingsFile(const char* path);
@@ -48,6 +54,11 @@ void CdReadToc();
 int CdGetTrackCount();
 // bits 0-31 start sector, 32-39 control flags (bit 2: data), 40-47 track number.
 std::int64_t CdGetTocEntry(int i);
+// The disc's CD-Text (a drive's, or an image's TITLE and PERFORMER lines)
+// as of the last CdReadToc, in UTF-8: the field of the track with that
+// number, track 0 being the whole disc (whose title is the album's). An
+// empty text when the disc has none.
+void CdGetText(int trackNumber, int field, char* buffer, int size = cdaccess::kTextSize);
 
 void CdLockDoor(int lock);
 void CdEject(int flag);

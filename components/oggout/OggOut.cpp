@@ -19,6 +19,7 @@ extern "C" {
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -111,12 +112,51 @@ void Release() {
     e.open = false;
 }
 
+// Whether libvorbis has a managed-bitrate mode of this average bitrate
+// (bits/s) at this rate and channel count.
+bool CanManage(int channels, int rate, long average) {
+    vorbis_info probe;
+    vorbis_info_init(&probe);
+    const bool ok = vorbis_encode_setup_managed(&probe, channels, rate, -1, average, -1) == 0;
+    vorbis_info_clear(&probe);
+    return ok;
+}
+
+// The average bitrates (kbit/s) libvorbis can manage at this rate and
+// channel count; {0, 0} when it has no managed mode there at all.
+std::pair<int, int> ManagedRange(int channels, int rate) {
+    int lo = 0, hi = 0;
+    for (int kbps = 1; kbps <= 1000; ++kbps)
+        if (CanManage(channels, rate, kbps * 1000L)) {
+            if (lo == 0)
+                lo = kbps;
+            hi = kbps;
+        }
+    return {lo, hi};
+}
+
+// libvorbis names no bitrate for its quality levels at rates it has no
+// tuning for (below 8000 and above 48000 Hz); there a quality sounds at
+// about the bitrate it has at the nearest tuned rate, scaled by the rate
+// below 8000 Hz. The nominal bitrate (bits/s) of quality q, or -1.
+long QualityBitrate(int channels, int rate, float q) {
+    const int tuned = std::clamp(rate, 8000, 48000);
+    vorbis_info probe;
+    vorbis_info_init(&probe);
+    long bps = -1;
+    if (vorbis_encode_init_vbr(&probe, channels, tuned, q) == 0 && probe.bitrate_nominal > 0)
+        bps = rate < tuned ? probe.bitrate_nominal * rate / tuned : probe.bitrate_nominal;
+    vorbis_info_clear(&probe);
+    return bps;
+}
+
 // The nominal bitrate is the choice; the minimum and maximum only bound it
 // when they lie on either side of it (a minimum above the nominal, or above
-// the maximum, is not a limit). Managed bitrate first; when libvorbis has no
-// mode for those limits at this rate and channel count, the nominal bitrate
-// alone; when it cannot make that either, the quality whose bitrate is
-// nearest the nominal one, so that a higher choice never gives a smaller file.
+// the maximum, is not a limit). Where libvorbis cannot manage that average
+// at this rate and channel count, the nearest average it can is used; where
+// it manages none, the quality whose bitrate is nearest the choice. So a
+// higher choice never gives a smaller file, and no choice falls back to a
+// fixed setting.
 bool InitEncoder(int rate, int channels) {
     const int nom = Kbps(e.nomPos, 7);
     int lo = Kbps(e.minPos, 4), hi = Kbps(e.maxPos, 10);
@@ -129,26 +169,35 @@ bool InitEncoder(int rate, int channels) {
         return true;
     vorbis_info_clear(&e.vi);
     vorbis_info_init(&e.vi);
-    if (vorbis_encode_init(&e.vi, channels, rate, -1, bps(nom), -1) == 0)
-        return true;
-    vorbis_info_clear(&e.vi);
-    float best = -2;
-    long bestDistance = 0;
-    for (int step = -1; step <= 10; ++step) {
-        const float q = step / 10.0f;
-        vorbis_info probe;
-        vorbis_info_init(&probe);
-        if (vorbis_encode_init_vbr(&probe, channels, rate, q) == 0) {
-            const long distance = std::labs(probe.bitrate_nominal - bps(nom));
-            if (best < -1 || distance < bestDistance) {
-                best = q;
-                bestDistance = distance;
-            }
-        }
-        vorbis_info_clear(&probe);
+    if (CanManage(channels, rate, bps(nom))) {
+        if (vorbis_encode_init(&e.vi, channels, rate, -1, bps(nom), -1) == 0)
+            return true;
+    } else if (const auto [least, most] = ManagedRange(channels, rate); least > 0) {
+        const int nearest = std::clamp(nom, least, most);
+        std::fprintf(stderr,
+                     "oggout: %d kbit/s cannot be made at %d Hz with %d channel(s); "
+                     "using %d kbit/s\n",
+                     nom, rate, channels, nearest);
+        if (vorbis_encode_init(&e.vi, channels, rate, -1, bps(nearest), -1) == 0)
+            return true;
     }
+    vorbis_info_clear(&e.vi);
+    float best = 0.4f;
+    long bestDistance = -1;
+    for (int step = -2; step <= 20; ++step) {
+        const float q = step / 20.0f;
+        const long b = QualityBitrate(channels, rate, q);
+        if (b > 0 && (bestDistance < 0 || std::labs(b - bps(nom)) < bestDistance)) {
+            best = q;
+            bestDistance = std::labs(b - bps(nom));
+        }
+    }
+    std::fprintf(stderr,
+                 "oggout: no managed bitrate at %d Hz with %d channel(s); quality %.2f comes "
+                 "nearest %d kbit/s\n",
+                 rate, channels, static_cast<double>(best), nom);
     vorbis_info_init(&e.vi);
-    return best >= -1 && vorbis_encode_init_vbr(&e.vi, channels, rate, best) == 0;
+    return vorbis_encode_init_vbr(&e.vi, channels, rate, best) == 0;
 }
 
 void Init(const char* settingsPath) {

@@ -4,6 +4,7 @@
 
 // Nonzero when the file can be tagged; it stays the file TagWriteFields writes.
 int TagOpenFile(const char* path);
-// Year and track number are decimal texts. Nonzero when written.
+// Year and track number are decimal texts; an empty one writes no frame.
+// Nonzero when written.
 int TagWriteFields(const char* title, const char* artist, const char* album, const char* comment,
                    const char* genre, const char* year, const char* trackNumber);

@@ -157,6 +157,25 @@ TEST_F(CdAccessTest, ImageWhoseFileLineNamesAnotherFile) {
     EXPECT_EQ(img.RangeValues(0), ReadRange(img.starts[0], img.starts[1]));
 }
 
+// An image of several data files (one FILE line per track) is listed but
+// offers no disc: read through one data file, its tracks would bring the
+// wrong sectors.
+TEST_F(CdAccessTest, ImageOfSeveralFilesOffersNoDisc) {
+    const int base = ImageDriveBase();
+    cdtest::CdImage first = cdtest::WriteImage(dir_.string(), {{true, 150, 0, 440}}, "a.bin");
+    cdtest::WriteImage(dir_.string(), {{true, 200, 0, 660}}, "b.bin", "b.cue");
+    std::ofstream(first.cue) << "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                "FILE \"b.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n";
+    UseImages(first.cue);
+    ASSERT_EQ(base + 1, CdGetDriveCount());
+    CdSelectDrive(static_cast<short>(base));
+    EXPECT_EQ(0, CdIsDiscReady());
+    EXPECT_TRUE(Toc().empty());
+    int blockBytes = 0;
+    EXPECT_NE(0, CdOpenRange(&blockBytes, 0, 150));
+    CdCloseRange();
+}
+
 TEST_F(CdAccessTest, DrivesFromTheConfigFileAndMissingImages) {
     const int base = ImageDriveBase();
     cdtest::CdImage img = cdtest::WriteImage(dir_.string(), {{true, 100, 0, 500}});

@@ -22,6 +22,16 @@ struct TrackLayout {
     double freq = 440; // left channel; the right one plays 1.5 times higher
 };
 
+// CD-Text lines of the disc, then of each track in order; empty texts are
+// left out.
+struct DiscText {
+    std::string title, performer;
+    struct Track {
+        std::string title, performer;
+    };
+    std::vector<Track> tracks;
+};
+
 struct CdImage {
     std::string cue, data;
     std::vector<int> starts; // INDEX 01 of each track, then the lead-out
@@ -44,11 +54,16 @@ inline std::string Msf(int sector) {
 
 inline CdImage WriteImage(const std::string& dir, const std::vector<TrackLayout>& tracks,
                           const std::string& dataName = "tracks_data.img",
-                          const std::string& cueName = "disc.cue") {
+                          const std::string& cueName = "disc.cue", const DiscText& text = {}) {
     CdImage img;
     img.cue = dir + "/" + cueName;
     img.data = dir + "/" + dataName;
-    std::string cue = "FILE \"" + dataName + "\" BINARY\n";
+    std::string cue;
+    if (!text.performer.empty())
+        cue += "PERFORMER \"" + text.performer + "\"\n";
+    if (!text.title.empty())
+        cue += "TITLE \"" + text.title + "\"\n";
+    cue += "FILE \"" + dataName + "\" BINARY\n";
     int sector = 0;
     for (size_t t = 0; t < tracks.size(); ++t) {
         const TrackLayout& layout = tracks[t];
@@ -56,6 +71,10 @@ inline CdImage WriteImage(const std::string& dir, const std::vector<TrackLayout>
         std::snprintf(head, sizeof head, "  TRACK %02zu %s\n", t + 1,
                       layout.audio ? "AUDIO" : "MODE1/2352");
         cue += head;
+        if (t < text.tracks.size() && !text.tracks[t].title.empty())
+            cue += "    TITLE \"" + text.tracks[t].title + "\"\n";
+        if (t < text.tracks.size() && !text.tracks[t].performer.empty())
+            cue += "    PERFORMER \"" + text.tracks[t].performer + "\"\n";
         if (layout.pregap > 0) {
             cue += "    INDEX 00 " + Msf(sector) + "\n";
             img.values.resize(img.values.size() + layout.pregap * kValuesPerSector, 0);

@@ -392,15 +392,63 @@ TEST_F(TrakkonControlTest, TagsReadBackByFfprobe) {
     EXPECT_EQ(0, std::memcmp(tail, "TAG", 3));
     std::fclose(f);
 
-    // Untouched tag records write "0" for the year and the track number.
+    // Untouched tag records write "0" for the track number and, the year
+    // being unknown, no year frame.
     ASSERT_TRUE(RipMp3(0, Out("plain.mp3")));
     ASSERT_TRUE(WaitFor(EVENTID_EndRip, 2, 60000));
     const std::string plain = Probe(Out("plain.mp3"), "format_tags");
     EXPECT_NE(std::string::npos, plain.find("track=0")) << plain;
     // FFmpeg names a year frame "date" only when it looks like a year.
-    EXPECT_TRUE(plain.find("date=0") != std::string::npos ||
-                plain.find("TYER=0") != std::string::npos)
-        << plain;
+    EXPECT_EQ(std::string::npos, plain.find("date=")) << plain;
+    EXPECT_EQ(std::string::npos, plain.find("TYER")) << plain;
+}
+
+// The image's CD-Text (TITLE and PERFORMER lines, UTF-8) reaches the
+// tracks collection and, as the tracks' starting tags, the files: ID3 frames
+// for MP3, Vorbis comments for Ogg; a track number set by the host comes
+// along, an unknown year never does.
+TEST_F(TrakkonControlTest, CdTextOfTheImageTagsTracksAndFiles) {
+    QTemporaryDir textDir;
+    cdtest::CdImage texted = cdtest::WriteImage(
+        textDir.path().toStdString(), {{true, 150, 0, 440}, {true, 150, 0, 660}}, "texted.bin",
+        "texted.cue", {"An Album", "The Band", {{"Première chanson", "Singer"}, {"Second", ""}}});
+    setenv("QUINTREL_CD_IMAGES", texted.cue.c_str(), 1);
+    host.Release();
+    ASSERT_EQ(S_OK, host.Create(CLSID_Trakkon, [this](DISPID id, std::vector<Variant>& args) {
+        std::lock_guard lock(mutex);
+        events.emplace_back(id, args);
+        cv.notify_all();
+    }));
+    const short textDrive =
+        static_cast<short>(Call(DispatchOn(DISPID_CDRoms), DISPID_CDRoms_Count).AsI2() - 1);
+    ASSERT_TRUE(Method(DISPID_RefreshCDRom, {Variant::I2(textDrive)}).AsBool());
+    auto tracks = DispatchOn(DISPID_Tracks);
+    auto find = [&](DISPID id, short pos) { return Call(tracks, id, {Variant::I2(pos)}).AsStr(); };
+    EXPECT_EQ("Première chanson", find(DISPID_Tracks_FindSong, 0));
+    EXPECT_EQ("Singer", find(DISPID_Tracks_FindArtist, 0));
+    EXPECT_EQ("An Album", find(DISPID_Tracks_FindAlbum, 0));
+    EXPECT_EQ("Second", find(DISPID_Tracks_FindSong, 1));
+    EXPECT_EQ("The Band", find(DISPID_Tracks_FindArtist, 1)); // the disc's performer
+    EXPECT_EQ("An Album", find(DISPID_Tracks_FindAlbum, 1));
+
+    ASSERT_TRUE(RipMp3(0, Out("texted.mp3")));
+    ASSERT_TRUE(WaitFor(EVENTID_EndRip, 1, 60000));
+    const std::string mp3 = Probe(Out("texted.mp3"), "format_tags");
+    for (const char* want : {"title=Première chanson", "artist=Singer", "album=An Album"})
+        EXPECT_NE(std::string::npos, mp3.find(want)) << want << "\n" << mp3;
+
+    ASSERT_TRUE(Method(DISPID_SetID3Tag,
+                       {Variant::I2(2), Variant::Str("The Band"), Variant::Str("An Album"),
+                        Variant::Str("Second"), Variant::Str(""), Variant::Str(""), Variant::I2(2),
+                        Variant::I2(0)})
+                    .AsBool());
+    ASSERT_TRUE(RipOgg(1, Out("texted.ogg")));
+    ASSERT_TRUE(WaitFor(EVENTID_EndRip, 2, 60000));
+    const std::string ogg = Probe(Out("texted.ogg"), "stream_tags");
+    // FFmpeg names TRACKNUMBER "track".
+    for (const char* want : {"TITLE=Second", "ARTIST=The Band", "ALBUM=An Album", "track=2"})
+        EXPECT_NE(std::string::npos, ogg.find(want)) << want << "\n" << ogg;
+    EXPECT_EQ(std::string::npos, ogg.find("DATE")) << ogg;
 }
 
 TEST_F(TrakkonControlTest, RefusalsDataTrackAndStop) {
@@ -414,7 +462,7 @@ TEST_F(TrakkonControlTest, RefusalsDataTrackAndStop) {
     ASSERT_TRUE(WaitFor(EVENTID_EndRip, 1, 30000));
     EXPECT_FALSE(std::filesystem::exists(Out("data.mp3")));
 
-    // A long track stopped early: no EndRip, the file holds what was encoded.
+    // A long track stopped early: no EndRip, and nothing under the output's name.
     QTemporaryDir longDir;
     cdtest::CdImage longImage =
         cdtest::WriteImage(longDir.path().toStdString(), {{true, 75 * 120, 0, 500}});
@@ -452,9 +500,10 @@ TEST_F(TrakkonControlTest, RefusalsDataTrackAndStop) {
     ASSERT_LT(t.elapsed(), 30000);
     Pump(300);
     EXPECT_EQ(0, Count(EVENTID_EndRip));
-    const std::vector<std::int16_t> got = Decode(Out("stopped.mp3"));
-    EXPECT_GT(got.size(), 0u);
-    EXPECT_LT(got.size(), longImage.RangeValues(0).size());
+    EXPECT_FALSE(std::filesystem::exists(Out("stopped.mp3")));
+    for (const auto& e : std::filesystem::directory_iterator(dir.path().toStdString()))
+        EXPECT_EQ(std::string::npos, e.path().filename().string().find("stopped"))
+            << e.path(); // nor under a temporary one
     // A new rip is accepted once the stopped one has ended.
     EXPECT_TRUE(RipMp3(0, Out("again.mp3")));
     Method(DISPID_StopRip);

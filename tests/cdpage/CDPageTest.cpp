@@ -43,6 +43,19 @@ std::string Probe(const QString& file) {
     return out;
 }
 
+std::string ProbeEntries(const QString& file, const std::string& entries) {
+    std::string out;
+    const std::string cmd = "ffprobe -v error -show_entries " + entries +
+                            " -of default=noprint_wrappers=1 '" + file.toStdString() + "'";
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[512];
+    while (p && fgets(buf, sizeof buf, p))
+        out += buf;
+    if (p)
+        pclose(p);
+    return out;
+}
+
 class CDPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -213,6 +226,149 @@ TEST_F(CDPageTest, RefreshWaitsForAReadyDisc) {
     // The control's own status timer carries the refresh out.
     ASSERT_TRUE(PumpUntil([&] { return !page->RefreshPending(); }, 5000));
     EXPECT_EQ(2, page->TrackList()->count());
+}
+
+// Choosing another drive lists its disc and empties the rip list; Start then
+// rips that disc, each file tagged with its track number and the disc's
+// CD-Text, without a year: ID3 frames in MP3, Vorbis comments in Ogg.
+TEST_F(CDPageTest, AnotherDriveIsListedAndRippedWithItsTags) {
+    QTemporaryDir textDir;
+    cdtest::CdImage texted = cdtest::WriteImage(
+        textDir.path().toStdString(), {{true, 75 * 4, 0, 500}, {true, 150, 0, 700}}, "t.bin",
+        "texted.cue", {"An Album", "The Band", {{"Opening", "Singer"}}});
+    setenv("QUINTREL_CD_IMAGES", (texted.cue + ":" + image.cue).c_str(), 1);
+    auto page = MakePage(); // the last drive: the mixed disc
+    ASSERT_EQ(2, page->TrackList()->count());
+    AddTrack(*page, 1);
+    const int textDrive = page->Drives()->count() - 2;
+    page->Drives()->setCurrentIndex(textDrive);
+    EXPECT_EQ(0, page->RipList()->count());
+    ASSERT_EQ(2, page->TrackList()->count());
+    EXPECT_EQ("Track 2", page->TrackList()->item(1)->text());
+    AddTrack(*page, 0);
+    AddTrack(*page, 1);
+    page->OnStart();
+    ASSERT_TRUE(PumpUntil([&] { return !messages.shown.empty(); }));
+    EXPECT_EQ("Congratulation", messages.shown[0].caption);
+
+    const std::string first = ProbeEntries(out + "/Track1.mp3", "format=duration:format_tags");
+    for (const char* want :
+         {"title=Opening", "artist=Singer", "album=An Album", "track=1", "duration=4."})
+        EXPECT_NE(std::string::npos, first.find(want)) << want << "\n" << first;
+    const std::string second = ProbeEntries(out + "/Track2.mp3", "format_tags");
+    for (const char* want : {"artist=The Band", "album=An Album", "track=2"})
+        EXPECT_NE(std::string::npos, second.find(want)) << want << "\n" << second;
+    for (const std::string& tags : {first, second}) {
+        EXPECT_EQ(std::string::npos, tags.find("date=")) << tags;
+        EXPECT_EQ(std::string::npos, tags.find("TYER")) << tags;
+    }
+    EXPECT_EQ(std::string::npos, second.find("title=")) << second;
+
+    // Ogg files carry the same as Vorbis comments (FFmpeg says "track").
+    page->Format()->setCurrentIndex(1);
+    messages.shown.clear();
+    page->OnStart();
+    ASSERT_TRUE(PumpUntil([&] { return !messages.shown.empty(); }));
+    EXPECT_EQ("Congratulation", messages.shown[0].caption);
+    const std::string ogg = ProbeEntries(out + "/Track1.ogg", "stream_tags");
+    for (const char* want : {"TITLE=Opening", "ARTIST=Singer", "ALBUM=An Album", "track=1"})
+        EXPECT_NE(std::string::npos, ogg.find(want)) << want << "\n" << ogg;
+    EXPECT_EQ(std::string::npos, ogg.find("DATE")) << ogg;
+}
+
+// A track that cannot be read fails on its own: the run goes on and ends
+// with the list of what was not ripped and why, instead of the success
+// message.
+TEST_F(CDPageTest, AnUnreadableTrackIsListedInTheEndMessage) {
+    auto page = MakePage();
+    AddTrack(*page, 1);
+    AddTrack(*page, 0);
+    // The data ends with the first track.
+    std::filesystem::resize_file(image.data,
+                                 std::uintmax_t(image.starts[1]) * cdtest::kSectorBytes);
+    page->OnStart();
+    ASSERT_TRUE(PumpUntil([&] { return !messages.shown.empty(); }));
+    ASSERT_EQ(1u, messages.shown.size());
+    EXPECT_EQ("Conversion errors", messages.shown[0].caption);
+    EXPECT_TRUE(messages.shown[0].text.startsWith(
+        "1 of 2 files could not be converted:\n\nTrack3.mp3: Track 3 could not be read at 0:00"))
+        << messages.shown[0].text.toStdString();
+    EXPECT_FALSE(page->IsRunning());
+    EXPECT_EQ(0, page->ListBar()->value());
+    EXPECT_EQ(0, page->TrackBar()->value());
+    EXPECT_TRUE(QFile::exists(out + "/Track1.mp3"));
+    EXPECT_FALSE(QFile::exists(out + "/Track3.mp3"));
+}
+
+// A request the control refuses (here: the disc it holds has no third track
+// any more) ends the run with a message; both bars return to 0.
+TEST_F(CDPageTest, ARefusedRequestEndsTheRunWithTheBarsAtZero) {
+    auto page = MakePage();
+    AddTrack(*page, 0);
+    AddTrack(*page, 1);
+    QTemporaryDir oneDir;
+    cdtest::CdImage one = cdtest::WriteImage(oneDir.path().toStdString(), {{true, 150, 0, 300}});
+    std::filesystem::copy_file(one.cue, image.cue,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(one.data, image.data,
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(page->Trakkon().RefreshCDRom(static_cast<short>(page->Drives()->currentIndex())));
+    std::vector<int> listPositions;
+    QObject::connect(page->ListBar(), &QProgressBar::valueChanged,
+                     [&](int v) { listPositions.push_back(v); });
+    page->OnStart();
+    ASSERT_TRUE(PumpUntil([&] { return !messages.shown.empty(); }));
+    ASSERT_EQ(1u, messages.shown.size());
+    EXPECT_EQ("Conversion errors", messages.shown[0].caption);
+    EXPECT_TRUE(messages.shown[0].text.startsWith(
+        "Track 3 could not be ripped: the CD control did not accept the request."))
+        << messages.shown[0].text.toStdString();
+    EXPECT_EQ((std::vector<int>{1, 0}), listPositions);
+    EXPECT_EQ(0, page->TrackBar()->value());
+    EXPECT_FALSE(page->IsRunning());
+    EXPECT_TRUE(page->StartButton()->isEnabled());
+    EXPECT_FALSE(page->CancelButton()->isEnabled());
+    EXPECT_TRUE(QFile::exists(out + "/Track1.mp3"));
+}
+
+// The MP3 options reach the control and show in the file: the bitrate, the
+// quality preset (Insane is 320 kbit/s whatever the bitrate), the VBR mode
+// (a Xing header) and the VBR quality (VBR 5 gives a larger file than VBR 9).
+TEST_F(CDPageTest, Mp3OptionsShapeTheRippedFile) {
+    struct Case {
+        int bitrate, quality, vbrMode, vbrQuality;
+        const char* bitRate; // ffprobe's stream bit_rate, or nullptr for VBR
+    };
+    const Case cases[] = {{14, 0, 0, 0, "bit_rate=192000"},
+                          {11, 10, 0, 0, "bit_rate=320000"},
+                          {11, 0, 3, 0, nullptr},
+                          {11, 0, 3, 4, nullptr}};
+    auto page = MakePage();
+    AddTrack(*page, 0);
+    std::vector<qint64> vbrSizes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quality * 100 + c.bitrate);
+        TheRipOptions().mp3Bitrate = c.bitrate;
+        TheRipOptions().mp3Quality = c.quality;
+        TheRipOptions().mp3VbrMode = c.vbrMode;
+        TheRipOptions().mp3VbrQuality = c.vbrQuality;
+        messages.shown.clear();
+        page->OnStart();
+        ASSERT_TRUE(PumpUntil([&] { return !messages.shown.empty(); }));
+        ASSERT_EQ("Congratulation", messages.shown[0].caption);
+        QFile file(out + "/Track1.mp3");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const bool xing = file.read(64 * 1024).contains("Xing");
+        EXPECT_EQ(c.vbrMode != 0, xing);
+        if (c.bitRate) {
+            const std::string probe = ProbeEntries(out + "/Track1.mp3", "stream=bit_rate");
+            EXPECT_NE(std::string::npos, probe.find(c.bitRate)) << probe;
+        } else {
+            vbrSizes.push_back(file.size());
+        }
+    }
+    ASSERT_EQ(2u, vbrSizes.size());
+    EXPECT_GT(vbrSizes[0], vbrSizes[1]);
 }
 
 TEST_F(CDPageTest, PageWithoutTheControl) {
