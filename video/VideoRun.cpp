@@ -41,13 +41,15 @@ void VideoRun::Start(const VideoTaskTable& table, const QString& outputFolder) {
     outputFile_.clear();
     run_.clear();
     QStringList sources;
+    QList<int> taskSlots;
     for (int slot = 0; slot < table.SlotCount(); ++slot) {
         if (table[slot].IsEmpty())
             continue;
         run_.push_back(table[slot]);
+        taskSlots << slot;
         sources << table[slot].sourcePath << table[slot].audioSource;
     }
-    Begin(static_cast<int>(run_.size()), outputFolder, sources);
+    Begin(taskSlots, outputFolder, sources);
 }
 
 void VideoRun::ApplyOutputSettings(CFennick& media, const VideoTask& task) {
@@ -168,10 +170,12 @@ void VideoRun::Cancel() {
         return;
     BatchRun::Cancel();
     if (writing_) {
-        // The control removes the partial file and reports nothing more.
+        // The control removes the partial file and reports nothing more. The
+        // task was abandoned, not converted: the run ends as cancelled
+        // without reporting the task as finished.
         writing_ = false;
         media_.AbortWrite();
-        EndOfTask();
+        Abandon();
     }
     // Otherwise a failed task's end is queued and ends the run.
 }
