@@ -127,6 +127,7 @@ void VideoRun::StartTask(int index) {
     ApplyLogo();
     // The control writes to a temporary name and replaces an earlier output
     // only when the new one is complete.
+    earlierOutput_ = batch::FileIdentity(outputFile_);
     if (!media_.WriteVideoFile(outputFile_)) {
         const QString why = media_.GetLastError();
         return Fail(why.isEmpty() ? QStringLiteral("Save failed! Please check your settings or "
@@ -172,10 +173,16 @@ void VideoRun::Cancel() {
     if (writing_) {
         // The control removes the partial file and reports nothing more. The
         // task was abandoned, not converted: the run ends as cancelled
-        // without reporting the task as finished.
+        // without reporting the task as finished. Only a write that had
+        // already put its file in place (its report still on the way) counts
+        // as done.
         writing_ = false;
         media_.AbortWrite();
-        Abandon();
+        const auto now = batch::FileIdentity(outputFile_);
+        if (now && now != earlierOutput_)
+            EndOfTask();
+        else
+            Abandon();
     }
     // Otherwise a failed task's end is queued and ends the run.
 }

@@ -14,10 +14,13 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -185,6 +188,55 @@ TEST_F(VideoTaskList, ACancelledWriteIsCancelledNeverDone) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, kCancelled);
     EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"good(NEW).AVI"});
+}
+
+// A cancel that comes after the write has put its file in place, while the
+// control's report of the end is still on its way: that task is done, not
+// cancelled, and its output stays.
+TEST_F(VideoTaskList, ACancelAfterTheFileIsInPlaceCountsTheTaskDone) {
+    QFile::copy(in + "/good.avi", in + "/second.avi");
+    CVideoPage page;
+    {
+        FileAnswers chooser{in + "/good.avi", in + "/second.avi", in + "/good.avi"};
+        DialogScript script;
+        script.settings = [](D& d) {
+            Avi(d);
+            d.OnOK();
+        };
+        for (int i = 0; i < 3; ++i)
+            page.OnAddFile();
+        ASSERT_EQ(page.List()->topLevelItemCount(), 3);
+    }
+    std::vector<std::pair<int, bool>> finished;
+    QObject::connect(&page.Run(), &VideoRun::TaskFinished,
+                     [&](int index, bool ok) { finished.emplace_back(index, ok); });
+    const QString second = out + "/second(NEW).AVI";
+    bool inPlace = false;
+    QObject::connect(&page.Run(), &VideoRun::TaskProgress, [&](int index, int percent) {
+        if (index != 1 || percent != 0)
+            return;
+        // The user-interface thread is held here, so the control's reports
+        // wait in its queue while the file is finished.
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFileInfo::exists(second) && clock.elapsed() < 30000)
+            QThread::msleep(10);
+        inPlace = QFileInfo::exists(second);
+        page.OnCancel();
+    });
+    MessageRecorder messages;
+    ShellRecorder shell;
+    RunPage(page);
+    ASSERT_TRUE(inPlace);
+    EXPECT_EQ(finished, (std::vector<std::pair<int, bool>>{{0, true}, {1, true}}));
+    EXPECT_EQ(Status(page, 0), "done");
+    EXPECT_EQ(Status(page, 1), "done");
+    EXPECT_EQ(Status(page, 2), "cancelled");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, kCancelled);
+    QStringList outputs = QDir(out).entryList(QDir::Files | QDir::Hidden);
+    outputs.sort();
+    EXPECT_EQ(outputs, (QStringList{"good(NEW).AVI", "second(NEW).AVI"}));
 }
 
 } // namespace
