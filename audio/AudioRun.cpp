@@ -80,13 +80,15 @@ void AudioRun::Start(const AudioTaskTable& table, const QString& outputFolder) {
     writing_ = false;
     run_.clear();
     QStringList sources;
+    QList<int> taskSlots;
     for (int slot = 0; slot < table.SlotCount(); ++slot) {
         if (table[slot].IsEmpty())
             continue;
         run_.push_back(table[slot]);
+        taskSlots << slot;
         sources << table[slot].sourcePath;
     }
-    Begin(static_cast<int>(run_.size()), outputFolder, sources);
+    Begin(taskSlots, outputFolder, sources);
 }
 
 void AudioRun::StartTask(int index) {

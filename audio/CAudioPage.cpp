@@ -4,6 +4,7 @@
 #include "CAudioSettingsDlg.h"
 #include "CFolderChooser.h"
 #include "Controls.h"
+#include "DroppedFiles.h"
 #include "FolderPath.h"
 #include "Icons.h"
 #include "Look.h"
@@ -80,6 +81,10 @@ CAudioPage::CAudioPage(QWidget* parent) : QWidget(parent) {
     QAction* addFolder = c.addFolder;
 
     run_ = std::make_unique<AudioRun>(media_);
+    toolkit::ShowRunStatus(list_, run_.get());
+    toolkit::AcceptFileDrops(
+        list_, [this] { return add_->isEnabled(); },
+        [this](const QStringList& paths) { OnDropFiles(paths); });
     connect(run_.get(), &AudioRun::TaskStarted, this, [this](int index, int count) {
         batchBar_->setRange(0, count);
         batchBar_->setValue(index);
@@ -146,14 +151,13 @@ void CAudioPage::OnAddFile() {
         AppendRow(table_.SlotCount() - 1);
 }
 
+bool CAudioPage::IsSupportedName(const QString& name) {
+    return batch::HasExtension(name, kSupported) ||
+           batch::HasExtension(name, batch::ModernAudioExtensions());
+}
+
 QStringList CAudioPage::SupportedNamesIn(const QString& folder, bool* overflow) {
-    return batch::NamesIn(
-        folder,
-        [](const QString& name) {
-            return batch::HasExtension(name, kSupported) ||
-                   batch::HasExtension(name, batch::ModernAudioExtensions());
-        },
-        kMaxFolderFiles, overflow);
+    return batch::NamesIn(folder, &CAudioPage::IsSupportedName, kMaxFolderFiles, overflow);
 }
 
 void CAudioPage::OnAddFolder() {
@@ -172,6 +176,10 @@ void CAudioPage::OnAddFolder() {
         batch::ShowNothingToImport(folder);
         return;
     }
+    AddFolderFiles(folder);
+}
+
+void CAudioPage::AddFolderFiles(const QString& folder) {
     CAudioSettingsDlg dlg(media_, table_, folderFiles_, this);
     dlg.SetFolderMode(folder);
     if (dlg.DoModal() != QDialog::Accepted)
@@ -179,6 +187,31 @@ void CAudioPage::OnAddFolder() {
     const int first = table_.SlotCount() - dlg.Appended();
     for (int slot = first; slot < table_.SlotCount(); ++slot)
         AppendRow(slot);
+}
+
+void CAudioPage::OnDropFiles(const QStringList& paths) {
+    if (!add_->isEnabled())
+        return;
+    const batch::DropPlan plan =
+        batch::PlanDrop(paths, &CAudioPage::IsSupportedName, kMaxFolderFiles);
+    toolkit::ShowLeftOut(batch::LeftOutText(plan.unsupported));
+    if (plan.IsEmpty()) {
+        if (!plan.emptyFolder.isEmpty() && plan.unsupported == 0)
+            batch::ShowNothingToImport(plan.emptyFolder);
+        return;
+    }
+    if (!plan.singleFile.isEmpty()) {
+        toolkit::WithFileChosen(plan.singleFile, [this] { OnAddFile(); });
+        return;
+    }
+    if (table_.FreeSlots() == 0) {
+        batch::ShowTableFull(0);
+        return;
+    }
+    if (plan.overflow)
+        toolkit::ShowFolderListingCut(kMaxFolderFiles);
+    folderFiles_ = plan.names;
+    AddFolderFiles(plan.folder);
 }
 
 void CAudioPage::OnRemove() {

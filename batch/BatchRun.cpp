@@ -92,13 +92,22 @@ void BatchRun::Cancel() {
 }
 
 void BatchRun::Begin(int count, const QString& outputFolder, const QStringList& sources) {
-    count_ = count;
+    QList<int> taskSlots;
+    for (int i = 0; i < count; ++i)
+        taskSlots << i;
+    Begin(taskSlots, outputFolder, sources);
+}
+
+void BatchRun::Begin(const QList<int>& taskSlots, const QString& outputFolder,
+                     const QStringList& sources) {
+    slots_ = taskSlots;
+    count_ = static_cast<int>(taskSlots.size());
     current_ = 0;
     cancelRequested_ = false;
     currentFailed_ = false;
     outputFolder_ = outputFolder;
     outcome_ = Outcome{};
-    outcome_.total = count;
+    outcome_.total = count_;
     sources_.Clear();
     claimed_.clear();
     for (const QString& s : sources)
@@ -106,6 +115,7 @@ void BatchRun::Begin(int count, const QString& outputFolder, const QStringList& 
     running_ = true;
     noSleep_ = platform::system().Inhibit(QStringLiteral("sleep:idle"), QStringLiteral("Quintrel"),
                                           QStringLiteral("Converting files"));
+    emit RunStarted(slots_);
     if (count_ == 0) {
         Finish(false);
         return;
@@ -144,6 +154,8 @@ void BatchRun::EndOfTask() {
         return;
     const bool ok = !currentFailed_;
     currentFailed_ = false;
+    if (!ok && !outcome_.failures.empty())
+        emit TaskFailed(current_, outcome_.failures.back().reason);
     emit TaskFinished(current_, ok);
     if (cancelRequested_) {
         cancelRequested_ = false;

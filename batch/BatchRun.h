@@ -9,6 +9,7 @@
 #include "Placement.h"
 #include "Services.h"
 
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -67,6 +68,10 @@ public:
     int CurrentIndex() const { return current_; }
     const QString& OutputFolder() const { return outputFolder_; }
     const Outcome& LastOutcome() const { return outcome_; }
+    // The page's table slot of the task at index in the run list.
+    int SlotOf(int index) const {
+        return index >= 0 && index < static_cast<int>(slots_.size()) ? slots_[index] : index;
+    }
 
     // Asks the run to stop at the end of the current step: the step in
     // progress completes, the next task is not started, and Finished reports
@@ -75,12 +80,18 @@ public:
     virtual void Cancel();
 
 signals:
+    // A run of the tasks of taskSlots (table slots, in run order) begins;
+    // sent before the first task starts.
+    void RunStarted(const QList<int>& taskSlots);
     // The task at index (of count) begins.
     void TaskStarted(int index, int count);
     // The current task moved: percent 0..100, or -1 while no measure exists
     // (a busy indication).
     void TaskProgress(int index, int percent);
-    // The task at index has ended, converted or failed.
+    // The task at index failed for reason; TaskFinished(index, false) follows.
+    void TaskFailed(int index, const QString& reason);
+    // The task at index has ended, converted or failed. A task abandoned by
+    // a cancel does not end this way: Finished reports the cancel.
     void TaskFinished(int index, bool ok);
     // The run has ended: the whole list, or a cancel.
     void Finished(const batch::Outcome& outcome);
@@ -89,6 +100,9 @@ protected:
     // Starts a run of count tasks; sources are never written over. The
     // first task starts at once (or Finished is sent when count is 0).
     void Begin(int count, const QString& outputFolder, const QStringList& sources);
+    // The same for the tasks of the given table slots, in run order.
+    void Begin(const QList<int>& taskSlots, const QString& outputFolder,
+               const QStringList& sources);
     // The task at index is to start: the subclass begins its first step.
     virtual void StartTask(int index) = 0;
     // Called once when the run ends in any way: remove temporary files.
@@ -119,6 +133,7 @@ private:
     void Finish(bool cancelled);
 
     int count_ = 0;
+    QList<int> slots_;
     int current_ = 0;
     bool running_ = false;
     bool cancelRequested_ = false;

@@ -3,6 +3,7 @@
 #include "BCMenu.h"
 #include "CFlatButton.h"
 #include "CFolderChooser.h"
+#include "CKSFileDialog.h"
 #include "CSegmentBar.h"
 #include "CShadedList.h"
 #include "Controls.h"
@@ -12,17 +13,21 @@
 #include "Services.h"
 
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace toolkit {
@@ -50,6 +55,108 @@ public:
         return false;
     }
 };
+
+// The local files and folders a drag carries; empty when it carries none.
+QStringList LocalPaths(const QMimeData* mime) {
+    QStringList paths;
+    if (!mime || !mime->hasUrls())
+        return paths;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            paths << url.toLocalFile();
+    return paths;
+}
+
+// Takes file drops on a list's viewport before the list's own item moving
+// sees them.
+class FileDropFilter : public QObject {
+public:
+    FileDropFilter(QObject* parent, std::function<bool()> canAdd,
+                   std::function<void(const QStringList&)> onDrop)
+        : QObject(parent), canAdd_(std::move(canAdd)), onDrop_(std::move(onDrop)) {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (canAdd_() && !LocalPaths(drag->mimeData()).isEmpty())
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        }
+        case QEvent::DragLeave:
+            return true;
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QStringList paths = LocalPaths(drop->mimeData());
+            if (!canAdd_() || paths.isEmpty()) {
+                drop->ignore();
+                return true;
+            }
+            drop->acceptProposedAction();
+            // The source of the drag waits for the drop to end; the dialogs
+            // run after it.
+            QMetaObject::invokeMethod(
+                this, [this, paths] { onDrop_(paths); }, Qt::QueuedConnection);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    std::function<bool()> canAdd_;
+    std::function<void(const QStringList&)> onDrop_;
+};
+
+constexpr int kStateRole = Qt::UserRole + 1;
+
+// Stands in for the chooser service while alive: answers the first file
+// chooser for a file to open with a path given beforehand, and hands
+// everything else to the service it replaced.
+class FileChosen : public platform::Choosers {
+public:
+    explicit FileChosen(const QString& path) : path_(path), previous_(platform::Install(this)) {}
+    ~FileChosen() override { platform::Install(previous_); }
+
+    int RunFolderChooser(CFolderChooser& chooser) override {
+        Passed passed(this);
+        return platform::choosers().RunFolderChooser(chooser);
+    }
+    int RunFileDialog(CKSFileDialog& dialog) override {
+        if (!answered_ && dialog.IsOpenDialog()) {
+            answered_ = true;
+            dialog.SetPathName(path_);
+            return 1;
+        }
+        Passed passed(this);
+        return platform::choosers().RunFileDialog(dialog);
+    }
+
+private:
+    // The replaced service answers while this lives.
+    struct Passed {
+        FileChosen* self;
+        explicit Passed(FileChosen* s) : self(s) { platform::Install(self->previous_); }
+        ~Passed() { platform::Install(self); }
+    };
+
+    QString path_;
+    platform::Choosers* previous_;
+    bool answered_ = false;
+};
+
+QTreeWidgetItem* RowOfSlot(const QTreeWidget* list, int slot) {
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = list->topLevelItem(row);
+        if (item->data(0, Qt::UserRole).toInt() == slot)
+            return item;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -82,7 +189,8 @@ TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSetup& setup) {
     for (QPushButton* b : {c.remove, c.start, c.cancel})
         b->setAutoDefault(false);
 
-    c.list = TaskList(setup.headers, setup.columnWidths, page);
+    c.list = TaskList(QStringList(setup.headers) << kStatusHeader,
+                      QList<int>(setup.columnWidths) << kStatusWidth, page);
     Name(c.list, kIdList, QStringLiteral("Task list"));
     // Delete in the list does what Remove does, and nothing while Remove is
     // disabled.
@@ -184,9 +292,72 @@ void AppendRow(QTreeWidget* list, const QStringList& columns, int slot, const QS
     if (!tip.isEmpty())
         for (int c = 0; c < columns.size(); ++c)
             item->setToolTip(c, tip);
+    const int status = StatusColumn(list);
+    if (status >= columns.size()) {
+        item->setText(status, TaskStateText(TaskState::Waiting));
+        item->setData(status, kStateRole, static_cast<int>(TaskState::Waiting));
+    }
     list->setUpdatesEnabled(false);
     list->addTopLevelItem(item);
     list->setUpdatesEnabled(true);
+}
+
+QString TaskStateText(TaskState state, int percent) {
+    switch (state) {
+    case TaskState::Waiting:
+        return QStringLiteral("waiting");
+    case TaskState::Converting:
+        return percent < 0 ? QStringLiteral("converting")
+                           : QStringLiteral("converting (%1%)").arg(std::min(percent, 100));
+    case TaskState::Done:
+        return QStringLiteral("done");
+    case TaskState::Failed:
+        return QStringLiteral("failed");
+    case TaskState::Cancelled:
+        return QStringLiteral("cancelled");
+    }
+    return {};
+}
+
+int StatusColumn(const QTreeWidget* list) {
+    return list->columnCount() - 1;
+}
+
+void SetTaskState(QTreeWidget* list, int slot, TaskState state, int percent,
+                  const QString& reason) {
+    QTreeWidgetItem* item = RowOfSlot(list, slot);
+    if (!item)
+        return;
+    const int column = StatusColumn(list);
+    const QString text = TaskStateText(state, percent);
+    if (item->text(column) != text)
+        item->setText(column, text);
+    item->setData(column, kStateRole, static_cast<int>(state));
+    item->setToolTip(column, state == TaskState::Failed ? reason : QString());
+}
+
+TaskState TaskStateOf(const QTreeWidget* list, int slot) {
+    const QTreeWidgetItem* item = RowOfSlot(list, slot);
+    if (!item)
+        return TaskState::Waiting;
+    return static_cast<TaskState>(item->data(StatusColumn(list), kStateRole).toInt());
+}
+
+void AcceptFileDrops(QTreeWidget* list, const std::function<bool()>& canAdd,
+                     const std::function<void(const QStringList& paths)>& onDrop) {
+    list->setAcceptDrops(true);
+    list->viewport()->setAcceptDrops(true);
+    list->viewport()->installEventFilter(new FileDropFilter(list, canAdd, onDrop));
+}
+
+void WithFileChosen(const QString& path, const std::function<void()>& run) {
+    FileChosen chosen(path);
+    run();
+}
+
+void ShowLeftOut(const QString& text) {
+    if (!text.isEmpty())
+        platform::messages().Show(text, QString(), platform::Icon::Information);
 }
 
 void BrowseOutputFolder(QLineEdit* output, QWidget* parent) {

@@ -6,6 +6,7 @@
 // name; labels are buddies of their controls for keyboard access.
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -21,6 +22,11 @@ class QTreeWidget;
 class QWidget;
 
 namespace toolkit {
+
+// Each task list ends with a status column of its own, after the columns a
+// page asks for.
+inline const QString kStatusHeader = QStringLiteral("Status");
+inline constexpr int kStatusWidth = 110;
 
 struct TaskPageSetup {
     // The menu resource whose first pop-up the add button shows (see
@@ -81,8 +87,72 @@ void ShowCurrentTaskShare(QProgressBar* batchBar, int percent);
 void RemoveSelectedRows(QTreeWidget* list, const std::function<void(int slot)>& removeSlot);
 // The slot of the first selected row, -1 when none is selected.
 int FirstSelectedSlot(QTreeWidget* list);
-// Appends a row carrying its slot; tip is shown over every column.
+// Appends a row carrying its slot; tip is shown over every column. The
+// row's status is waiting.
 void AppendRow(QTreeWidget* list, const QStringList& columns, int slot, const QString& tip = {});
+
+// A task's state as its row's status column shows it. The text is the
+// cell's own text, so assistive technology reads it; a failure's reason is
+// the cell's tooltip.
+enum class TaskState { Waiting, Converting, Done, Failed, Cancelled };
+// "waiting", "converting (42%)" (or "converting" while it cannot be
+// measured: percent < 0), "done", "failed", "cancelled".
+QString TaskStateText(TaskState state, int percent = -1);
+// The status column of a task list: its last.
+int StatusColumn(const QTreeWidget* list);
+// Shows state on the row carrying slot (nothing when there is none).
+void SetTaskState(QTreeWidget* list, int slot, TaskState state, int percent = -1,
+                  const QString& reason = {});
+// The state shown on the row carrying slot; Waiting when there is none.
+TaskState TaskStateOf(const QTreeWidget* list, int slot);
+
+// Follows a run's reports in list's status column: the tasks of a run are
+// waiting when it starts, converting (with their percent) in turn, then
+// done or failed; the tasks a cancel left unfinished become cancelled. The
+// states stay until the next run. Run is a batch::BatchRun.
+template <class Run> void ShowRunStatus(QTreeWidget* list, Run* run) {
+    QObject::connect(run, &Run::RunStarted, list, [list](const QList<int>& taskSlots) {
+        for (int slot : taskSlots)
+            SetTaskState(list, slot, TaskState::Waiting);
+    });
+    QObject::connect(run, &Run::TaskStarted, list, [list, run](int index, int) {
+        SetTaskState(list, run->SlotOf(index), TaskState::Converting, 0);
+    });
+    QObject::connect(run, &Run::TaskProgress, list, [list, run](int index, int percent) {
+        SetTaskState(list, run->SlotOf(index), TaskState::Converting, percent);
+    });
+    QObject::connect(run, &Run::TaskFailed, list, [list, run](int index, const QString& reason) {
+        SetTaskState(list, run->SlotOf(index), TaskState::Failed, -1, reason);
+    });
+    QObject::connect(run, &Run::TaskFinished, list, [list, run](int index, bool ok) {
+        if (ok)
+            SetTaskState(list, run->SlotOf(index), TaskState::Done);
+    });
+    QObject::connect(run, &Run::Finished, list, [list, run] {
+        if (!run->LastOutcome().cancelled)
+            return;
+        for (int i = 0; i < run->RunCount(); ++i) {
+            const int slot = run->SlotOf(i);
+            const TaskState state = TaskStateOf(list, slot);
+            if (state == TaskState::Waiting || state == TaskState::Converting)
+                SetTaskState(list, slot, TaskState::Cancelled);
+        }
+    });
+}
+
+// Files and folders dropped onto the list: while canAdd() holds, drops of
+// local files and folders are taken and their paths handed to onDrop, in the
+// order dropped, once the drop itself has ended (so onDrop may run dialogs).
+// Other drops are refused.
+void AcceptFileDrops(QTreeWidget* list, const std::function<bool()>& canAdd,
+                     const std::function<void(const QStringList& paths)>& onDrop);
+// The one-line message about dropped files that were left out.
+void ShowLeftOut(const QString& text);
+// Runs run with the first chooser for a file to open answered at once with
+// path, as though the person had picked it there: a dropped file goes
+// through the same settings dialog as one added with Add. Other choosers
+// are shown as usual.
+void WithFileChosen(const QString& path, const std::function<void()>& run);
 // The output folder's Browse: a chosen folder replaces the box's text.
 void BrowseOutputFolder(QLineEdit* output, QWidget* parent);
 // Asks for a folder whose supported files are imported and checks it; empty

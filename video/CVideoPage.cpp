@@ -1,6 +1,7 @@
 #include "CVideoPage.h"
 
 #include "CVideoSettingsDlg.h"
+#include "DroppedFiles.h"
 #include "FolderPath.h"
 #include "Icons.h"
 #include "Look.h"
@@ -59,6 +60,10 @@ CVideoPage::CVideoPage(QWidget* parent) : QWidget(parent) {
     const toolkit::TaskPageControls& c = controls_;
 
     run_ = std::make_unique<VideoRun>(media_);
+    toolkit::ShowRunStatus(c.list, run_.get());
+    toolkit::AcceptFileDrops(
+        c.list, [this] { return controls_.add->isEnabled(); },
+        [this](const QStringList& paths) { OnDropFiles(paths); });
     connect(run_.get(), &VideoRun::TaskStarted, this, [this](int index, int count) {
         controls_.batchBar->setRange(0, count);
         controls_.batchBar->setValue(index);
@@ -126,14 +131,13 @@ void CVideoPage::OnAddFile() {
         AppendRow(table_.SlotCount() - 1);
 }
 
+bool CVideoPage::IsSupportedName(const QString& name) {
+    return batch::HasExtension(name, VideoFolderExtensions()) ||
+           batch::HasExtension(name, batch::ModernVideoExtensions());
+}
+
 QStringList CVideoPage::SupportedNamesIn(const QString& folder, bool* overflow) {
-    return batch::NamesIn(
-        folder,
-        [](const QString& name) {
-            return batch::HasExtension(name, VideoFolderExtensions()) ||
-                   batch::HasExtension(name, batch::ModernVideoExtensions());
-        },
-        kMaxFolderFiles, overflow);
+    return batch::NamesIn(folder, &CVideoPage::IsSupportedName, kMaxFolderFiles, overflow);
 }
 
 void CVideoPage::OnAddFolder() {
@@ -152,6 +156,10 @@ void CVideoPage::OnAddFolder() {
         batch::ShowNothingToImport(folder);
         return;
     }
+    AddFolderFiles(folder);
+}
+
+void CVideoPage::AddFolderFiles(const QString& folder) {
     const QString first = (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) +
                           folderFiles_.first();
     CVideoSettingsDlg dlg(media_, table_, folderFiles_, this);
@@ -161,6 +169,31 @@ void CVideoPage::OnAddFolder() {
     const int firstSlot = table_.SlotCount() - dlg.Appended();
     for (int slot = firstSlot; slot < table_.SlotCount(); ++slot)
         AppendRow(slot);
+}
+
+void CVideoPage::OnDropFiles(const QStringList& paths) {
+    if (!controls_.add->isEnabled())
+        return;
+    const batch::DropPlan plan =
+        batch::PlanDrop(paths, &CVideoPage::IsSupportedName, kMaxFolderFiles);
+    toolkit::ShowLeftOut(batch::LeftOutText(plan.unsupported));
+    if (plan.IsEmpty()) {
+        if (!plan.emptyFolder.isEmpty() && plan.unsupported == 0)
+            batch::ShowNothingToImport(plan.emptyFolder);
+        return;
+    }
+    if (!plan.singleFile.isEmpty()) {
+        toolkit::WithFileChosen(plan.singleFile, [this] { OnAddFile(); });
+        return;
+    }
+    if (table_.FreeSlots() == 0) {
+        batch::ShowTableFull(0);
+        return;
+    }
+    if (plan.overflow)
+        toolkit::ShowFolderListingCut(kMaxFolderFiles);
+    folderFiles_ = plan.names;
+    AddFolderFiles(plan.folder);
 }
 
 void CVideoPage::OnRemove() {

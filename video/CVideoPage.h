@@ -49,6 +49,9 @@ public:
     void OnRemove();
     void OnOpenSource();
     void OnBrowseOutput();
+    // Files and folders dropped onto the task list: added through the
+    // settings dialog like Add (one file) or a folder import (the rest).
+    void OnDropFiles(const QStringList& paths);
     void OnStart();
     void OnCancel();
     // The control's events.
@@ -76,9 +79,13 @@ public:
     // The bare names of a folder's entries with a video extension, at most
     // kMaxFolderFiles; overflow is set when the folder held more.
     static QStringList SupportedNamesIn(const QString& folder, bool* overflow = nullptr);
+    // Whether a file of this name is a source the page takes.
+    static bool IsSupportedName(const QString& name);
 
 private:
     void AppendRow(int slot);
+    // Runs the settings dialog in folder mode for folderFiles_ under folder.
+    void AddFolderFiles(const QString& folder);
     void OnRunFinished(const batch::Outcome& outcome);
 
     toolkit::TaskPageControls controls_;

@@ -41,13 +41,15 @@ void VideoRun::Start(const VideoTaskTable& table, const QString& outputFolder) {
     outputFile_.clear();
     run_.clear();
     QStringList sources;
+    QList<int> taskSlots;
     for (int slot = 0; slot < table.SlotCount(); ++slot) {
         if (table[slot].IsEmpty())
             continue;
         run_.push_back(table[slot]);
+        taskSlots << slot;
         sources << table[slot].sourcePath << table[slot].audioSource;
     }
-    Begin(static_cast<int>(run_.size()), outputFolder, sources);
+    Begin(taskSlots, outputFolder, sources);
 }
 
 void VideoRun::ApplyOutputSettings(CFennick& media, const VideoTask& task) {
@@ -125,6 +127,7 @@ void VideoRun::StartTask(int index) {
     ApplyLogo();
     // The control writes to a temporary name and replaces an earlier output
     // only when the new one is complete.
+    earlierOutput_ = batch::FileIdentity(outputFile_);
     if (!media_.WriteVideoFile(outputFile_)) {
         const QString why = media_.GetLastError();
         return Fail(why.isEmpty() ? QStringLiteral("Save failed! Please check your settings or "
@@ -168,10 +171,18 @@ void VideoRun::Cancel() {
         return;
     BatchRun::Cancel();
     if (writing_) {
-        // The control removes the partial file and reports nothing more.
+        // The control removes the partial file and reports nothing more. The
+        // task was abandoned, not converted: the run ends as cancelled
+        // without reporting the task as finished. Only a write that had
+        // already put its file in place (its report still on the way) counts
+        // as done.
         writing_ = false;
         media_.AbortWrite();
-        EndOfTask();
+        const auto now = batch::FileIdentity(outputFile_);
+        if (now && now != earlierOutput_)
+            EndOfTask();
+        else
+            Abandon();
     }
     // Otherwise a failed task's end is queued and ends the run.
 }

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class VideoRun : public batch::BatchRun {
@@ -55,4 +56,7 @@ private:
     std::vector<VideoTask> run_;
     bool writing_ = false;
     QString outputFile_;
+    // The file at the output name when the write began: a different one
+    // there means the write has completed.
+    std::optional<batch::FileKey> earlierOutput_;
 };

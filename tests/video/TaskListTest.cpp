@@ -1,0 +1,242 @@
+// The video task list beyond its commands: files and folders dropped onto it
+// go through the settings dialog, and its status column follows each run,
+// a cancel included.
+
+#include "CVideoClipDlg.h"
+#include "CVideoPage.h"
+#include "CVideoSettingsDlg.h"
+#include "DropEvents.h"
+#include "Paths.h"
+#include "TaskPage.h"
+#include "VideoTestSupport.h"
+#include "Wait.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace videotest;
+using testing_support::DropFiles;
+using testing_support::MessageRecorder;
+using testing_support::ShellRecorder;
+using D = CVideoSettingsDlg;
+
+namespace {
+
+const QString kCancelled = QStringLiteral("You have cancelled the conversion process by force!");
+
+// AVI with the MPEG-4 picture compressor: quick to write.
+void Avi(D& d) {
+    d.Combo(D::IDC_FORMAT)->setCurrentIndex(kVideoAvi);
+    d.OnFormatChanged();
+    d.Combo(D::IDC_COMPRESSOR)->setCurrentIndex(1);
+    d.OnCompressorChanged();
+    d.Combo(D::IDC_VIDEO_COMPRESSOR)->setCurrentText("MPEG-4 Part 2");
+}
+
+class VideoTaskList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UseRealControl();
+        in = QDir::cleanPath(work.path()) + "/in";
+        out = work.path() + "/out";
+        QDir().mkpath(in);
+        QDir().mkpath(out);
+        MakeVideo(in + "/good.avi", 1);
+    }
+    void TearDown() override { platform::SetInstallDirForTesting({}); }
+
+    static void Drop(CVideoPage& page, const QStringList& paths) {
+        const auto result = DropFiles(page.List()->viewport(), paths);
+        EXPECT_TRUE(result.enterAccepted && result.dropAccepted);
+        QCoreApplication::processEvents();
+    }
+    static QString Status(CVideoPage& page, int row) {
+        const QTreeWidget* list = page.List();
+        return list->topLevelItem(row)->text(toolkit::StatusColumn(list));
+    }
+    void RunPage(CVideoPage& page) {
+        page.OutputEdit()->setText(out);
+        page.OnStart();
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !page.IsRunning(); }, 120000))
+            << "the run did not end";
+    }
+    QTemporaryDir work;
+    QString in, out;
+};
+
+// One file dropped: the settings dialog in single-file mode with the file as
+// its video and sound source, no chooser shown. A folder dropped: folder
+// mode with its supported files, the others counted; the run then shows
+// which converted and why the other failed, and the states stay.
+TEST_F(VideoTaskList, DropsAddThroughTheDialogAndTheRunShowsEachState) {
+    CVideoPage page;
+    FileAnswers chooser; // counts real chooser runs: none is expected
+    DialogScript script;
+    QString source, sound;
+    script.settings = [&](D& d) {
+        source = d.Edit(D::IDC_VIDEO_SOURCE)->text();
+        sound = d.Edit(D::IDC_AUDIO_SOURCE)->text();
+        Avi(d);
+        d.OnOK();
+    };
+    MessageRecorder messages;
+    Drop(page, {in + "/good.avi"});
+    EXPECT_EQ(script.settingsRuns, 1);
+    EXPECT_EQ(source, in + "/good.avi");
+    EXPECT_EQ(sound, in + "/good.avi");
+    EXPECT_EQ(script.clipRuns, 1);
+    EXPECT_TRUE(chooser.asked.empty());
+    ASSERT_EQ(page.List()->topLevelItemCount(), 1);
+    EXPECT_EQ(Status(page, 0), "waiting");
+
+    // A folder holding one more film, a file no decoder takes under a film's
+    // name, and a text file.
+    const QString folder = work.path() + "/more";
+    QDir().mkpath(folder);
+    MakeVideo(folder + "/second.avi", 1);
+    MakeJunk(folder + "/junk.avi");
+    QFile notes(folder + "/notes.txt");
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    Drop(page, {folder});
+    EXPECT_EQ(script.settingsRuns, 2);
+    EXPECT_EQ(source, QDir::cleanPath(folder));
+    ASSERT_EQ(page.List()->topLevelItemCount(), 3);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "1 file was left out because its type is not supported.");
+    int junk = -1;
+    for (int row = 0; row < 3; ++row)
+        if (page.List()->topLevelItem(row)->text(0).endsWith("/junk.avi"))
+            junk = row;
+    ASSERT_GE(junk, 1);
+
+    ShellRecorder shell;
+    RunPage(page);
+    const int column = toolkit::StatusColumn(page.List());
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(Status(page, row), row == junk ? "failed" : "done");
+    }
+    const QString reason = page.List()->topLevelItem(junk)->toolTip(column);
+    EXPECT_FALSE(reason.isEmpty());
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_TRUE(messages.shown[1].text.contains(QDir::cleanPath(folder) + "/junk.avi: " + reason))
+        << messages.shown[1].text.toStdString();
+    QStringList outputs = QDir(out).entryList(QDir::Files);
+    outputs.sort();
+    EXPECT_EQ(outputs, (QStringList{"good(NEW).AVI", "second(NEW).AVI"}));
+}
+
+// Cancel while the second of three tasks is written: the first is done, the
+// second and third cancelled, and the second is never reported finished.
+TEST_F(VideoTaskList, ACancelledWriteIsCancelledNeverDone) {
+    MakeVideo(in + "/long.avi", 8, 160, 120, 25, true);
+    CVideoPage page;
+    {
+        FileAnswers chooser{in + "/good.avi", in + "/long.avi", in + "/good.avi"};
+        DialogScript script;
+        // The long one as a DVD, so its write is still under way at the cancel.
+        int added = 0;
+        script.settings = [&](D& d) {
+            if (added++ == 1) {
+                d.Combo(D::IDC_FORMAT)->setCurrentIndex(kVideoMpg);
+                d.OnFormatChanged();
+                d.Combo(D::IDC_MPEG_QUALITY)->setCurrentIndex(4);
+                d.OnMpegQualityChanged();
+            } else {
+                Avi(d);
+            }
+            d.OnOK();
+        };
+        for (int i = 0; i < 3; ++i)
+            page.OnAddFile();
+        ASSERT_EQ(page.List()->topLevelItemCount(), 3);
+    }
+    std::vector<std::pair<int, bool>> finished;
+    QObject::connect(&page.Run(), &VideoRun::TaskFinished,
+                     [&](int index, bool ok) { finished.emplace_back(index, ok); });
+    bool cancelled = false;
+    QString whileWriting;
+    QObject::connect(&page.Run(), &VideoRun::TaskProgress, [&](int index, int percent) {
+        if (index == 1 && percent > 0 && !cancelled) {
+            cancelled = true;
+            whileWriting = Status(page, 1);
+            QTimer::singleShot(0, page.CancelButton(), [&] { page.CancelButton()->click(); });
+        }
+    });
+    MessageRecorder messages;
+    ShellRecorder shell;
+    RunPage(page);
+    ASSERT_TRUE(cancelled);
+    EXPECT_TRUE(whileWriting.startsWith("converting (")) << whileWriting.toStdString();
+    EXPECT_EQ(finished, (std::vector<std::pair<int, bool>>{{0, true}}));
+    EXPECT_EQ(Status(page, 0), "done");
+    EXPECT_EQ(Status(page, 1), "cancelled");
+    EXPECT_EQ(Status(page, 2), "cancelled");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, kCancelled);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"good(NEW).AVI"});
+}
+
+// A cancel that comes after the write has put its file in place, while the
+// control's report of the end is still on its way: that task is done, not
+// cancelled, and its output stays.
+TEST_F(VideoTaskList, ACancelAfterTheFileIsInPlaceCountsTheTaskDone) {
+    QFile::copy(in + "/good.avi", in + "/second.avi");
+    CVideoPage page;
+    {
+        FileAnswers chooser{in + "/good.avi", in + "/second.avi", in + "/good.avi"};
+        DialogScript script;
+        script.settings = [](D& d) {
+            Avi(d);
+            d.OnOK();
+        };
+        for (int i = 0; i < 3; ++i)
+            page.OnAddFile();
+        ASSERT_EQ(page.List()->topLevelItemCount(), 3);
+    }
+    std::vector<std::pair<int, bool>> finished;
+    QObject::connect(&page.Run(), &VideoRun::TaskFinished,
+                     [&](int index, bool ok) { finished.emplace_back(index, ok); });
+    const QString second = out + "/second(NEW).AVI";
+    bool inPlace = false;
+    QObject::connect(&page.Run(), &VideoRun::TaskProgress, [&](int index, int percent) {
+        if (index != 1 || percent != 0)
+            return;
+        // The user-interface thread is held here, so the control's reports
+        // wait in its queue while the file is finished.
+        QElapsedTimer clock;
+        clock.start();
+        while (!QFileInfo::exists(second) && clock.elapsed() < 30000)
+            QThread::msleep(10);
+        inPlace = QFileInfo::exists(second);
+        page.OnCancel();
+    });
+    MessageRecorder messages;
+    ShellRecorder shell;
+    RunPage(page);
+    ASSERT_TRUE(inPlace);
+    EXPECT_EQ(finished, (std::vector<std::pair<int, bool>>{{0, true}, {1, true}}));
+    EXPECT_EQ(Status(page, 0), "done");
+    EXPECT_EQ(Status(page, 1), "done");
+    EXPECT_EQ(Status(page, 2), "cancelled");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, kCancelled);
+    QStringList outputs = QDir(out).entryList(QDir::Files | QDir::Hidden);
+    outputs.sort();
+    EXPECT_EQ(outputs, (QStringList{"good(NEW).AVI", "second(NEW).AVI"}));
+}
+
+} // namespace
