@@ -46,12 +46,9 @@ CAudioPage::CAudioPage(QWidget* parent) : QWidget(parent) {
     // The add button's menu resource.
     static const bool menuKept = [] {
         toolkit::RegisterMenuResource(
-            IDR_ADD_MENU,
-            toolkit::WriteMenuTemplate({toolkit::MenuPopup(
-                QStringLiteral("Add"),
-                {toolkit::MenuItem(QStringLiteral("Add an audio file..."), ID_ADD_FILE),
-                 toolkit::MenuItem(QStringLiteral("Add all audio files in a folder..."),
-                                   ID_ADD_FOLDER)})}));
+            IDR_ADD_MENU, toolkit::AddMenuTemplate(
+                              QStringLiteral("Add an audio file..."), ID_ADD_FILE,
+                              QStringLiteral("Add all audio files in a folder..."), ID_ADD_FOLDER));
         return true;
     }();
     Q_UNUSED(menuKept);

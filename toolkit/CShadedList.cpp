@@ -199,6 +199,14 @@ void CShadedList::keyPressEvent(QKeyEvent* e) {
             emit RemoveRequested();
         e->accept();
         break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Opens the first selected row as a double-click does; never passed
+        // on to the page or the window around it.
+        if (const QList<QTreeWidgetItem*> selected = selectedItems(); !selected.isEmpty())
+            emit itemDoubleClicked(selected.first(), 0);
+        e->accept();
+        break;
     default:
         QTreeWidget::keyPressEvent(e);
         break;

@@ -7,8 +7,9 @@
 //
 // Keys: the arrows move the selection as in any list; Delete asks for the
 // selected rows to be removed (RemoveRequested, which the task page ties to
-// its Remove button). Enter is left to the page, which ignores it. Rows are
-// read by assistive technology as the stock list's are.
+// its Remove button); Enter opens the first selected row as a double-click
+// does (itemDoubleClicked). Rows are read by assistive technology as the
+// stock list's are.
 
 #include <QHeaderView>
 #include <QTreeWidget>

@@ -10,6 +10,7 @@
 #include "FolderPath.h"
 #include "Icons.h"
 #include "Look.h"
+#include "MenuResources.h"
 #include "Services.h"
 
 #include <QComboBox>
@@ -162,6 +163,12 @@ QTreeWidgetItem* RowOfSlot(const QTreeWidget* list, int slot) {
 
 void IgnoreEnterAndEscape(QWidget* page) {
     page->installEventFilter(new EnterAndEscapeFilter(page));
+}
+
+QByteArray AddMenuTemplate(const QString& fileText, int fileId, const QString& folderText,
+                           int folderId) {
+    return WriteMenuTemplate({MenuPopup(
+        QStringLiteral("Add"), {MenuItem(fileText, fileId), MenuItem(folderText, folderId)})});
 }
 
 TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSetup& setup) {

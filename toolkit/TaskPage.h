@@ -5,6 +5,7 @@
 // bars. Every control keeps its id as its objectName and has an accessible
 // name; labels are buddies of their controls for keyboard access.
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -64,6 +65,11 @@ inline constexpr int kIdTaskBar = 1116;
 inline constexpr int kIdBatchBar = 1117;
 inline constexpr int kIdStart = 1111;
 inline constexpr int kIdCancel = 1115;
+
+// The template of an add menu: one pop-up with the two commands, kept by the
+// pages under their menu resource ids (see MenuResources.h).
+QByteArray AddMenuTemplate(const QString& fileText, int fileId, const QString& folderText,
+                           int folderId);
 
 // Makes the controls on page and lays them out.
 TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSetup& setup);

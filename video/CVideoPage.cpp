@@ -37,12 +37,9 @@ CVideoPage::CVideoPage(QWidget* parent) : QWidget(parent) {
     // The add button's menu resource.
     static const bool menuKept = [] {
         toolkit::RegisterMenuResource(
-            IDR_ADD_MENU,
-            toolkit::WriteMenuTemplate({toolkit::MenuPopup(
-                QStringLiteral("Add"),
-                {toolkit::MenuItem(QStringLiteral("Add a video file..."), ID_ADD_FILE),
-                 toolkit::MenuItem(QStringLiteral("Add all video files in a folder..."),
-                                   ID_ADD_FOLDER)})}));
+            IDR_ADD_MENU, toolkit::AddMenuTemplate(
+                              QStringLiteral("Add a video file..."), ID_ADD_FILE,
+                              QStringLiteral("Add all video files in a folder..."), ID_ADD_FOLDER));
         return true;
     }();
     Q_UNUSED(menuKept);

@@ -121,7 +121,8 @@ void UseRealControl() {
 } // namespace
 
 // Enter and Escape, pressed in every kind of control on every page, neither
-// close the window nor press a button there.
+// close the window nor press a button there; in a task list Enter opens the
+// selected source, as a double-click does, and nothing else.
 TEST(MainWindow, EnterAndEscapeDoNothingOnAnyPage) {
     UseRealControl();
     testing_support::MessageRecorder messages;
@@ -167,7 +168,7 @@ TEST(MainWindow, EnterAndEscapeDoNothingOnAnyPage) {
     EXPECT_EQ(audio->Tasks()[0].sourcePath, task.sourcePath) << "a key removed the task";
     EXPECT_EQ(audio->List()->topLevelItemCount(), 1);
     EXPECT_TRUE(messages.shown.empty()) << messages.shown[0].text.toStdString();
-    EXPECT_TRUE(shell.opened.isEmpty());
+    EXPECT_EQ(shell.opened, QStringList({task.sourcePath, task.sourcePath})); // Return, Enter
 }
 
 // Closing during a conversion asks first; agreeing stops the run and leaves

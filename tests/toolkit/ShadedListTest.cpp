@@ -7,6 +7,7 @@
 #include "CShadedScroll.h"
 #include "CShadedSkin.h"
 #include "Controls.h"
+#include "MenuResources.h"
 #include "TaskPage.h"
 
 #include <QAccessible>
@@ -375,6 +376,11 @@ TEST(ShadedList, KeysMoveTheSelectionAndRemove) {
     TaskPageSetup setup;
     setup.headers = {QStringLiteral("Source"), QStringLiteral("From")};
     setup.columnWidths = {200, 50};
+    setup.menuId = 9200;
+    setup.addFileId = 1;
+    setup.addFolderId = 2;
+    toolkit::RegisterMenuResource(
+        9200, AddMenuTemplate(QStringLiteral("file"), 1, QStringLiteral("folder"), 2));
     const TaskPageControls c = BuildTaskPage(&page, setup);
     QList<int> removed;
     QObject::connect(c.remove, &QPushButton::clicked,

@@ -674,11 +674,8 @@ TEST(StyledTabs, MainWindowLookGivesWhiteTabsGreyLabelsAndSeparators) {
 // The add menu resource a test page's frame loads.
 static void KeepAddMenu(const toolkit::TaskPageSetup& setup) {
     toolkit::RegisterMenuResource(
-        setup.menuId,
-        toolkit::WriteMenuTemplate({toolkit::MenuPopup(
-            QStringLiteral("Add"),
-            {toolkit::MenuItem(QStringLiteral("Add a &file"), setup.addFileId),
-             toolkit::MenuItem(QStringLiteral("Add a f&older"), setup.addFolderId)})}));
+        setup.menuId, toolkit::AddMenuTemplate(QStringLiteral("Add a &file"), setup.addFileId,
+                                               QStringLiteral("Add a f&older"), setup.addFolderId));
 }
 
 TEST(TaskPageFrame, AddButtonDropsItsFlatMenuAndBarsAreSegmented) {
