@@ -60,6 +60,10 @@ struct WritePlan {
     bool silenceWithoutAudio = false; // write silence when no sound is found
     VideoSettings video;
     AudioSettings audio;
+    // Frames queued between the thread that decodes and filters and the one
+    // that encodes and muxes; 0: all of it on the calling thread, one step
+    // after the other.
+    int encodeQueue = 4;
 };
 
 struct WriteHooks {
@@ -78,7 +82,9 @@ struct WriteHooks {
     std::mutex* commitLock = nullptr;
 };
 
-// Runs the write on the calling thread. False with a reason on failure or
+// Runs the write on the calling thread, with a second thread of its own for
+// encoding and muxing (see WritePlan::encodeQueue), ended before this
+// returns. False with a reason on failure or
 // abort; the output is then left as it was before (no partial file). An
 // output that exists and is not a regular file is refused, and so is a video
 // write from a source none of whose pictures can be decoded.
