@@ -432,7 +432,9 @@ void Writer::SetUpVideo() {
     vgraph_ = avfilter_graph_alloc();
     if (!vgraph_)
         Fail("out of memory");
-    vgraph_->nb_threads = 1;
+    // The scaler works in slices, one thread for each core; the rest of the
+    // chain is cheap.
+    vgraph_->nb_threads = 0;
     char args[512];
     const AVRational sar =
         dec->sample_aspect_ratio.num > 0 ? dec->sample_aspect_ratio : AVRational{1, 1};
