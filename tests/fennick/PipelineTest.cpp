@@ -141,6 +141,10 @@ TEST(FennickPipeline, SameOutputAsOneThread) {
         {"avi-mpeg4", VideoPlanOf(VideoOutput::Avi, "mpeg4"), false},
         {"avi-msmpeg4v2", VideoPlanOf(VideoOutput::Avi, "msmpeg4v2"), false},
         {"avi-raw", VideoPlanOf(VideoOutput::Avi), false}, // converted to BGR before encoding
+        // Encoders with threads of their own: frames in parallel for these.
+        {"avi-mjpeg", VideoPlanOf(VideoOutput::Avi, "mjpeg"), false},
+        {"avi-huffyuv", VideoPlanOf(VideoOutput::Avi, "huffyuv"), true},
+        {"avi-ffv1", VideoPlanOf(VideoOutput::Avi, "ffv1"), true},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
@@ -159,8 +163,8 @@ TEST(FennickPipeline, SameOutputAsOneThread) {
 
         if (c.lossless) {
             const QByteArray bytes = Bytes(piped);
-            EXPECT_GT(bytes.size(), 2.4 * 44100 * 4);
-            EXPECT_TRUE(bytes == Bytes(one)) << "the sound differs";
+            EXPECT_GT(bytes.size(), 400000);
+            EXPECT_TRUE(bytes == Bytes(one)) << "the files differ";
             continue;
         }
         const QByteArray packets = Packets(piped);
