@@ -19,8 +19,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <mutex>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -231,6 +233,33 @@ TEST(FennickPipeline, AbortEndsTheWriteWithinItsBoundAndLeavesNothing) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(error, "aborted");
     EXPECT_TRUE(temporary.empty()) << temporary;
+    EXPECT_TRUE(
+        QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST(FennickPipeline, AFailedWriteOnTheEncodingThreadEndsTheWrite) {
+    // The file size limit makes the muxer's writes fail part way: the reason
+    // crosses over to the caller, the decoding side stops, nothing is left.
+    WritePlan plan = VideoPlanOf(VideoOutput::DvdPal);
+    QTemporaryDir dir;
+    plan.output = Path(dir.filePath(QStringLiteral("dvd.mpg")));
+    std::atomic<bool> abort{false};
+    std::mutex commit;
+    WriteHooks hooks;
+    hooks.abort = &abort;
+    hooks.commitLock = &commit;
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 200000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    const bool ok = RunWrite(plan, hooks, error);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
     EXPECT_TRUE(
         QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
