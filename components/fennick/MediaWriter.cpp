@@ -426,8 +426,10 @@ void Writer::SetUpVideo() {
     vst_->avg_frame_rate = rate;
     vst_->sample_aspect_ratio = venc_->sample_aspect_ratio;
 
-    // The graph: frame rate first (so dropped frames are never scaled), then
-    // the fit, ending in 4:2:0 where the picture is laid over.
+    // The graph: the fit, ending in 4:2:0 where the picture is laid over,
+    // and the frame rate before it where the rate drops frames (so they are
+    // never scaled) and after it where the rate repeats them (so each
+    // picture is scaled once). The frames that come out are the same.
     const AVCodecContext* dec = vsrc_->dec;
     vgraph_ = avfilter_graph_alloc();
     if (!vgraph_)
@@ -453,8 +455,12 @@ void Writer::SetUpVideo() {
     encPixIsWorking_ = pix == work;
     std::string chain;
     char buf[512];
-    std::snprintf(buf, sizeof buf, "fps=fps=%d/%d:round=near,", rate.num, rate.den);
-    chain += buf;
+    char fps[64];
+    std::snprintf(fps, sizeof fps, "fps=fps=%d/%d:round=near", rate.num, rate.den);
+    const bool repeats =
+        dec->framerate.num > 0 && dec->framerate.den > 0 && av_cmp_q(rate, dec->framerate) > 0;
+    if (!repeats)
+        (chain += fps) += ',';
     // The fit is worked out on the shapes the pictures are shown in: the
     // source's pixels and the output's need not be square (disc formats).
     const int fit = plan_.videoIn->fit;
@@ -491,6 +497,8 @@ void Writer::SetUpVideo() {
     chain += buf;
     chain += "format=pix_fmts=";
     chain += av_get_pix_fmt_name(work);
+    if (repeats)
+        (chain += ',') += fps;
 
     AVFilterInOut* outputs = avfilter_inout_alloc();
     AVFilterInOut* inputs = avfilter_inout_alloc();
