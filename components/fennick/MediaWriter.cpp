@@ -290,8 +290,10 @@ private:
     std::mutex queueMutex_;
     std::condition_variable queueCv_;
     std::deque<EncodeJob> queue_; // under queueMutex_
-    bool queueClosed_ = false;    // under queueMutex_: nothing more comes
-    std::string encoderError_;    // under queueMutex_
+    // How many of them are for each stream, under queueMutex_.
+    std::size_t vqueued_ = 0, aqueued_ = 0;
+    bool queueClosed_ = false; // under queueMutex_: nothing more comes
+    std::string encoderError_; // under queueMutex_
     std::atomic<bool> encoderFailed_{false}, stopEncoder_{false};
     // What the encoders have been given, for the progress reports.
     std::atomic<std::int64_t> vencoded_{0}, aencoded_{0};
@@ -300,6 +302,10 @@ private:
 
 // How long a wait on the queue sleeps before it looks at the abort again.
 constexpr std::chrono::milliseconds kQueuePoll{20};
+// Blocks of sound are small and many: the queue holds this many of them for
+// each picture it may hold, so that the threads do not take turns at every
+// block.
+constexpr std::size_t kSoundPerPicture = 16;
 
 void Writer::OpenInputs() {
     const std::atomic<bool>* abort = hooks_.abort;
@@ -940,18 +946,25 @@ void Writer::Submit(AVCodecContext* enc, AVStream* st, FramePtr frame) {
         Encode(enc, st, frame.get());
         return;
     }
+    const bool video = enc == venc_;
     const std::size_t depth = static_cast<std::size_t>(std::max(1, plan_.encodeQueue));
+    const std::size_t limit = video ? depth : depth * kSoundPerPicture;
     std::unique_lock lock(queueMutex_);
-    // The encoder takes the next frame, fails, or the write is aborted: the
-    // abort is looked at between bounded waits, as nothing wakes this on it.
-    while (queue_.size() >= depth && !encoderFailed_.load()) {
-        if (Aborted())
-            Fail("aborted");
-        queueCv_.wait_for(lock, kQueuePoll);
+    std::size_t& queued = video ? vqueued_ : aqueued_;
+    // When the stream's share is full, wait until the encoder has taken half
+    // of it (or fails, or the write is aborted: the abort is looked at
+    // between bounded waits, as nothing wakes this on it).
+    if (queued >= limit) {
+        while (queued > limit / 2 && !encoderFailed_.load()) {
+            if (Aborted())
+                Fail("aborted");
+            queueCv_.wait_for(lock, kQueuePoll);
+        }
     }
     if (encoderFailed_.load())
         Fail(encoderError_);
     queue_.push_back({enc, st, std::move(frame)});
+    ++queued;
     lock.unlock();
     queueCv_.notify_all();
 }
@@ -981,6 +994,7 @@ void Writer::EncoderLoop() {
                     return; // stopped, or all of it encoded
                 job = std::move(queue_.front());
                 queue_.pop_front();
+                --(job.enc == venc_ ? vqueued_ : aqueued_);
             }
             queueCv_.notify_all();
             if (Aborted())
