@@ -5,20 +5,27 @@ program doing the same codec work on the same input, in the same run.
 Usage: bench/fennick/bench.py [--cli build/bin/fennick-cli] [--runs 5] [--keep DIR]
 
 Inputs are made here with ffmpeg: a 10-minute MP3 (tones over noise) and a 60-second
-640x480 MPEG-4 video with MP3 sound. Each case prints the ratio of wall times (best of
-the runs, taken in turn) and of peak resident memory, ours over ffmpeg's; CPU time
-(user + system) is printed beside them for reference. Goals: every time ratio at
-most 1.10, every memory ratio at most 1.5; exits 1 when a goal is missed.
+640x480 MPEG-4 video with MP3 sound. The two programs run in turn, N times each; each
+case prints the ratio of wall times, ours over ffmpeg's, of the best runs and of the
+median runs, and the ratio of peak resident memory (the largest of the runs); CPU time
+(user + system, best runs) is printed beside them for reference. The time goal is per
+case: 0.75 where our writes encode on a second thread and the ffmpeg program has one
+for decoding, filtering and an encoder without threads of its own (WMV, MS-MPEG-4),
+1.00 elsewhere; memory at most 1.5 everywhere. The best-run ratio is held to the goal;
+exits 1 when a goal is missed. The load average is printed at the start and the end:
+other work on the machine shows in the medians first.
 """
 import argparse
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
-TIME_GOAL = 1.10
+PIPELINE_GOAL = 0.75
+TIME_GOAL = 1.00
 MEMORY_GOAL = 1.5
 
 
@@ -57,29 +64,48 @@ def make_inputs(work):
 def cases(cli, music, video, out):
     o = lambda name: os.path.join(out, name)
     ff = ["ffmpeg", "-nostdin", "-v", "error", "-y"]
+    # (name, ours, ffmpeg's, time goal)
     return [
         ("WAV from a 10-minute MP3",
          [cli, "wave", music, o("a.wav"), "2", "44100", "2"],
-         ff + ["-i", music, "-vn", "-ac", "2", "-ar", "44100", "-c:a", "pcm_s16le", o("b.wav")]),
+         ff + ["-i", music, "-vn", "-ac", "2", "-ar", "44100", "-c:a", "pcm_s16le", o("b.wav")],
+         TIME_GOAL),
         ("WMA 128 kbit/s",
          [cli, "wma", music, o("a.wma"), "6"],
          ff + ["-i", music, "-vn", "-ac", "2", "-ar", "44100", "-c:a", "wmav2", "-b:a", "128k",
-               "-f", "asf", o("b.wma")]),
+               "-f", "asf", o("b.wma")],
+         TIME_GOAL),
         ("VCD PAL",
          [cli, "video", video, o("a_vcd.mpg"), "0", "--fit", "0"],
-         ff + ["-i", video, "-target", "pal-vcd", o("b_vcd.mpg")]),
+         ff + ["-i", video, "-target", "pal-vcd", o("b_vcd.mpg")],
+         TIME_GOAL),
         ("DVD PAL",
          [cli, "video", video, o("a_dvd.mpg"), "4", "--fit", "0"],
-         ff + ["-i", video, "-target", "pal-dvd", o("b_dvd.mpg")]),
-        ("WMV 1 Mbit/s",
+         ff + ["-i", video, "-target", "pal-dvd", o("b_dvd.mpg")],
+         TIME_GOAL),
+        ("WMV 320x240 1 Mbit/s",
          [cli, "video", video, o("a.wmv"), "8", "--profile", "12", "--fit", "0"],
          ff + ["-i", video, "-s", "320x240", "-r", "30", "-c:v", "wmv2", "-b:v", "936k", "-g", "180",
-               "-c:a", "wmav2", "-b:a", "64k", "-ar", "44100", "-ac", "2", "-f", "asf", o("b.wmv")]),
+               "-c:a", "wmav2", "-b:a", "64k", "-ar", "44100", "-ac", "2", "-f", "asf", o("b.wmv")],
+         PIPELINE_GOAL),
+        ("WMV 640x480 2 Mbit/s",
+         [cli, "video", video, o("a640.wmv"), "8", "--profile", "10", "--fit", "0"],
+         ff + ["-i", video, "-s", "640x480", "-r", "30", "-c:v", "wmv2", "-b:v", "1872k", "-g", "180",
+               "-c:a", "wmav2", "-b:a", "128k", "-ar", "44100", "-ac", "2", "-f", "asf",
+               o("b640.wmv")],
+         PIPELINE_GOAL),
+        ("AVI with MS-MPEG-4 v2",
+         [cli, "video", video, o("a_ms.avi"), "7", "--width", "640", "--height", "480", "--fps",
+          "25", "--vcodec", "1", "--fit", "0"],
+         ff + ["-i", video, "-s", "640x480", "-r", "25", "-c:v", "msmpeg4v2", "-q:v", "4",
+               "-c:a", "pcm_s16le", "-ac", "2", o("b_ms.avi")],
+         PIPELINE_GOAL),
         ("AVI with MPEG-4",
          [cli, "video", video, o("a.avi"), "7", "--width", "640", "--height", "480", "--fps", "25",
           "--vcodec", "0", "--fit", "0"],
          ff + ["-i", video, "-s", "640x480", "-r", "25", "-c:v", "mpeg4", "-q:v", "4",
-               "-c:a", "pcm_s16le", "-ac", "2", o("b.avi")]),
+               "-c:a", "pcm_s16le", "-ac", "2", o("b.avi")],
+         TIME_GOAL),
     ]
 
 
@@ -104,9 +130,11 @@ def main():
         print("making inputs...", flush=True)
         music, video = make_inputs(work)
         missed = False
-        print(f"{'case':28} {'ours s':>8} {'ffmpeg s':>9} {'time':>6} {'cpu':>6} "
-              f"{'ours MB':>8} {'ffmpeg MB':>9} {'memory':>7}")
-        for name, ours, theirs in cases(args.cli, music, video, work):
+        print(f"{os.cpu_count()} cores, load average {os.getloadavg()[0]:.2f}; best and median of "
+              f"{args.runs} runs each, taken in turn")
+        print(f"{'case':24} {'ours s':>7} {'ffmpeg s':>8} {'best':>5} {'median':>6} {'goal':>5} "
+              f"{'cpu':>5} {'ours MB':>8} {'ffmpeg MB':>9} {'memory':>6}")
+        for name, ours, theirs, goal in cases(args.cli, music, video, work):
             runs = {"ours": [], "theirs": []}
             # Interleaved, so both see the same state of the machine.
             for _ in range(args.runs):
@@ -114,14 +142,17 @@ def main():
                     runs[label].append(measure(cmd, env))
             best = {label: (min(r[0] for r in rs), max(r[1] for r in rs), min(r[2] for r in rs))
                     for label, rs in runs.items()}
+            median = {label: statistics.median(r[0] for r in rs) for label, rs in runs.items()}
             t = best["ours"][0] / best["theirs"][0]
+            tm = median["ours"] / median["theirs"]
             m = best["ours"][1] / best["theirs"][1]
             c = best["ours"][2] / best["theirs"][2]
-            flag = "" if t <= TIME_GOAL and m <= MEMORY_GOAL else "  <- goal missed"
+            flag = "" if t <= goal and m <= MEMORY_GOAL else "  <- goal missed"
             missed = missed or bool(flag)
-            print(f"{name:28} {best['ours'][0]:8.2f} {best['theirs'][0]:9.2f} {t:6.2f} {c:6.2f} "
-                  f"{best['ours'][1] / 1024:8.1f} {best['theirs'][1] / 1024:9.1f} {m:7.2f}{flag}",
-                  flush=True)
+            print(f"{name:24} {best['ours'][0]:7.2f} {best['theirs'][0]:8.2f} {t:5.2f} {tm:6.2f} "
+                  f"{goal:5.2f} {c:5.2f} {best['ours'][1] / 1024:8.1f} "
+                  f"{best['theirs'][1] / 1024:9.1f} {m:6.2f}{flag}", flush=True)
+        print(f"load average at the end {os.getloadavg()[0]:.2f}")
         return 1 if missed else 0
     finally:
         if not args.keep:

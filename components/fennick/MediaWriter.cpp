@@ -7,9 +7,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 extern "C" {
@@ -234,7 +238,16 @@ private:
     void EmitAudio(AVFrame* frame);
     void EmitSilence(int samples);
     // ---- encoding ------------------------------------------------------------
+    // Hands a frame over to be encoded (null: the end of its stream), through
+    // the queue to the encoding thread when there is one.
+    void Submit(AVCodecContext* enc, AVStream* st, FramePtr frame);
     void Encode(AVCodecContext* enc, AVStream* st, AVFrame* frame);
+    void StartEncoder();
+    void EncoderLoop();
+    void EncoderFailed(std::string what);
+    void CheckEncoder();
+    void FinishEncoder();
+    void StopEncoder();
     void Progress(bool force);
     void Cleanup();
 
@@ -254,7 +267,9 @@ private:
     AVFilterContext* vin_ = nullptr;
     AVFilterContext* vout_ = nullptr;
     SwsContext* sws_ = nullptr;
-    FramePtr vconv_, vlast_, vheld_;
+    FramePtr vlast_, vheld_;
+    AVPixelFormat convPix_ = AV_PIX_FMT_NONE; // the encoder's, when sws_ converts to it
+    int convWidth_ = 0, convHeight_ = 0;
     AVRational vrate_{25, 1};
     std::int64_t vframes_ = 0, vtotal_ = 0;
     bool vdone_ = true, vgraphEnd_ = false;
@@ -269,12 +284,43 @@ private:
     std::int64_t asamples_ = 0, atotal_ = 0;
     std::int64_t aclipFirst_ = 0, aclipEnd_ = 0, anext_ = -1;
     int ainRate_ = 0, aframe_ = 0;
+    // The encoder's sound format, read here rather than from the encoder,
+    // which belongs to the encoding thread once the write runs.
+    AVSampleFormat aencFmt_ = AV_SAMPLE_FMT_NONE;
+    int aencRate_ = 0, aencChannels_ = 0;
     bool adone_ = true, agraphEnd_ = false;
 
     double total_ = 0;
     std::chrono::steady_clock::time_point lastProgress_{};
     AVPacket* opkt_ = nullptr;
+
+    // The encoding thread and its queue. Once the thread runs, the encoders,
+    // the output streams and the muxer are its own until it is joined.
+    struct EncodeJob {
+        AVCodecContext* enc = nullptr;
+        AVStream* st = nullptr;
+        FramePtr frame; // null: the end of the stream
+    };
+    std::thread encoder_;
+    std::mutex queueMutex_;
+    std::condition_variable queueCv_;
+    std::deque<EncodeJob> queue_; // under queueMutex_
+    // How many of them are for each stream, under queueMutex_.
+    std::size_t vqueued_ = 0, aqueued_ = 0;
+    bool queueClosed_ = false; // under queueMutex_: nothing more comes
+    std::string encoderError_; // under queueMutex_
+    std::atomic<bool> encoderFailed_{false}, stopEncoder_{false};
+    // What the encoders have been given, for the progress reports.
+    std::atomic<std::int64_t> vencoded_{0}, aencoded_{0};
+    std::atomic<bool> vflushed_{false}, aflushed_{false};
 };
+
+// How long a wait on the queue sleeps before it looks at the abort again.
+constexpr std::chrono::milliseconds kQueuePoll{20};
+// Blocks of sound are small and many: the queue holds this many of them for
+// each picture it may hold, so that the threads do not take turns at every
+// block.
+constexpr std::size_t kSoundPerPicture = 16;
 
 void Writer::OpenInputs() {
     const std::atomic<bool>* abort = hooks_.abort;
@@ -403,13 +449,17 @@ void Writer::SetUpVideo() {
     vst_->avg_frame_rate = rate;
     vst_->sample_aspect_ratio = venc_->sample_aspect_ratio;
 
-    // The graph: frame rate first (so dropped frames are never scaled), then
-    // the fit, ending in 4:2:0 where the picture is laid over.
+    // The graph: the fit, ending in 4:2:0 where the picture is laid over,
+    // and the frame rate before it where the rate drops frames (so they are
+    // never scaled) and after it where the rate repeats them (so each
+    // picture is scaled once). The frames that come out are the same.
     const AVCodecContext* dec = vsrc_->dec;
     vgraph_ = avfilter_graph_alloc();
     if (!vgraph_)
         Fail("out of memory");
-    vgraph_->nb_threads = 1;
+    // The scaler works in slices, one thread for each core; the rest of the
+    // chain is cheap.
+    vgraph_->nb_threads = 0;
     char args[512];
     const AVRational sar =
         dec->sample_aspect_ratio.num > 0 ? dec->sample_aspect_ratio : AVRational{1, 1};
@@ -428,8 +478,12 @@ void Writer::SetUpVideo() {
     encPixIsWorking_ = pix == work;
     std::string chain;
     char buf[512];
-    std::snprintf(buf, sizeof buf, "fps=fps=%d/%d:round=near,", rate.num, rate.den);
-    chain += buf;
+    char fps[64];
+    std::snprintf(fps, sizeof fps, "fps=fps=%d/%d:round=near", rate.num, rate.den);
+    const bool repeats =
+        dec->framerate.num > 0 && dec->framerate.den > 0 && av_cmp_q(rate, dec->framerate) > 0;
+    if (!repeats)
+        (chain += fps) += ',';
     // The fit is worked out on the shapes the pictures are shown in: the
     // source's pixels and the output's need not be square (disc formats).
     const int fit = plan_.videoIn->fit;
@@ -466,6 +520,8 @@ void Writer::SetUpVideo() {
     chain += buf;
     chain += "format=pix_fmts=";
     chain += av_get_pix_fmt_name(work);
+    if (repeats)
+        (chain += ',') += fps;
 
     AVFilterInOut* outputs = avfilter_inout_alloc();
     AVFilterInOut* inputs = avfilter_inout_alloc();
@@ -484,11 +540,9 @@ void Writer::SetUpVideo() {
                               nullptr, nullptr);
         if (!sws_)
             Fail("cannot convert to the encoder's pixel format");
-        vconv_ = NewFrame();
-        vconv_->format = pix;
-        vconv_->width = width;
-        vconv_->height = height;
-        Check(av_frame_get_buffer(vconv_.get(), 0), "out of memory");
+        convPix_ = pix;
+        convWidth_ = width;
+        convHeight_ = height;
     }
     vtotal_ = std::max<std::int64_t>(1, std::llround(total_ * av_q2d(rate)));
     vdone_ = false;
@@ -511,6 +565,9 @@ void Writer::SetUpAudio() {
     aenc_->sample_fmt = PickSampleFormat(codec);
     aenc_->sample_rate = rate;
     av_channel_layout_default(&aenc_->ch_layout, channels);
+    aencFmt_ = aenc_->sample_fmt;
+    aencRate_ = rate;
+    aencChannels_ = channels;
     aenc_->time_base = AVRational{1, rate};
     aenc_->thread_count = 0;
     if (as.bitRate > 0)
@@ -647,8 +704,10 @@ bool Writer::StepVideo() {
             // The source ended before the clip did: hold the last picture.
             while (vframes_ < vtotal_ && vlast_)
                 EmitVideo(nullptr);
-            vdone_ = true;
-            Encode(venc_, vst_, nullptr);
+            if (!vdone_) {
+                vdone_ = true;
+                Submit(venc_, vst_, nullptr);
+            }
             return true;
         }
         if (rc != AVERROR(EAGAIN))
@@ -690,7 +749,7 @@ void Writer::EmitVideo(AVFrame* frame) {
     if (vframes_ >= vtotal_) {
         if (!vdone_) {
             vdone_ = true;
-            Encode(venc_, vst_, nullptr);
+            Submit(venc_, vst_, nullptr);
         }
         return;
     }
@@ -712,20 +771,28 @@ void Writer::EmitVideo(AVFrame* frame) {
         BlendOverlay(*overlay, blended.get(), fullRange_);
         pic = blended.get();
     }
-    AVFrame* toEncode = pic;
+    // The encoder gets a frame of its own: it may still hold the one before
+    // while the next is made.
+    FramePtr job;
     if (sws_) {
-        Check(av_frame_make_writable(vconv_.get()), "out of memory");
-        sws_scale(sws_, pic->data, pic->linesize, 0, pic->height, vconv_->data, vconv_->linesize);
-        toEncode = vconv_.get();
+        job = NewFrame();
+        job->format = convPix_;
+        job->width = convWidth_;
+        job->height = convHeight_;
+        Check(av_frame_get_buffer(job.get(), 0), "out of memory");
+        sws_scale(sws_, pic->data, pic->linesize, 0, pic->height, job->data, job->linesize);
+    } else if (blended) {
+        job = std::move(blended);
+    } else {
+        job = NewFrame();
+        Check(av_frame_ref(job.get(), pic), "out of memory");
     }
-    const std::int64_t savedPts = toEncode->pts;
-    toEncode->pts = vframes_++;
-    toEncode->pict_type = AV_PICTURE_TYPE_NONE;
-    Encode(venc_, vst_, toEncode);
-    toEncode->pts = savedPts;
+    job->pts = vframes_++;
+    job->pict_type = AV_PICTURE_TYPE_NONE;
+    Submit(venc_, vst_, std::move(job));
     if (vframes_ >= vtotal_) {
         vdone_ = true;
-        Encode(venc_, vst_, nullptr);
+        Submit(venc_, vst_, nullptr);
     }
 }
 
@@ -795,7 +862,7 @@ bool Writer::StepAudio() {
                 EmitSilence(static_cast<int>(std::min<std::int64_t>(aframe_, atotal_ - asamples_)));
             if (!adone_) {
                 adone_ = true;
-                Encode(aenc_, ast_, nullptr);
+                Submit(aenc_, ast_, nullptr);
             }
             return true;
         }
@@ -857,12 +924,14 @@ void Writer::EmitAudio(AVFrame* frame) {
     if (frame->nb_samples > 0) {
         frame->pts = asamples_;
         asamples_ += frame->nb_samples;
-        Encode(aenc_, ast_, frame);
+        FramePtr job = NewFrame();
+        av_frame_move_ref(job.get(), frame);
+        Submit(aenc_, ast_, std::move(job));
     }
     av_frame_unref(frame);
     if (asamples_ >= atotal_) {
         adone_ = true;
-        Encode(aenc_, ast_, nullptr);
+        Submit(aenc_, ast_, nullptr);
     }
 }
 
@@ -871,34 +940,151 @@ void Writer::EmitSilence(int samples) {
         return;
     if (samples > 0) {
         FramePtr f = NewFrame();
-        f->format = aenc_->sample_fmt;
-        f->sample_rate = aenc_->sample_rate;
-        Check(av_channel_layout_copy(&f->ch_layout, &aenc_->ch_layout), "out of memory");
+        f->format = aencFmt_;
+        f->sample_rate = aencRate_;
+        av_channel_layout_default(&f->ch_layout, aencChannels_);
         f->nb_samples = samples;
         Check(av_frame_get_buffer(f.get(), 0), "out of memory");
-        av_samples_set_silence(f->extended_data, 0, samples, f->ch_layout.nb_channels,
-                               aenc_->sample_fmt);
+        av_samples_set_silence(f->extended_data, 0, samples, aencChannels_, aencFmt_);
         f->pts = asamples_;
         asamples_ += samples;
-        Encode(aenc_, ast_, f.get());
+        Submit(aenc_, ast_, std::move(f));
     }
     if (asamples_ >= atotal_) {
         adone_ = true;
-        Encode(aenc_, ast_, nullptr);
+        Submit(aenc_, ast_, nullptr);
     }
 }
 
 // ---- encoding and muxing -----------------------------------------------------
+
+void Writer::Submit(AVCodecContext* enc, AVStream* st, FramePtr frame) {
+    if (!encoder_.joinable()) {
+        Encode(enc, st, frame.get());
+        return;
+    }
+    const bool video = enc == venc_;
+    const std::size_t depth = static_cast<std::size_t>(std::max(1, plan_.encodeQueue));
+    const std::size_t limit = video ? depth : depth * kSoundPerPicture;
+    std::unique_lock lock(queueMutex_);
+    std::size_t& queued = video ? vqueued_ : aqueued_;
+    // When the stream's share is full, wait until the encoder has taken half
+    // of it (or fails, or the write is aborted: the abort is looked at
+    // between bounded waits, as nothing wakes this on it).
+    if (queued >= limit) {
+        while (queued > limit / 2 && !encoderFailed_.load()) {
+            if (Aborted())
+                Fail("aborted");
+            queueCv_.wait_for(lock, kQueuePoll);
+        }
+    }
+    if (encoderFailed_.load())
+        Fail(encoderError_);
+    queue_.push_back({enc, st, std::move(frame)});
+    ++queued;
+    lock.unlock();
+    queueCv_.notify_all();
+}
+
+void Writer::StartEncoder() {
+    if (plan_.encodeQueue <= 0)
+        return;
+    try {
+        encoder_ = std::thread([this] { EncoderLoop(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: this one encodes as well.
+    }
+}
+
+void Writer::EncoderLoop() {
+    try {
+        for (;;) {
+            EncodeJob job;
+            {
+                std::unique_lock lock(queueMutex_);
+                while (queue_.empty() && !queueClosed_ && !stopEncoder_.load()) {
+                    if (Aborted())
+                        Fail("aborted");
+                    queueCv_.wait_for(lock, kQueuePoll);
+                }
+                if (stopEncoder_.load() || queue_.empty())
+                    return; // stopped, or all of it encoded
+                job = std::move(queue_.front());
+                queue_.pop_front();
+                --(job.enc == venc_ ? vqueued_ : aqueued_);
+            }
+            queueCv_.notify_all();
+            if (Aborted())
+                Fail("aborted");
+            Encode(job.enc, job.st, job.frame.get());
+        }
+    } catch (const WriteError& e) {
+        EncoderFailed(e.what);
+    } catch (const std::bad_alloc&) {
+        EncoderFailed("out of memory");
+    }
+}
+
+void Writer::EncoderFailed(std::string what) {
+    {
+        std::lock_guard lock(queueMutex_);
+        encoderError_ = std::move(what);
+        encoderFailed_.store(true);
+    }
+    queueCv_.notify_all();
+}
+
+void Writer::CheckEncoder() {
+    if (!encoderFailed_.load())
+        return;
+    std::lock_guard lock(queueMutex_);
+    Fail(encoderError_);
+}
+
+// Waits for the encoder to take the rest of the queue; the muxer is this
+// thread's again afterwards.
+void Writer::FinishEncoder() {
+    if (!encoder_.joinable())
+        return;
+    {
+        std::lock_guard lock(queueMutex_);
+        queueClosed_ = true;
+    }
+    queueCv_.notify_all();
+    encoder_.join();
+    CheckEncoder();
+}
+
+// Ends the encoding thread without waiting for the queue to be encoded.
+void Writer::StopEncoder() {
+    if (encoder_.joinable()) {
+        stopEncoder_.store(true);
+        queueCv_.notify_all();
+        encoder_.join();
+    }
+    queue_.clear();
+}
 
 void Writer::Encode(AVCodecContext* enc, AVStream* st, AVFrame* frame) {
     // A fixed quantiser is read from each picture, not from the encoder's
     // settings: without it the encoder falls back to its finest one.
     if (frame && (enc->flags & AV_CODEC_FLAG_QSCALE))
         frame->quality = enc->global_quality;
+    const int samples = frame ? frame->nb_samples : 0;
     int rc = avcodec_send_frame(enc, frame);
     if (rc == AVERROR_EOF)
         return; // already flushed
     Check(rc, "the encoder failed");
+    if (enc == venc_) {
+        if (frame)
+            vencoded_.fetch_add(1);
+        else
+            vflushed_.store(true);
+    } else if (frame) {
+        aencoded_.fetch_add(samples);
+    } else {
+        aflushed_.store(true);
+    }
     for (;;) {
         rc = avcodec_receive_packet(enc, opkt_);
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
@@ -923,10 +1109,10 @@ void Writer::Progress(bool force) {
         return;
     lastProgress_ = now;
     double pos = total_;
-    if (venc_ && !vdone_)
-        pos = std::min(pos, vframes_ / av_q2d(vrate_));
-    if (aenc_ && !adone_)
-        pos = std::min(pos, asamples_ / double(aenc_->sample_rate));
+    if (venc_ && !vflushed_.load())
+        pos = std::min(pos, vencoded_.load() / av_q2d(vrate_));
+    if (aenc_ && !aflushed_.load())
+        pos = std::min(pos, aencoded_.load() / double(aencRate_));
     hooks_.progress(std::clamp(pos, 0.0, total_), total_);
 }
 
@@ -948,19 +1134,25 @@ void Writer::Run() {
         hooks_.temporary(temp_);
     OpenOutput();
     lastProgress_ = std::chrono::steady_clock::now();
+    // This thread decodes and filters; the encoders and the muxer run on
+    // another, a few frames behind.
+    StartEncoder();
     while (!vdone_ || !adone_) {
         if (Aborted())
             Fail("aborted");
+        CheckEncoder();
         // The stream that is behind goes next, so the muxer interleaves
-        // without buffering much.
+        // without buffering much. The order depends on nothing but the
+        // frames, so the output is the same with or without the queue.
         const double vt = vdone_ ? 1e300 : vframes_ / av_q2d(vrate_);
-        const double at = adone_ ? 1e300 : asamples_ / double(aenc_->sample_rate);
+        const double at = adone_ ? 1e300 : asamples_ / double(aencRate_);
         if (vt <= at)
             StepVideo();
         else
             StepAudio();
         Progress(false);
     }
+    FinishEncoder();
     Check(av_write_trailer(out_), "cannot finish the file");
     const int rc = avio_closep(&out_->pb);
     if (rc < 0 || (out_->pb && out_->pb->error < 0))
@@ -981,6 +1173,7 @@ void Writer::Run() {
 }
 
 void Writer::Cleanup() {
+    StopEncoder();
     if (out_) {
         if (out_->pb)
             avio_closep(&out_->pb);

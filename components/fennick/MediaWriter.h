@@ -60,6 +60,10 @@ struct WritePlan {
     bool silenceWithoutAudio = false; // write silence when no sound is found
     VideoSettings video;
     AudioSettings audio;
+    // Frames queued between the thread that decodes and filters and the one
+    // that encodes and muxes; 0: all of it on the calling thread, one step
+    // after the other.
+    int encodeQueue = 4;
 };
 
 struct WriteHooks {
@@ -67,7 +71,8 @@ struct WriteHooks {
     // Output seconds written and the clip's length; called from the writing
     // thread when the position moves.
     std::function<void(double, double)> progress;
-    // The picture to lay over the frame about to be encoded, or null.
+    // The picture to lay over the next frame, or null; called from the
+    // writing thread as the frame is made, a few frames before it is encoded.
     std::function<std::shared_ptr<const OverlayImage>()> overlay;
     // The write's temporary file, once it exists, and "" once it is gone
     // (renamed or removed); called from the writing thread.
@@ -78,10 +83,12 @@ struct WriteHooks {
     std::mutex* commitLock = nullptr;
 };
 
-// Runs the write on the calling thread. False with a reason on failure or
-// abort; the output is then left as it was before (no partial file). An
-// output that exists and is not a regular file is refused, and so is a video
-// write from a source none of whose pictures can be decoded.
+// Runs the write on the calling thread, which demuxes, decodes and filters,
+// with a second thread of its own that encodes and muxes (see
+// WritePlan::encodeQueue), ended before this returns. False with a reason on
+// failure or abort; the output is then left as it was before (no partial
+// file). An output that exists and is not a regular file is refused, and so
+// is a video write from a source none of whose pictures can be decoded.
 bool RunWrite(const WritePlan& plan, const WriteHooks& hooks, std::string& error);
 
 // Creates the temporary file a write fills before its rename: a new, uniquely
