@@ -189,26 +189,15 @@ void CAudioPage::AddFolderFiles(const QString& folder) {
 void CAudioPage::OnDropFiles(const QStringList& paths) {
     if (!add_->isEnabled())
         return;
-    const batch::DropPlan plan =
-        batch::PlanDrop(paths, &CAudioPage::IsSupportedName, kMaxFolderFiles);
-    toolkit::ShowLeftOut(batch::LeftOutText(plan.unsupported));
-    if (plan.IsEmpty()) {
-        if (!plan.emptyFolder.isEmpty() && plan.unsupported == 0)
-            batch::ShowNothingToImport(plan.emptyFolder);
-        return;
-    }
-    if (!plan.singleFile.isEmpty()) {
-        toolkit::WithFileChosen(plan.singleFile, [this] { OnAddFile(); });
-        return;
-    }
-    if (table_.FreeSlots() == 0) {
-        batch::ShowTableFull(0);
-        return;
-    }
-    if (plan.overflow)
-        toolkit::ShowFolderListingCut(kMaxFolderFiles);
-    folderFiles_ = plan.names;
-    AddFolderFiles(plan.folder);
+    batch::AddDropped(
+        paths, &CAudioPage::IsSupportedName, kMaxFolderFiles, table_.FreeSlots(),
+        [this](const QString& file) { toolkit::WithFileChosen(file, [this] { OnAddFile(); }); },
+        [this](const QString& folder, const QStringList& names, bool cut) {
+            if (cut)
+                toolkit::ShowFolderListingCut(kMaxFolderFiles);
+            folderFiles_ = names;
+            AddFolderFiles(folder);
+        });
 }
 
 void CAudioPage::OnRemove() {

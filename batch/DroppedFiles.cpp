@@ -1,5 +1,9 @@
 #include "DroppedFiles.h"
 
+#include "Placement.h"
+#include "Services.h"
+#include "TaskTable.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -81,6 +85,25 @@ QString LeftOutText(int unsupported) {
                ? QStringLiteral("1 file was left out because its type is not supported.")
                : QStringLiteral("%1 files were left out because their type is not supported.")
                      .arg(unsupported);
+}
+
+void AddDropped(const QStringList& paths, const std::function<bool(const QString&)>& supported,
+                int limit, int freeSlots, const std::function<void(const QString& file)>& addFile,
+                const std::function<void(const QString& folder, const QStringList& names,
+                                         bool cut)>& addFolder) {
+    const DropPlan plan = PlanDrop(paths, supported, limit);
+    if (const QString leftOut = LeftOutText(plan.unsupported); !leftOut.isEmpty())
+        platform::messages().Show(leftOut, QString(), platform::Icon::Information);
+    if (plan.IsEmpty()) {
+        if (!plan.emptyFolder.isEmpty() && plan.unsupported == 0)
+            ShowNothingToImport(plan.emptyFolder);
+        return;
+    }
+    if (!plan.singleFile.isEmpty())
+        return addFile(plan.singleFile);
+    if (freeSlots == 0)
+        return ShowTableFull(0);
+    addFolder(plan.folder, plan.names, plan.overflow);
 }
 
 } // namespace batch

@@ -38,4 +38,13 @@ DropPlan PlanDrop(const QStringList& paths, const std::function<bool(const QStri
 // The one line telling how many files were left out; empty when none.
 QString LeftOutText(int unsupported);
 
+// What a task page does with a drop: plans it, says what was left out, and
+// then either tells of an empty folder, hands one file to addFile, tells of
+// a full table, or hands the folder and its names to addFolder (cut: the
+// names stop at limit).
+void AddDropped(const QStringList& paths, const std::function<bool(const QString&)>& supported,
+                int limit, int freeSlots, const std::function<void(const QString& file)>& addFile,
+                const std::function<void(const QString& folder, const QStringList& names,
+                                         bool cut)>& addFolder);
+
 } // namespace batch

@@ -362,11 +362,6 @@ void WithFileChosen(const QString& path, const std::function<void()>& run) {
     run();
 }
 
-void ShowLeftOut(const QString& text) {
-    if (!text.isEmpty())
-        platform::messages().Show(text, QString(), platform::Icon::Information);
-}
-
 void BrowseOutputFolder(QLineEdit* output, QWidget* parent) {
     CFolderChooser chooser(QStringLiteral("Please select a folder to save output files"),
                            QStringLiteral("Please select a folder or create a new folder to save "

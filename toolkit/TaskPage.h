@@ -152,8 +152,6 @@ template <class Run> void ShowRunStatus(QTreeWidget* list, Run* run) {
 // Other drops are refused.
 void AcceptFileDrops(QTreeWidget* list, const std::function<bool()>& canAdd,
                      const std::function<void(const QStringList& paths)>& onDrop);
-// The one-line message about dropped files that were left out.
-void ShowLeftOut(const QString& text);
 // Runs run with the first chooser for a file to open answered at once with
 // path, as though the person had picked it there: a dropped file goes
 // through the same settings dialog as one added with Add. Other choosers

@@ -171,26 +171,15 @@ void CVideoPage::AddFolderFiles(const QString& folder) {
 void CVideoPage::OnDropFiles(const QStringList& paths) {
     if (!controls_.add->isEnabled())
         return;
-    const batch::DropPlan plan =
-        batch::PlanDrop(paths, &CVideoPage::IsSupportedName, kMaxFolderFiles);
-    toolkit::ShowLeftOut(batch::LeftOutText(plan.unsupported));
-    if (plan.IsEmpty()) {
-        if (!plan.emptyFolder.isEmpty() && plan.unsupported == 0)
-            batch::ShowNothingToImport(plan.emptyFolder);
-        return;
-    }
-    if (!plan.singleFile.isEmpty()) {
-        toolkit::WithFileChosen(plan.singleFile, [this] { OnAddFile(); });
-        return;
-    }
-    if (table_.FreeSlots() == 0) {
-        batch::ShowTableFull(0);
-        return;
-    }
-    if (plan.overflow)
-        toolkit::ShowFolderListingCut(kMaxFolderFiles);
-    folderFiles_ = plan.names;
-    AddFolderFiles(plan.folder);
+    batch::AddDropped(
+        paths, &CVideoPage::IsSupportedName, kMaxFolderFiles, table_.FreeSlots(),
+        [this](const QString& file) { toolkit::WithFileChosen(file, [this] { OnAddFile(); }); },
+        [this](const QString& folder, const QStringList& names, bool cut) {
+            if (cut)
+                toolkit::ShowFolderListingCut(kMaxFolderFiles);
+            folderFiles_ = names;
+            AddFolderFiles(folder);
+        });
 }
 
 void CVideoPage::OnRemove() {
