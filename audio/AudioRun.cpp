@@ -1,15 +1,23 @@
 #include "AudioRun.h"
 
 #include "AudioFormats.h"
+#include "CFennick.h"
+#include "EncoderCommand.h"
 #include "Numbers.h"
+#include "Paths.h"
 #include "Services.h"
 #include "TagCopy.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+
+#include <sched.h>
+#include <unistd.h>
 
 namespace {
 // The size an encoder's output reaches for seconds of sound, when its
@@ -37,47 +45,130 @@ void CarryTags(const QString& source, const QString& output, const char* extensi
 }
 } // namespace
 
-AudioRun::AudioRun(CFennick& media, QObject* parent) : batch::BatchRun(parent), media_(media) {
-    poll_.setInterval(kPollPeriod);
-    connect(&poll_, &QTimer::timeout, this, [this] { OnTimer(kPollTimer); });
-    growth_.setInterval(kGrowthPeriod);
-    connect(&growth_, &QTimer::timeout, this, [this] { ReportGrowth(); });
+struct AudioRun::Lane {
+    explicit Lane(int n) : number(n) {}
+    QString Temporary(const QString& extension) const {
+        return folder.isEmpty() ? QString() : folder + QStringLiteral("/cstmp.") + extension;
+    }
+
+    const int number;
+    int index = -1; // the task under way here; -1 when the lane is free
+    CFennick media;
+    QString folder;
+    bool writing = false;
+    bool encoderPending = false;
+    QString outputFile;
+    QString polledFile;
+    QTimer poll;
+    QTimer growth;
+    double duration = 0; // seconds of sound written, for the expected size
+    qint64 expectedSize = 0;
+    // The running encoder's own progress reader; null when it shows none.
+    std::optional<double> (*encoderProgress)(const QByteArray& line) = nullptr;
+    int lastPercent = -2;
+    std::unique_ptr<platform::Process> encoder;
+};
+
+AudioRun::AudioRun(QObject* parent) : batch::BatchRun(parent) {
+    idleTimer_.setInterval(kPollPeriod);
 }
 
 AudioRun::~AudioRun() {
-    StopSteps();
+    for (auto& lane : lanes_)
+        StopSteps(*lane);
     if (IsRunning())
         CleanUp();
+    // The controls go first: none of their events may reach a lane that is
+    // gone.
+    for (auto& lane : lanes_)
+        lane->media.Release();
 }
 
-void AudioRun::StopSteps() {
-    poll_.stop();
-    growth_.stop();
-    if (encoder_) {
+int AudioRun::OnlineCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 1;
+}
+
+void AudioRun::SetParallelTasks(int tasks) {
+    parallel_ = std::clamp(tasks, 0, kMaxParallel);
+}
+
+int AudioRun::ParallelTasks() const {
+    return parallel_ > 0 ? parallel_ : std::clamp(OnlineCores(), 1, kMaxParallel);
+}
+
+QString AudioRun::LaneFolder(int lane) {
+    const QString base = platform::TempDir();
+    if (base.isEmpty() || lane < 0)
+        return {};
+    return base + QStringLiteral("/task-%1").arg(lane + 1);
+}
+
+AudioRun::Lane* AudioRun::LaneOf(int index) const {
+    for (const auto& lane : lanes_)
+        if (lane->index == index)
+            return lane.get();
+    return nullptr;
+}
+
+const AudioRun::Lane* AudioRun::Watched() const {
+    for (int index : RunningTasks())
+        if (const Lane* lane = LaneOf(index); lane && lane->encoder)
+            return lane;
+    return nullptr;
+}
+
+const QTimer& AudioRun::PollTimer() const {
+    const Lane* lane = Watched();
+    return lane ? lane->poll : idleTimer_;
+}
+
+QString AudioRun::PolledFile() const {
+    const Lane* lane = Watched();
+    return lane ? lane->polledFile : QString();
+}
+
+qint64 AudioRun::ExpectedEncoderSize() const {
+    const Lane* lane = Watched();
+    return lane ? lane->expectedSize : 0;
+}
+
+void AudioRun::StopSteps(Lane& lane) {
+    lane.poll.stop();
+    lane.growth.stop();
+    if (lane.encoder) {
         // Asked first, so an encoder that cleans up after itself can.
-        encoder_->Terminate(kEncoderGraceMs);
-        encoder_.reset();
+        lane.encoder->Terminate(kEncoderGraceMs);
+        lane.encoder.reset();
     }
-    polledFile_.clear();
-    expectedSize_ = 0;
-    encoderPending_ = false;
-    if (writing_) {
-        writing_ = false;
-        media_.AbortWrite();
+    lane.polledFile.clear();
+    lane.expectedSize = 0;
+    lane.encoderPending = false;
+    if (lane.writing) {
+        lane.writing = false;
+        lane.media.AbortWrite();
     }
 }
 
 void AudioRun::Abort() {
     if (!IsRunning())
         return;
-    StopSteps();
+    for (auto& lane : lanes_) {
+        StopSteps(*lane);
+        lane->index = -1;
+    }
     Abandon();
 }
 
 void AudioRun::Start(const AudioTaskTable& table, const QString& outputFolder) {
-    polledFile_.clear();
-    encoderPending_ = false;
-    writing_ = false;
+    for (auto& lane : lanes_) {
+        StopSteps(*lane);
+        lane->index = -1;
+    }
     run_.clear();
     QStringList sources;
     QList<int> taskSlots;
@@ -88,200 +179,262 @@ void AudioRun::Start(const AudioTaskTable& table, const QString& outputFolder) {
         taskSlots << slot;
         sources << table[slot].sourcePath;
     }
+    const int parallel = ParallelTasks();
+    while (static_cast<int>(lanes_.size()) < parallel) {
+        auto lane = std::make_unique<Lane>(static_cast<int>(lanes_.size()));
+        Lane* l = lane.get();
+        l->poll.setInterval(kPollPeriod);
+        connect(&l->poll, &QTimer::timeout, this, [this, l] { Poll(*l); });
+        l->growth.setInterval(kGrowthPeriod);
+        connect(&l->growth, &QTimer::timeout, this, [this, l] { ReportGrowth(*l); });
+        lanes_.push_back(std::move(lane));
+    }
+    SetConcurrency(parallel);
     Begin(taskSlots, outputFolder, sources);
 }
 
 void AudioRun::StartTask(int index) {
+    Lane* free = nullptr;
+    for (auto& lane : lanes_)
+        if (lane->index < 0 && lane->number < Concurrency()) {
+            free = lane.get();
+            break;
+        }
+    if (!free) // cannot happen: a lane ends its task before another starts
+        return FailTask(index, QStringLiteral("no lane was free for the task"));
+    Lane& lane = *free;
+    lane.index = index;
+    lane.lastPercent = -2;
     const AudioTask& task = run_[index];
     const AudioFormatInfo* format = FormatInfo(task.format);
     if (!format)
-        return Fail(QStringLiteral("the task has no output format"));
-    encoderPending_ = format->NeedsEncoder();
-    if (encoderPending_ && TemporaryFile(QStringLiteral("WAV")).isEmpty())
-        return Fail(QStringLiteral("no private folder for temporary files could be made"));
-    outputFile_ = ClaimOutput(OutputFileFor(OutputFolder(), task.sourcePath, task.format));
+        return Fail(lane, QStringLiteral("the task has no output format"));
+    lane.encoderPending = format->NeedsEncoder();
+    // Inside the program's private folder, so private too; made afresh
+    // after an earlier run removed it.
+    lane.folder = LaneFolder(lane.number);
+    if (!lane.folder.isEmpty() && !QFileInfo(lane.folder).isDir() && !QDir().mkdir(lane.folder))
+        lane.folder.clear();
+    if (lane.encoderPending && lane.folder.isEmpty())
+        return Fail(lane, QStringLiteral("no private folder for temporary files could be made"));
+    lane.outputFile = ClaimOutput(OutputFileFor(OutputFolder(), task.sourcePath, task.format));
 
-    if (!media_.IsCreated())
-        return Fail(QStringLiteral("the media control is not available"));
+    if (!lane.media.IsCreated()) {
+        Lane* l = &lane;
+        lane.media.Create(CFennick::Events::OnThreadOf(
+            this, [this, l] { OnWriteFinished(*l); },
+            [this, l](double position, double total) { OnWriteProgress(*l, position, total); }));
+    }
+    if (!lane.media.IsCreated())
+        return Fail(lane, QStringLiteral("the media control is not available"));
     // The output (or a temporary file) must never be one of the sources.
-    const QString target = SourceAmong({outputFile_, TemporaryFile(QStringLiteral("WAV")),
-                                        TemporaryFile(QString::fromLatin1(format->extension))});
+    const QString target = SourceAmong({lane.outputFile, lane.Temporary(QStringLiteral("WAV")),
+                                        lane.Temporary(QString::fromLatin1(format->extension))});
     if (!target.isEmpty())
-        return Fail(QStringLiteral("the output file %1 is a source file and was left untouched")
+        return Fail(lane,
+                    QStringLiteral("the output file %1 is a source file and was left untouched")
                         .arg(target));
 
-    media_.ClearInputs();
+    CFennick& media = lane.media;
+    media.ClearInputs();
     double start = 0, stop = 0;
     if (!task.clipStart.isEmpty()) {
         start = LeadingDecimal(task.clipStart);
         stop = LeadingDecimal(task.clipStop);
     } else {
-        stop = media_.QueryDuration(task.sourcePath);
+        stop = media.QueryDuration(task.sourcePath);
         if (stop <= 0)
-            return Fail(QStringLiteral("the file cannot be read as audio"));
+            return Fail(lane, QStringLiteral("the file cannot be read as audio"));
     }
-    media_.SetAudioInput(task.sourcePath, start, stop);
-    duration_ = stop - start;
+    media.SetAudioInput(task.sourcePath, start, stop);
+    lane.duration = stop - start;
 
     bool started = false;
     switch (task.format) {
     case kFormatWav:
-        QFile::remove(outputFile_);
-        started = media_.WriteWaveFile(outputFile_, task.wavChannels + 1, task.wavSampleRate,
-                                       task.wavSampleSize + 1);
+        QFile::remove(lane.outputFile);
+        started = media.WriteWaveFile(lane.outputFile, task.wavChannels + 1, task.wavSampleRate,
+                                      task.wavSampleSize + 1);
         break;
     case kFormatWma:
-        QFile::remove(outputFile_);
-        media_.SetMediaProfileIndex(static_cast<short>(task.wmaProfile));
-        started = media_.WriteMediaAudioFile(outputFile_);
+        QFile::remove(lane.outputFile);
+        media.SetMediaProfileIndex(static_cast<short>(task.wmaProfile));
+        started = media.WriteMediaAudioFile(lane.outputFile);
         break;
     default:
-        QFile::remove(TemporaryFile(QStringLiteral("WAV")));
-        started = media_.WriteWaveFile(TemporaryFile(QStringLiteral("WAV")), 2, 44100, 2);
+        QFile::remove(lane.Temporary(QStringLiteral("WAV")));
+        started = media.WriteWaveFile(lane.Temporary(QStringLiteral("WAV")), 2, 44100, 2);
         break;
     }
     if (!started) {
-        const QString why = media_.GetLastError();
-        return Fail(why.isEmpty() ? QStringLiteral("the media control could not start writing")
-                                  : why);
+        const QString why = media.GetLastError();
+        return Fail(lane, why.isEmpty()
+                              ? QStringLiteral("the media control could not start writing")
+                              : why);
     }
-    writing_ = true;
-    lastPercent_ = -2;
-    Report(0);
+    lane.writing = true;
+    Report(lane, 0);
 }
 
-void AudioRun::Report(int percent) {
-    if (percent == lastPercent_)
+void AudioRun::Report(Lane& lane, int percent) {
+    if (percent == lane.lastPercent || lane.index < 0)
         return;
-    lastPercent_ = percent;
-    emit TaskProgress(CurrentIndex(), percent);
+    lane.lastPercent = percent;
+    ReportProgress(lane.index, percent);
 }
 
-void AudioRun::OnWriteProgress(double position, double total) {
-    if (!IsRunning() || !writing_ || !(total > 0) || !std::isfinite(position))
+void AudioRun::OnWriteProgress(Lane& lane, double position, double total) {
+    if (!IsRunning() || !lane.writing || !(total > 0) || !std::isfinite(position))
         return;
-    const int share = encoderPending_ ? kWriteShare : 100;
-    Report(static_cast<int>(std::clamp(position / total, 0.0, 1.0) * share));
+    const int share = lane.encoderPending ? kWriteShare : 100;
+    Report(lane, static_cast<int>(std::clamp(position / total, 0.0, 1.0) * share));
 }
 
-void AudioRun::ReportGrowth() {
-    if (!encoder_ || expectedSize_ <= 0)
+void AudioRun::ReportGrowth(Lane& lane) {
+    if (!lane.encoder || lane.expectedSize <= 0)
         return;
-    ReportEncoderShare(double(QFileInfo(polledFile_).size()) / expectedSize_);
+    ReportEncoderShare(lane, double(QFileInfo(lane.polledFile).size()) / lane.expectedSize);
 }
 
-void AudioRun::ReportEncoderShare(double done) {
+void AudioRun::ReportEncoderShare(Lane& lane, double done) {
     // The output is never complete before the encoder has ended.
     done = std::clamp(done, 0.0, 0.99);
-    Report(kWriteShare + static_cast<int>(done * (100 - kWriteShare)));
+    Report(lane, kWriteShare + static_cast<int>(done * (100 - kWriteShare)));
 }
 
-void AudioRun::OnEncoderLine(const QByteArray& line) {
-    if (!encoder_ || !encoderProgress_)
+void AudioRun::OnEncoderLine(Lane& lane, const QByteArray& line) {
+    if (!lane.encoder || !lane.encoderProgress)
         return;
-    if (const std::optional<double> done = encoderProgress_(line))
-        ReportEncoderShare(*done);
+    if (const std::optional<double> done = lane.encoderProgress(line))
+        ReportEncoderShare(lane, *done);
 }
 
-void AudioRun::OnWriteFinished() {
-    if (!IsRunning() || !writing_)
+void AudioRun::OnWriteFinished(Lane& lane) {
+    if (!IsRunning() || !lane.writing || lane.index < 0)
         return;
-    writing_ = false;
-    const QString why = media_.GetLastError();
+    lane.writing = false;
+    const QString why = lane.media.GetLastError();
     if (!why.isEmpty())
-        return Fail(why);
-    if (encoderPending_)
-        return StartEncoder();
-    if (!QFileInfo::exists(outputFile_))
-        return Fail(QStringLiteral("the media control wrote no output file"));
-    CarryTags(run_[CurrentIndex()].sourcePath, outputFile_,
-              FormatInfo(run_[CurrentIndex()].format)->extension);
-    EndOfTask();
+        return Fail(lane, why);
+    if (lane.encoderPending)
+        return StartEncoder(lane);
+    if (!QFileInfo::exists(lane.outputFile))
+        return Fail(lane, QStringLiteral("the media control wrote no output file"));
+    CarryTags(run_[lane.index].sourcePath, lane.outputFile,
+              FormatInfo(run_[lane.index].format)->extension);
+    Done(lane);
 }
 
-void AudioRun::StartEncoder() {
-    const AudioTask& task = run_[CurrentIndex()];
+void AudioRun::StartEncoder(Lane& lane) {
+    const AudioTask& task = run_[lane.index];
     const AudioFormatInfo& format = *FormatInfo(task.format);
     const QString program = FindEncoder(QString::fromLatin1(format.program));
     if (program.isEmpty())
-        return Fail(QStringLiteral("the encoder program %1 was not found").arg(format.program));
-    const QString input = TemporaryFile(QStringLiteral("WAV"));
-    const QString output = TemporaryFile(QString::fromLatin1(format.extension));
+        return Fail(lane,
+                    QStringLiteral("the encoder program %1 was not found").arg(format.program));
+    const QString input = lane.Temporary(QStringLiteral("WAV"));
+    const QString output = lane.Temporary(QString::fromLatin1(format.extension));
     // A file left by an earlier run must not pass for this encoder's output.
     QFile::remove(output);
     const EncoderCommand cmd = format.command(program, input, output, task);
     lastCommand_ = cmd.text;
-    polledFile_ = output;
-    expectedSize_ = ForeseenSize(task, duration_);
-    encoderProgress_ = format.progressOf;
+    lane.polledFile = output;
+    lane.expectedSize = ForeseenSize(task, lane.duration);
+    lane.encoderProgress = format.progressOf;
     // The process's end is looked at at once, not only on the next tick; the
     // look is queued so the process object is never deleted inside its own
     // notification.
-    encoder_ = platform::processes().StartWatched(
+    Lane* l = &lane;
+    lane.encoder = platform::processes().StartWatched(
         cmd.program, cmd.args,
-        [this] {
+        [this, l] {
             QMetaObject::invokeMethod(
-                this, [this] { OnTimer(kPollTimer); }, Qt::QueuedConnection);
+                this, [this, l] { Poll(*l); }, Qt::QueuedConnection);
         },
-        [this](const QByteArray& line) { OnEncoderLine(line); });
-    poll_.start();
-    if (encoderProgress_) {
-        Report(kWriteShare);
-    } else if (expectedSize_ > 0) {
-        Report(kWriteShare);
-        growth_.start();
+        [this, l](const QByteArray& line) { OnEncoderLine(*l, line); });
+    lane.poll.start();
+    if (lane.encoderProgress) {
+        Report(lane, kWriteShare);
+    } else if (lane.expectedSize > 0) {
+        Report(lane, kWriteShare);
+        lane.growth.start();
     } else {
-        Report(-1);
+        Report(lane, -1);
     }
 }
 
 void AudioRun::OnTimer(int id) {
-    if (id != kPollTimer || !encoder_)
+    if (id != kPollTimer)
         return;
-    if (encoder_->IsRunning()) {
-        if (encoderProgress_)
+    for (auto& lane : lanes_)
+        Poll(*lane);
+}
+
+void AudioRun::Poll(Lane& lane) {
+    if (!lane.encoder || lane.index < 0)
+        return;
+    if (lane.encoder->IsRunning()) {
+        if (lane.encoderProgress)
             return; // its own reports carry the progress
-        if (expectedSize_ > 0)
-            ReportGrowth();
+        if (lane.expectedSize > 0)
+            ReportGrowth(lane);
         else
-            Report(-1);
+            Report(lane, -1);
         return;
     }
-    poll_.stop();
-    growth_.stop();
-    expectedSize_ = 0;
-    const bool ok = encoder_->Succeeded();
-    const QString why = encoder_->ErrorText();
-    encoder_.reset();
-    const QString encoded = polledFile_;
-    polledFile_.clear();
-    encoderPending_ = false;
-    QFile::remove(TemporaryFile(QStringLiteral("WAV")));
+    lane.poll.stop();
+    lane.growth.stop();
+    lane.expectedSize = 0;
+    const bool ok = lane.encoder->Succeeded();
+    const QString why = lane.encoder->ErrorText();
+    lane.encoder.reset();
+    const QString encoded = lane.polledFile;
+    lane.polledFile.clear();
+    lane.encoderPending = false;
+    QFile::remove(lane.Temporary(QStringLiteral("WAV")));
     if (!ok)
-        return Fail(QStringLiteral("the encoder failed: %1").arg(why));
+        return Fail(lane, QStringLiteral("the encoder failed: %1").arg(why));
     if (QFileInfo(encoded).size() <= 0)
-        return Fail(QStringLiteral("the encoder wrote no output file"));
-    const AudioTask& task = run_[CurrentIndex()];
+        return Fail(lane, QStringLiteral("the encoder wrote no output file"));
+    const AudioTask& task = run_[lane.index];
     CarryTags(task.sourcePath, encoded, FormatInfo(task.format)->extension);
-    const QString moveError = batch::MoveIntoPlace(encoded, outputFile_);
+    const QString moveError = batch::MoveIntoPlace(encoded, lane.outputFile);
     QFile::remove(encoded);
     if (!moveError.isEmpty())
-        return Fail(QStringLiteral("the output file could not be written: %1").arg(moveError));
-    EndOfTask();
+        return Fail(lane,
+                    QStringLiteral("the output file could not be written: %1").arg(moveError));
+    Done(lane);
+}
+
+void AudioRun::RemoveTemporaryFiles(const Lane& lane) {
+    if (lane.folder.isEmpty())
+        return;
+    for (const AudioFormatInfo& f : AudioFormats())
+        if (f.NeedsEncoder())
+            QFile::remove(lane.Temporary(QString::fromLatin1(f.extension)));
+    QFile::remove(lane.Temporary(QStringLiteral("WAV")));
 }
 
 void AudioRun::CleanUp() {
-    for (const AudioFormatInfo& f : AudioFormats())
-        if (f.NeedsEncoder())
-            QFile::remove(TemporaryFile(QString::fromLatin1(f.extension)));
-    QFile::remove(TemporaryFile(QStringLiteral("WAV")));
+    for (auto& lane : lanes_) {
+        RemoveTemporaryFiles(*lane);
+        // The folder goes too once empty; nothing else is ever put there.
+        if (!lane->folder.isEmpty())
+            QDir().rmdir(lane->folder);
+        lane->folder.clear();
+    }
 }
 
-void AudioRun::Fail(const QString& reason) {
-    growth_.stop();
-    expectedSize_ = 0;
-    writing_ = false;
-    encoderPending_ = false;
-    polledFile_.clear();
-    FailTask(reason);
+void AudioRun::Done(Lane& lane) {
+    const int index = lane.index;
+    lane.index = -1; // free before the next task is given out
+    EndOfTask(index);
+}
+
+void AudioRun::Fail(Lane& lane, const QString& reason) {
+    const int index = lane.index;
+    StopSteps(lane);
+    RemoveTemporaryFiles(lane);
+    lane.index = -1;
+    FailTask(index, reason);
 }

@@ -1,10 +1,14 @@
 #pragma once
-// The audio conversion run: the live tasks of the page's table converted one
-// after another. Each task is a write by the media control, ended by its
-// WriteFinished event, and for the formats made by an outside encoder a
-// second step: the encoder turns the temporary WAV into the output, watched
-// by timer 333 (every 2000 ms) and by the process's own end. The run owns its
-// state; the page only wires its buttons, list and bars to it.
+// The audio conversion run: the live tasks of the page's table, converted
+// several at once (one per core, at most kMaxParallel). Each running task
+// has a lane of its own: a media-control instance, a private folder for its
+// temporary files (so every task's files keep the names cstmp.WAV,
+// cstmp.MP3, ...), an encoder process and its watch. A task is a write by the
+// lane's control, ended by its WriteFinished event, and for the formats made
+// by an outside encoder a second step: the encoder turns the temporary WAV
+// into the output, watched by timer 333 (every 2000 ms) and by the process's
+// own end. The run owns its state; the page only wires its buttons, list
+// and bars to it.
 //
 // Progress: the write is measured by the control's WriteProgress reports; an
 // encoder that shows its own progress on its error output (lame, oggenc) is
@@ -15,18 +19,12 @@
 
 #include "AudioTask.h"
 #include "BatchRun.h"
-#include "CFennick.h"
 
 #include <QString>
 #include <QTimer>
 
 #include <memory>
-#include <optional>
 #include <vector>
-
-namespace platform {
-class Process;
-}
 
 class AudioRun : public batch::BatchRun {
     Q_OBJECT
@@ -39,64 +37,74 @@ public:
     static constexpr int kWriteShare = 30;
     // How often a growing encoder output is measured.
     static constexpr int kGrowthPeriod = 250;
+    // The most tasks converted at once.
+    static constexpr int kMaxParallel = 8;
 
-    // media: the page's control, which the run drives; its WriteFinished must
-    // be passed to OnWriteFinished.
-    explicit AudioRun(CFennick& media, QObject* parent = nullptr);
+    explicit AudioRun(QObject* parent = nullptr);
     ~AudioRun() override;
+
+    // The cores this program may run on (at least 1).
+    static int OnlineCores();
+    // Tasks converted at once from the next Start on; 0 (the default) means
+    // one per online core. Always 1..kMaxParallel.
+    void SetParallelTasks(int tasks);
+    int ParallelTasks() const;
 
     // Copies the table's live tasks in slot order and converts them into
     // outputFolder (already checked by the caller).
     void Start(const AudioTaskTable& table, const QString& outputFolder);
 
-    // Stops at once: the encoder is ended, the write abandoned, temporary
+    // Stops at once: the encoders are ended, the writes abandoned, temporary
     // files removed (nothing half made reaches the output folder), and
     // Finished reports a cancelled run. Outputs finished before stay.
     void Abort();
     void Cancel() override { Abort(); }
 
-    // The control's WriteProgress for the current write.
-    void OnWriteProgress(double position, double total);
-    // Step ends.
-    void OnWriteFinished();
+    // Timer 333: every running encoder is looked at.
     void OnTimer(int id);
 
-    const QTimer& PollTimer() const { return poll_; }
-    // The encoder output being watched; empty when no encoder runs.
-    QString PolledFile() const { return polledFile_; }
+    // The poll timer of the first running task whose encoder runs (else an
+    // idle one).
+    const QTimer& PollTimer() const;
+    // The encoder output being watched for the first running task whose
+    // encoder runs; empty when no encoder runs.
+    QString PolledFile() const;
     // The command line of the encoder started last.
     QString LastEncoderCommand() const { return lastCommand_; }
-    // The size the running encoder's output is expected to reach; 0 when it
-    // cannot be foreseen (the encoder stage then shows busy).
-    qint64 ExpectedEncoderSize() const { return expectedSize_; }
+    // The size that encoder's output is expected to reach; 0 when it cannot
+    // be foreseen (the encoder stage then shows busy).
+    qint64 ExpectedEncoderSize() const;
+    // The private folder of the temporary files of the task running in lane
+    // (0..ParallelTasks()-1); the run makes it while it needs it. Empty when
+    // the program has no private folder.
+    static QString LaneFolder(int lane);
 
 protected:
     void StartTask(int index) override;
     void CleanUp() override;
+    void CleanUpTask(int) override {} // a lane clears its own files as it fails
     QString SourceOf(int index) const override { return run_[index].sourcePath; }
 
 private:
-    void StartEncoder();
-    void StopSteps();
-    void Fail(const QString& reason);
-    void ReportGrowth();
-    void OnEncoderLine(const QByteArray& line);
-    void ReportEncoderShare(double done);
-    void Report(int percent);
+    struct Lane;
+    Lane* LaneOf(int index) const;
+    const Lane* Watched() const;
+    void OnWriteProgress(Lane& lane, double position, double total);
+    void OnWriteFinished(Lane& lane);
+    void Poll(Lane& lane);
+    void StartEncoder(Lane& lane);
+    void StopSteps(Lane& lane);
+    void RemoveTemporaryFiles(const Lane& lane);
+    void Fail(Lane& lane, const QString& reason);
+    void Done(Lane& lane);
+    void ReportGrowth(Lane& lane);
+    void OnEncoderLine(Lane& lane, const QByteArray& line);
+    void ReportEncoderShare(Lane& lane, double done);
+    void Report(Lane& lane, int percent);
 
-    CFennick& media_;
     std::vector<AudioTask> run_;
-    bool writing_ = false;
-    bool encoderPending_ = false;
-    QString polledFile_;
-    QString outputFile_;
+    std::vector<std::unique_ptr<Lane>> lanes_;
+    int parallel_ = 0;
     QString lastCommand_;
-    QTimer poll_;
-    QTimer growth_;
-    double duration_ = 0; // seconds of sound written, for the expected size
-    qint64 expectedSize_ = 0;
-    // The running encoder's own progress reader; null when it shows none.
-    std::optional<double> (*encoderProgress_)(const QByteArray& line) = nullptr;
-    int lastPercent_ = -2;
-    std::unique_ptr<platform::Process> encoder_;
+    QTimer idleTimer_;
 };

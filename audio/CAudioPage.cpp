@@ -77,26 +77,30 @@ CAudioPage::CAudioPage(QWidget* parent) : QWidget(parent) {
     QAction* addFile = c.addFile;
     QAction* addFolder = c.addFolder;
 
-    run_ = std::make_unique<AudioRun>(media_);
+    run_ = std::make_unique<AudioRun>();
     toolkit::ShowRunStatus(list_, run_.get());
     toolkit::AcceptFileDrops(
         list_, [this] { return add_->isEnabled(); },
         [this](const QStringList& paths) { OnDropFiles(paths); });
-    connect(run_.get(), &AudioRun::TaskStarted, this, [this](int index, int count) {
-        batchBar_->setRange(0, count);
-        batchBar_->setValue(index);
-        batchBar_->update();
+    // Several tasks run at once: the current-file bar shows them together,
+    // the batch bar the tasks finished plus the running ones' shares.
+    connect(run_.get(), &AudioRun::RunStarted, this, [this](const QList<int>& taskSlots) {
+        batchBar_->setRange(0, static_cast<int>(taskSlots.size()));
+        batchBar_->setValue(0);
     });
-    connect(run_.get(), &AudioRun::TaskProgress, this, [this](int, int percent) {
+    connect(run_.get(), &AudioRun::Progress, this, [this](int percent, double tasksDone) {
         if (percent < 0) {
             taskBar_->setRange(0, 0);
         } else {
             taskBar_->setRange(0, 100);
             taskBar_->setValue(percent);
         }
-        toolkit::ShowCurrentTaskShare(batchBar_, percent);
+        const int whole = static_cast<int>(tasksDone);
+        if (batchBar_->value() != whole)
+            batchBar_->setValue(whole);
+        toolkit::ShowCurrentTaskShare(batchBar_, static_cast<int>((tasksDone - whole) * 100));
+        batchBar_->update();
     });
-    connect(run_.get(), &AudioRun::TaskFinished, this, [this] { ResetTaskBar(); });
     connect(run_.get(), &AudioRun::Finished, this, &CAudioPage::OnRunFinished);
     connect(addFile, &QAction::triggered, this, &CAudioPage::OnAddFile);
     connect(addFolder, &QAction::triggered, this, &CAudioPage::OnAddFolder);
@@ -119,13 +123,11 @@ CAudioPage::CAudioPage(QWidget* parent) : QWidget(parent) {
 
     // The page works without the control; adding and converting then fail
     // with a message instead.
-    media_.Create(CFennick::Events::OnThreadOf(
-        this, [this] { OnWriteFinished(); },
-        [this](double position, double total) { OnWriteProgress(position, total); }));
+    media_.Create();
 }
 
 CAudioPage::~CAudioPage() {
-    // The run stops its encoder and write and removes its temporary files.
+    // The run stops its encoders and writes and removes its temporary files.
     run_.reset();
     media_.Release();
 }
@@ -247,16 +249,6 @@ void CAudioPage::OnStart() {
     run_->Start(table_, output_->text());
 }
 
-void CAudioPage::OnWriteProgress(double position, double total) {
-    if (run_)
-        run_->OnWriteProgress(position, total);
-}
-
-void CAudioPage::OnWriteFinished() {
-    if (run_)
-        run_->OnWriteFinished();
-}
-
 void CAudioPage::OnTimer(int id) {
     run_->OnTimer(id);
 }
@@ -270,6 +262,7 @@ void CAudioPage::OnRunFinished(const batch::Outcome& outcome) {
     // After a cancel the Cancel command finishes the job.
     if (outcome.cancelled)
         return;
+    ResetTaskBar();
     batchBar_->setValue(0);
     batchBar_->update();
     SetIdle(true);

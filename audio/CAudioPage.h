@@ -60,8 +60,6 @@ public:
     void OnStart();
     void OnCancel();
     void OnTimer(int id);
-    void OnWriteProgress(double position, double total);
-    void OnWriteFinished();
     // Ends a run at once without a message, leaving no partial output or
     // temporary file: the program is about to quit.
     void StopForQuit();
@@ -104,8 +102,8 @@ private:
     toolkit::TaskPageControls controls_;
     AudioTaskTable table_;
     QStringList folderFiles_;
+    // The dialogs' control; a run converts through controls of its own.
     CFennick media_;
-    // Destroyed before the control it drives.
     std::unique_ptr<AudioRun> run_;
 
     QToolButton* add_;

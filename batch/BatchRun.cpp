@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace batch {
 
 QStringList AfterAllEntries() {
@@ -100,11 +102,18 @@ void BatchRun::Begin(int count, const QString& outputFolder, const QStringList& 
 
 void BatchRun::Begin(const QList<int>& taskSlots, const QString& outputFolder,
                      const QStringList& sources) {
+    ++generation_;
     slots_ = taskSlots;
     count_ = static_cast<int>(taskSlots.size());
     current_ = 0;
+    next_ = 0;
+    finished_ = 0;
+    active_.clear();
+    measured_.assign(count_, 0);
+    busy_.assign(count_, 0);
+    failed_.assign(count_, 0);
+    reasons_.assign(count_, QString());
     cancelRequested_ = false;
-    currentFailed_ = false;
     outputFolder_ = outputFolder;
     outcome_ = Outcome{};
     outcome_.total = count_;
@@ -120,8 +129,22 @@ void BatchRun::Begin(const QList<int>& taskSlots, const QString& outputFolder,
         Finish(false);
         return;
     }
-    emit TaskStarted(current_, count_);
-    StartTask(current_);
+    StartMore();
+}
+
+void BatchRun::StartMore() {
+    const quint64 run = generation_;
+    while (running_ && run == generation_ && !cancelRequested_ && next_ < count_ &&
+           active_.size() < concurrency_) {
+        const int index = next_++;
+        current_ = index;
+        active_ << index;
+        emit TaskStarted(index, count_);
+        SendProgress();
+        // A handler may have ended the run, or this task, in the meantime.
+        if (running_ && run == generation_ && active_.contains(index))
+            StartTask(index);
+    }
 }
 
 QString BatchRun::ClaimOutput(const QString& wanted) {
@@ -141,34 +164,77 @@ QString BatchRun::ClaimOutput(const QString& wanted) {
     return given;
 }
 
-void BatchRun::FailTask(const QString& reason) {
-    outcome_.failures.push_back({SourceOf(current_), reason});
-    currentFailed_ = true;
+void BatchRun::CleanUpTask(int) {
     CleanUp();
-    QMetaObject::invokeMethod(
-        this, [this] { EndOfTask(); }, Qt::QueuedConnection);
 }
 
-void BatchRun::EndOfTask() {
-    if (!running_)
+void BatchRun::FailTask(int index, const QString& reason) {
+    if (!running_ || !active_.contains(index) || failed_[index])
         return;
-    const bool ok = !currentFailed_;
-    currentFailed_ = false;
-    if (!ok && !outcome_.failures.empty())
-        emit TaskFailed(current_, outcome_.failures.back().reason);
-    emit TaskFinished(current_, ok);
+    outcome_.failures.push_back({SourceOf(index), reason});
+    failed_[index] = 1;
+    reasons_[index] = reason;
+    CleanUpTask(index);
+    const quint64 run = generation_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, run, index] {
+            if (run == generation_)
+                EndOfTask(index);
+        },
+        Qt::QueuedConnection);
+}
+
+void BatchRun::EndOfTask(int index) {
+    if (!running_ || !active_.removeOne(index))
+        return;
+    const bool ok = !failed_[index];
+    ++finished_;
+    measured_[index] = 100;
+    const quint64 run = generation_;
+    if (!ok)
+        emit TaskFailed(index, reasons_[index]);
+    emit TaskFinished(index, ok);
+    if (!running_ || run != generation_)
+        return; // a handler ended the run
     if (cancelRequested_) {
-        cancelRequested_ = false;
-        Finish(true);
+        if (active_.isEmpty()) {
+            cancelRequested_ = false;
+            Finish(true);
+        }
         return;
     }
-    ++current_;
-    if (current_ < count_) {
-        emit TaskStarted(current_, count_);
-        StartTask(current_);
+    StartMore();
+    if (!running_ || run != generation_)
+        return;
+    if (active_.isEmpty() && next_ >= count_) {
+        Finish(false);
         return;
     }
-    Finish(false);
+    SendProgress();
+}
+
+void BatchRun::ReportProgress(int index, int percent) {
+    if (!running_ || !active_.contains(index))
+        return;
+    busy_[index] = percent < 0;
+    if (percent >= 0)
+        measured_[index] = std::min(percent, 100);
+    emit TaskProgress(index, percent);
+    SendProgress();
+}
+
+void BatchRun::SendProgress() {
+    double done = finished_;
+    int sum = 0;
+    bool allBusy = !active_.isEmpty();
+    for (int index : active_) {
+        sum += measured_[index];
+        done += measured_[index] / 100.0;
+        allBusy = allBusy && busy_[index];
+    }
+    const int percent = active_.isEmpty() ? 0 : sum / static_cast<int>(active_.size());
+    emit Progress(allBusy ? -1 : percent, done);
 }
 
 void BatchRun::Abandon() {
@@ -180,6 +246,7 @@ void BatchRun::Abandon() {
 
 void BatchRun::Finish(bool cancelled) {
     running_ = false;
+    active_.clear();
     noSleep_.reset();
     CleanUp();
     outcome_.cancelled = cancelled;

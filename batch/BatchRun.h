@@ -1,10 +1,13 @@
 #pragma once
-// A conversion run: the tasks of a page converted one after another as a
-// chain of steps on the user-interface thread, each begun by the end of the
-// one before. This base holds what every run shares: the position in the run
-// list, the cancel request, the sources that may never be written over, the
-// failures, and the end-of-task steps. A run reports through its signals and
-// ends with exactly one Finished.
+// A conversion run: the tasks of a page converted as chains of steps on the
+// user-interface thread, each step begun by the end of the one before. Tasks
+// start in run-list order; a run converts one task at a time unless its
+// subclass allows more at once (SetConcurrency), and then a task starts as
+// soon as a running one ends. This base holds what every run shares: the
+// tasks started and running, the cancel request, the sources that may never
+// be written over, the failures, the combined progress, and the end-of-task
+// steps. A run reports through its signals and ends with exactly one
+// Finished.
 
 #include "Placement.h"
 #include "Services.h"
@@ -65,7 +68,12 @@ public:
     bool IsRunning() const { return running_; }
     bool CancelRequested() const { return cancelRequested_; }
     int RunCount() const { return count_; }
+    // The task started last (in a run of one task at a time, the current one).
     int CurrentIndex() const { return current_; }
+    // The tasks under way, in the order they started.
+    const QList<int>& RunningTasks() const { return active_; }
+    // How many tasks run at once.
+    int Concurrency() const { return concurrency_; }
     const QString& OutputFolder() const { return outputFolder_; }
     const Outcome& LastOutcome() const { return outcome_; }
     // The page's table slot of the task at index in the run list.
@@ -73,8 +81,8 @@ public:
         return index >= 0 && index < static_cast<int>(slots_.size()) ? slots_[index] : index;
     }
 
-    // Asks the run to stop at the end of the current step: the step in
-    // progress completes, the next task is not started, and Finished reports
+    // Asks the run to stop at the end of the current step: the steps in
+    // progress complete, no further task is started, and Finished reports
     // a cancelled outcome. Nothing when no run is under way. A run whose step
     // can be abandoned safely may end it at once instead.
     virtual void Cancel();
@@ -85,9 +93,14 @@ signals:
     void RunStarted(const QList<int>& taskSlots);
     // The task at index (of count) begins.
     void TaskStarted(int index, int count);
-    // The current task moved: percent 0..100, or -1 while no measure exists
+    // The task at index moved: percent 0..100, or -1 while no measure exists
     // (a busy indication).
     void TaskProgress(int index, int percent);
+    // The running tasks together, sent with every start, move and end:
+    // percent is the mean of their last measured percents (-1 when every
+    // one of them is busy); tasksDone is the finished tasks plus the
+    // measured fractions of the running ones (0..RunCount()).
+    void Progress(int percent, double tasksDone);
     // The task at index failed for reason; TaskFinished(index, false) follows.
     void TaskFailed(int index, const QString& reason);
     // The task at index has ended, converted or failed. A task abandoned by
@@ -103,19 +116,28 @@ protected:
     // The same for the tasks of the given table slots, in run order.
     void Begin(const QList<int>& taskSlots, const QString& outputFolder,
                const QStringList& sources);
+    // The number of tasks run at once from the next Begin on (at least 1).
+    void SetConcurrency(int tasks) { concurrency_ = tasks < 1 ? 1 : tasks; }
     // The task at index is to start: the subclass begins its first step.
     virtual void StartTask(int index) = 0;
     // Called once when the run ends in any way: remove temporary files.
     virtual void CleanUp() {}
+    // Called when the task at index fails: remove its temporary files. By
+    // default CleanUp, which suits a run of one task at a time.
+    virtual void CleanUpTask(int index);
 
-    // The current task failed: its reason is kept for the closing message
+    // The task at index failed: its reason is kept for the closing message
     // and the run goes on with the next task (queued, so a batch of tasks
     // that all fail at once does not recurse).
-    void FailTask(const QString& reason);
-    // The end-of-task steps after the current task's last step.
-    void EndOfTask();
-    // Ends the run at once as cancelled (the subclass has stopped its step).
+    void FailTask(int index, const QString& reason);
+    void FailTask(const QString& reason) { FailTask(current_, reason); }
+    // The end-of-task steps after the task's last step.
+    void EndOfTask(int index);
+    void EndOfTask() { EndOfTask(current_); }
+    // Ends the run at once as cancelled (the subclass has stopped its steps).
     void Abandon();
+    // The task at index moved (see TaskProgress); also sends Progress.
+    void ReportProgress(int index, int percent);
     // The target that may not be written because it is a source; empty when
     // every target is safe.
     QString SourceAmong(const QStringList& targets) const {
@@ -130,14 +152,27 @@ protected:
     virtual QString SourceOf(int index) const = 0;
 
 private:
+    void StartMore();
+    void SendProgress();
     void Finish(bool cancelled);
 
     int count_ = 0;
+    int concurrency_ = 1;
     QList<int> slots_;
     int current_ = 0;
+    int next_ = 0;      // the next task to start
+    int finished_ = 0;  // tasks ended, converted or failed
+    QList<int> active_; // tasks under way
+    // Per task: the last measured percent, whether its last report was busy,
+    // and a failure's reason until the task's end reports it.
+    std::vector<int> measured_;
+    std::vector<char> busy_;
+    std::vector<char> failed_;
+    std::vector<QString> reasons_;
+    // Counts the runs, so an end queued by one run never reaches the next.
+    quint64 generation_ = 0;
     bool running_ = false;
     bool cancelRequested_ = false;
-    bool currentFailed_ = false;
     QString outputFolder_;
     SourceSet sources_;
     QSet<QString> claimed_;

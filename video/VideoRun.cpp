@@ -135,7 +135,7 @@ void VideoRun::StartTask(int index) {
                                   : why);
     }
     writing_ = true;
-    emit TaskProgress(index, 0);
+    ReportProgress(index, 0);
 }
 
 void VideoRun::ApplyLogo() {
@@ -150,7 +150,7 @@ void VideoRun::OnWriteProgress(double position, double total) {
     int percent = 0;
     if (total > 0 && std::isfinite(position))
         percent = static_cast<int>(std::clamp(position / total, 0.0, 1.0) * 100);
-    emit TaskProgress(CurrentIndex(), percent);
+    ReportProgress(CurrentIndex(), percent);
     ApplyLogo();
 }
 

@@ -8,6 +8,7 @@
 #include "Wait.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,6 +22,13 @@
 using namespace audiotest;
 
 namespace {
+
+QByteArray Hash(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1);
+}
 
 AudioTask Task(const QString& source, int format) {
     AudioTask t;
@@ -44,19 +52,10 @@ protected:
         QDir().mkpath(out);
         tone = dir.path() + "/tone.wav";
         MakeTone(tone, 2.0);
-        CFennick::Events hooks;
-        // As the page does: the control's event reaches the run on its thread.
-        hooks.writeFinished = [this] {
-            QMetaObject::invokeMethod(
-                run.get(), [this] { run->OnWriteFinished(); }, Qt::QueuedConnection);
-        };
-        hooks.writeProgress = [this](double position, double total) {
-            QMetaObject::invokeMethod(
-                run.get(), [=, this] { run->OnWriteProgress(position, total); },
-                Qt::QueuedConnection);
-        };
-        ASSERT_EQ(media.Create(std::move(hooks)), automation::S_OK);
-        run = std::make_unique<AudioRun>(media);
+        run = std::make_unique<AudioRun>();
+        // One task at a time unless a test asks for more, so the order of
+        // reports is known.
+        run->SetParallelTasks(1);
         QObject::connect(run.get(), &AudioRun::TaskStarted, run.get(),
                          [this](int i) { events << QStringLiteral("start %1").arg(i); });
         QObject::connect(run.get(), &AudioRun::TaskFinished, run.get(), [this](int i, bool ok) {
@@ -70,8 +69,7 @@ protected:
     }
     void TearDown() override {
         run.reset();
-        for (const char* ext : {"WAV", "MP3", "OGG", "APE", "AAC"})
-            EXPECT_FALSE(QFile::exists(TemporaryFile(ext))) << "left behind: cstmp." << ext;
+        EXPECT_EQ(LeftInTemporaryFolder(), QStringList()) << "left behind";
         platform::SetInstallDirForTesting({});
     }
     bool WaitForEnd(int timeoutMs = 60000) {
@@ -80,7 +78,6 @@ protected:
 
     QTemporaryDir dir;
     QString out, tone;
-    CFennick media;
     std::unique_ptr<AudioRun> run;
     QStringList events;
     batch::Outcome outcome;
@@ -127,7 +124,8 @@ TEST_F(AudioRunAlone, CancelDuringTheEncoderLeavesNothingHalfMadeAndStartsNoMore
     run->Start(table, out);
     testsupport::WaitUntil([&] { return !run->PolledFile().isEmpty() || !run->IsRunning(); },
                            30000);
-    ASSERT_EQ(run->PolledFile(), TemporaryFile("MP3")) << "the encoder did not start";
+    ASSERT_EQ(run->PolledFile(), AudioRun::LaneFolder(0) + "/cstmp.MP3")
+        << "the encoder did not start";
     run->Cancel();
     EXPECT_FALSE(run->IsRunning()); // at once, not at the end of the step
 
@@ -201,6 +199,128 @@ TEST_F(AudioRunAlone, ProgressIsMeasuredWhereItCanBeAndBusyOnlyWhereNot) {
         for (const QString& f : QDir(out).entryList(QDir::Files))
             QFile::remove(out + "/" + f);
     }
+}
+
+// Several tasks at once make the same files as one after another, each in a
+// temporary folder of its own, and a failing task among them fails alone.
+TEST_F(AudioRunAlone, TasksConvertedAtOnceGiveTheFilesOfOneAtATime) {
+    const QString broken = dir.path() + "/broken.wav";
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4000, '\x33'));
+    f.close();
+    const QString longTone = dir.path() + "/long.wav";
+    MakeTone(longTone, 20.0);
+    AudioTaskTable table;
+    auto add = [&](const QString& source, int format) {
+        AudioTask t = Task(source, format);
+        t.oggQuality = 2;
+        t.oggSampleRate = 44100;
+        t.oggChannels = 0;
+        t.apeLevel = 1;
+        t.aacSetting = 128;
+        t.wmaProfile = 0;
+        table.Append(t);
+    };
+    add(longTone, kFormatMp3);
+    add(tone, kFormatWav);
+    add(broken, kFormatOgg);
+    add(longTone, kFormatApe);
+    add(tone, kFormatOgg);
+    add(tone, kFormatAac);
+    add(longTone, kFormatWma);
+
+    struct Result {
+        QStringList files;
+        std::vector<batch::TaskFailure> failures;
+        int most = 0; // tasks seen running at once
+    };
+    auto convert = [&](int parallel, const QString& into) {
+        Result r;
+        QDir().mkpath(into);
+        run->SetParallelTasks(parallel);
+        const auto watch = QObject::connect(run.get(), &AudioRun::TaskStarted, run.get(), [&] {
+            r.most = std::max(r.most, static_cast<int>(run->RunningTasks().size()));
+        });
+        events.clear();
+        run->Start(table, into);
+        EXPECT_TRUE(WaitForEnd(180000));
+        QObject::disconnect(watch);
+        r.files = QDir(into).entryList(QDir::Files | QDir::Hidden);
+        r.failures = outcome.failures;
+        EXPECT_FALSE(outcome.cancelled);
+        EXPECT_EQ(LeftInTemporaryFolder(), QStringList()) << "left behind";
+        // Every task started and ended once, whatever the order.
+        QStringList sorted = events;
+        sorted.sort();
+        QStringList expected;
+        for (int i = 0; i < table.SlotCount(); ++i)
+            expected << QStringLiteral("start %1").arg(i)
+                     << QStringLiteral("end %1 %2").arg(i).arg(i == 2 ? "failed" : "ok");
+        expected.sort();
+        EXPECT_EQ(sorted, expected);
+        return r;
+    };
+    const QString one = dir.path() + "/one", three = dir.path() + "/three";
+    const Result sequential = convert(1, one);
+    const Result parallel = convert(3, three);
+    EXPECT_EQ(sequential.most, 1);
+    EXPECT_EQ(parallel.most, 3);
+
+    EXPECT_EQ(parallel.files, sequential.files);
+    EXPECT_EQ(parallel.files, (QStringList{"long.APE", "long.MP3", "long.WMA", "tone.AAC",
+                                           "tone.OGG", "tone.WAV"}));
+    ASSERT_EQ(parallel.failures.size(), 1u);
+    ASSERT_EQ(sequential.failures.size(), 1u);
+    EXPECT_EQ(parallel.failures[0].source, broken);
+    EXPECT_EQ(parallel.failures[0].reason, sequential.failures[0].reason);
+    for (const QString& name : {"tone.WAV", "long.APE"})
+        EXPECT_EQ(Hash(one + "/" + name), Hash(three + "/" + name)) << name.toStdString();
+    for (const QString& name : {"long.MP3", "tone.OGG", "tone.AAC", "long.WMA"}) {
+        SCOPED_TRACE(name.toStdString());
+        const Probe a = ProbeAudio(one + "/" + name), b = ProbeAudio(three + "/" + name);
+        ASSERT_TRUE(a.ok && b.ok);
+        EXPECT_EQ(a.codec, b.codec);
+        EXPECT_EQ(a.sampleRate, b.sampleRate);
+        EXPECT_EQ(a.channels, b.channels);
+        EXPECT_DOUBLE_EQ(a.duration, b.duration);
+    }
+}
+
+// Cancel while two tasks encode ends both at once, removes their temporary
+// files and starts nothing more.
+TEST_F(AudioRunAlone, CancelWhileTwoTasksEncodeStopsBoth) {
+    const QString longTone = dir.path() + "/long.wav";
+    MakeTone(longTone, 120.0);
+    AudioTaskTable table;
+    for (int i = 0; i < 3; ++i)
+        table.Append(Task(longTone, kFormatMp3));
+    run->SetParallelTasks(2);
+    run->Start(table, out);
+    const QString first = AudioRun::LaneFolder(0) + "/cstmp.MP3";
+    const QString second = AudioRun::LaneFolder(1) + "/cstmp.MP3";
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return (QFile::exists(first) && QFile::exists(second)) || !run->IsRunning(); },
+        60000));
+    ASSERT_TRUE(run->IsRunning());
+    QElapsedTimer took;
+    took.start();
+    run->Cancel();
+    EXPECT_LT(took.elapsed(), 1000);
+    EXPECT_FALSE(run->IsRunning());
+    QStringList sorted = events;
+    sorted.sort();
+    EXPECT_EQ(sorted, (QStringList{"start 0", "start 1"}));
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
+    // Nothing arrives after the end.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(sorted.size(), events.size());
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "Services.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
@@ -131,6 +132,13 @@ void AddFile(CAudioPage& page, const QString& path,
 
 bool WaitForRunEnd(CAudioPage& page, int timeoutMs) {
     return testsupport::WaitUntil([&] { return !page.IsRunning(); }, timeoutMs);
+}
+
+QStringList LeftInTemporaryFolder() {
+    const QString folder = platform::TempDir();
+    if (folder.isEmpty())
+        return {};
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
 } // namespace audiotest

@@ -57,5 +57,8 @@ void AddFile(CAudioPage& page, const QString& path,
              const std::function<void(CAudioSettingsDlg&)>& configure = {});
 // Waits (running the event loop) until the page's run has ended.
 bool WaitForRunEnd(CAudioPage& page, int timeoutMs = 60000);
+// What a run left in the program's private temporary folder (a task's
+// folder or file); empty when it left nothing.
+QStringList LeftInTemporaryFolder();
 
 } // namespace audiotest

@@ -54,8 +54,7 @@ protected:
         MakeTone(tone, 2.0);
     }
     void TearDown() override {
-        for (const char* ext : {"WAV", "MP3", "OGG", "APE", "AAC"})
-            EXPECT_FALSE(QFile::exists(TemporaryFile(ext))) << "left behind: cstmp." << ext;
+        EXPECT_EQ(LeftInTemporaryFolder(), QStringList()) << "left behind";
         platform::SetInstallDirForTesting({});
     }
     // Starts the page's run and waits for its end.
@@ -146,14 +145,15 @@ TEST_F(AudioRun, Mp3FromTheSoundOfAVideoWithItsOwnRateAndMode) {
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (page.PollTimer().isActive() && page.PollTimer().interval() == 2000 &&
-            page.PolledFile() == TemporaryFile("MP3"))
+            page.PolledFile() == ::AudioRun::LaneFolder(0) + "/cstmp.MP3")
             sawPolling = true;
     });
     watch.start(5);
     RunPage(page);
     EXPECT_TRUE(sawPolling);
-    EXPECT_TRUE(page.LastEncoderCommand().endsWith(
-        "-v -m mono --resample 22050 " + TemporaryFile("WAV") + " " + TemporaryFile("MP3")))
+    EXPECT_TRUE(page.LastEncoderCommand().endsWith("-v -m mono --resample 22050 " +
+                                                   ::AudioRun::LaneFolder(0) + "/cstmp.WAV " +
+                                                   ::AudioRun::LaneFolder(0) + "/cstmp.MP3"))
         << page.LastEncoderCommand().toStdString();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, kSuccess);
@@ -203,6 +203,7 @@ TEST_F(AudioRun, CancelStopsAtOnceAndKeepsOnlyFinishedOutputs) {
     MessageRecorder messages;
     ShellRecorder shell;
     page.OutputEdit()->setText(out);
+    page.Run().SetParallelTasks(1);
     page.OnStart();
     ASSERT_TRUE(page.IsRunning());
     EXPECT_TRUE(page.CancelButton()->isEnabled());

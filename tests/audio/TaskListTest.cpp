@@ -180,8 +180,11 @@ TEST_F(AudioTaskList, StatusColumnFollowsARunWithAFailure) {
     MessageRecorder messages;
     ShellRecorder shell;
     page.OutputEdit()->setText(out);
+    page.Run().SetParallelTasks(2);
     page.OnStart();
-    EXPECT_EQ(Status(page, 1), "waiting");
+    // Two at once: the third waits for one of them to end.
+    EXPECT_EQ(Status(page, 0), "converting (0%)");
+    EXPECT_EQ(Status(page, 1), "converting (0%)");
     EXPECT_EQ(Status(page, 2), "waiting");
     ASSERT_TRUE(WaitForRunEnd(page));
     EXPECT_TRUE(seen.contains("0 converting (0%)")) << seen.join(", ").toStdString();
@@ -220,8 +223,8 @@ TEST_F(AudioTaskList, StatusColumnFollowsARunWithAFailure) {
     EXPECT_TRUE(seen.contains("1 converting (0%)")) << seen.join(", ").toStdString();
 }
 
-// A cancel leaves the task it stopped, and those after it, cancelled; never
-// done.
+// A cancel leaves the tasks it stopped, and those never started, cancelled;
+// never done. A task ended before it stays done.
 TEST_F(AudioTaskList, CancelledTasksShowCancelled) {
     MakeTone(in + "/long.wav", 20);
     CAudioPage page;
@@ -230,8 +233,11 @@ TEST_F(AudioTaskList, CancelledTasksShowCancelled) {
         d.Combo(CAudioSettingsDlg::IDC_FORMAT)->setCurrentIndex(kFormatMp3);
     });
     AddFile(page, in + "/b.wav");
+    // The first two start together; the third starts when the short first
+    // one ends, while the second is still converting.
+    page.Run().SetParallelTasks(2);
     QObject::connect(&page.Run(), &AudioRun::TaskStarted, &page, [&](int index, int) {
-        if (index == 1)
+        if (index == 2)
             QMetaObject::invokeMethod(
                 &page, [&] { page.CancelButton()->click(); }, Qt::QueuedConnection);
     });

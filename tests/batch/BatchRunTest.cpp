@@ -99,6 +99,95 @@ TEST(BatchRun, CancelTakesEffectWhenTheCurrentStepEnds) {
     EXPECT_FALSE(run.CancelRequested());
 }
 
+// Tasks that end only when the test says so, several at once.
+class HeldRun : public batch::BatchRun {
+public:
+    explicit HeldRun(int concurrency) { SetConcurrency(concurrency); }
+    QStringList events;
+    QString progress;        // the last Progress report
+    QStringList failAtStart; // per task: a failure reported from StartTask
+
+    void Start(int count) {
+        connect(this, &BatchRun::TaskStarted, this,
+                [this](int i) { events << QStringLiteral("start %1").arg(i); });
+        connect(this, &BatchRun::TaskFailed, this, [this](int i, const QString& why) {
+            events << QStringLiteral("failed %1: %2").arg(i).arg(why);
+        });
+        connect(this, &BatchRun::TaskFinished, this, [this](int i, bool ok) {
+            events << QStringLiteral("end %1 %2").arg(i).arg(ok ? "ok" : "failed");
+        });
+        connect(this, &BatchRun::Progress, this, [this](int percent, double done) {
+            progress = QStringLiteral("%1 %2").arg(percent).arg(done);
+        });
+        connect(this, &BatchRun::Finished, this, [this](const batch::Outcome& o) {
+            events << (o.cancelled ? QStringLiteral("cancelled") : QStringLiteral("finished"));
+        });
+        QStringList sources;
+        for (int i = 0; i < count; ++i)
+            sources << QStringLiteral("/%1.wav").arg(i);
+        names = sources;
+        Begin(count, "/out", sources);
+    }
+    using BatchRun::EndOfTask;
+    using BatchRun::FailTask;
+    using BatchRun::ReportProgress;
+    QStringList names;
+
+protected:
+    void StartTask(int index) override {
+        if (!failAtStart.value(index).isEmpty())
+            FailTask(index, failAtStart[index]);
+    }
+    QString SourceOf(int index) const override { return names[index]; }
+};
+
+TEST(BatchRun, SeveralTasksAtOnceStartInOrderAsOthersEnd) {
+    HeldRun run(2);
+    run.failAtStart = {"", "", "unreadable", "", ""};
+    run.Start(5);
+    EXPECT_EQ(run.events, (QStringList{"start 0", "start 1"}));
+    EXPECT_EQ(run.RunningTasks(), (QList<int>{0, 1}));
+
+    run.ReportProgress(0, 50);
+    run.ReportProgress(1, -1); // busy: counted at its last measure
+    EXPECT_EQ(run.progress, "25 0.5");
+    run.ReportProgress(0, -1);
+    EXPECT_EQ(run.progress, "-1 0.5") << "all running tasks busy";
+    run.ReportProgress(3, 10); // not running: ignored
+    EXPECT_EQ(run.progress, "-1 0.5");
+
+    run.EndOfTask(1); // the second ends first; the third fails as it starts
+    QCoreApplication::processEvents();
+    EXPECT_EQ(run.events, (QStringList{"start 0", "start 1", "end 1 ok", "start 2",
+                                       "failed 2: unreadable", "end 2 failed", "start 3"}));
+    EXPECT_EQ(run.RunningTasks(), (QList<int>{0, 3}));
+    run.EndOfTask(1); // ended already: nothing
+    EXPECT_EQ(run.events.size(), 7);
+
+    // A soft cancel lets both running tasks end, and starts nothing more.
+    run.Cancel();
+    run.EndOfTask(0);
+    EXPECT_TRUE(run.IsRunning());
+    run.EndOfTask(3);
+    EXPECT_FALSE(run.IsRunning());
+    EXPECT_EQ(run.events.mid(7), (QStringList{"end 0 ok", "end 3 ok", "cancelled"}));
+    ASSERT_EQ(run.LastOutcome().failures.size(), 1u);
+    EXPECT_EQ(run.LastOutcome().failures[0].source, "/2.wav");
+}
+
+// A failure's end is queued; when a new run has begun by the time it
+// arrives, it belongs to nothing and ends nothing.
+TEST(BatchRun, AQueuedEndNeverReachesTheNextRun) {
+    HeldRun run(2);
+    run.Start(2);
+    run.FailTask(0, "gone");
+    run.Start(2); // as after an abort: the queued end is still on its way
+    run.events.clear();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(run.events.isEmpty()) << run.events.join(", ").toStdString();
+    EXPECT_EQ(run.RunningTasks(), (QList<int>{0, 1}));
+}
+
 TEST(BatchRun, AnEmptyRunFinishesAtOnce) {
     ScriptedRun run;
     run.Start("/out");

@@ -143,13 +143,8 @@ protected:
         audiotest::UseRealControl();
         out = work.path() + "/out";
         QDir().mkpath(out);
-        CFennick::Events hooks;
-        hooks.writeFinished = [this] {
-            QMetaObject::invokeMethod(
-                run.get(), [this] { run->OnWriteFinished(); }, Qt::QueuedConnection);
-        };
-        ASSERT_EQ(media.Create(std::move(hooks)), automation::S_OK);
-        run = std::make_unique<AudioRun>(media);
+        ASSERT_EQ(media.Create(), automation::S_OK);
+        run = std::make_unique<AudioRun>();
         // The WMA profile the settings dialog offers first for stereo sound.
         const CFennickProfiles profiles = media.GetMediaProfiles();
         for (short i = 0; i < profiles.GetCount(); ++i)
