@@ -1,8 +1,10 @@
 // Converts the supported files of a folder to MP3 through the audio page,
 // from Start to the closing message, and prints the wall time in seconds.
 //
-//   audio_bench BIN_DIR SOURCE_FOLDER OUTPUT_FOLDER [BITRATE]
+//   audio_bench BIN_DIR SOURCE_FOLDER OUTPUT_FOLDER [BITRATE [TASKS]]
 //
+// TASKS is how many tasks run at once (0 or absent: the program's default,
+// one per core).
 // BIN_DIR is the runnable folder (libFennick.so and the encoders). The
 // component registry and the settings go to a private folder.
 
@@ -52,11 +54,13 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 4) {
-        std::fprintf(stderr, "usage: audio_bench BIN_DIR SOURCE_FOLDER OUTPUT_FOLDER [BITRATE]\n");
+        std::fprintf(stderr,
+                     "usage: audio_bench BIN_DIR SOURCE_FOLDER OUTPUT_FOLDER [BITRATE [TASKS]]\n");
         return 2;
     }
     const QString bin = QString::fromLocal8Bit(argv[1]);
     const QString bitrate = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("128");
+    const int tasks = argc > 5 ? QString::fromLocal8Bit(argv[5]).toInt() : 0;
     automation::HRESULT hr = automation::E_FAIL;
     if (automation::RegisterServer((bin + "/libFennick.so").toStdString(), &hr) !=
             automation::SelfRegistration::Called ||
@@ -90,6 +94,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     page.OutputEdit()->setText(QString::fromLocal8Bit(argv[3]));
+    page.Run().SetParallelTasks(tasks);
     QElapsedTimer timer;
     timer.start();
     // Waits in an event loop as the program does: a loop of processEvents

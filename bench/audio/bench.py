@@ -1,25 +1,31 @@
 #!/usr/bin/env python3
 """Wall time of the audio page's whole MP3 run (Start to the closing message:
 the media control writes the temporary WAV, lame encodes it, the file is
-moved into place) against ffmpeg with libmp3lame on the same inputs, in the
-same run.
+moved into place; several tasks at once, one per core) against ffmpeg with
+libmp3lame on the same inputs, in the same run.
 
 Usage: bench/audio/bench.py [--build build] [--runs 3] [--keep DIR]
 
-Cases and goals (ratio = our time / ffmpeg's time, best of --runs each):
-  one 10-minute source to MP3 128 kbit/s        goal <= 1.10
-      reference: ffmpeg -i SRC -c:a libmp3lame -b:a 128k -joint_stereo 0 OUT
-      (the tasks' default channel mode is plain stereo; plain ffmpeg, which
-      encodes joint stereo, is printed beside it for reference)
-  twenty 10-second sources to MP3 128 kbit/s    goal <= 1.50
-      reference: the same ffmpeg command for each file, one after another
-Sources are 44.1 kHz stereo Ogg Vorbis files (tones over pink noise), made
-with ffmpeg. Exits 1 when a goal is missed. Needs the build's audio_bench
+Cases and goals (ratio = our time / ffmpeg's time; runs taken in turn; best is
+our best over ffmpeg's best, median our median over its median; the goal
+is checked on the best):
+  one 10-minute source to MP3 128 kbit/s        goal <= 1.05
+  twenty 60-second sources to MP3 128 kbit/s    goal <= 0.60 (2 cores or more)
+      reference: ffmpeg -i SRC -c:a libmp3lame -b:a 128k -joint_stereo 0 OUT,
+      one file after another (the tasks' default channel mode is plain
+      stereo, the same codec work)
+  scaling: the twenty sources with N = 1, 2, ... tasks at once (up to the
+      cores, at most 8): speed-up over N = 1, goal >= 0.9 x N
+Peak memory (the largest resident set of the run and its children, from
+wait4) is printed beside each case as a ratio too. Sources are 44.1 kHz
+stereo Ogg Vorbis files (tones over pink noise), made with ffmpeg. Exits 1
+when a goal is missed. Needs the build's audio_bench
 (cmake --build BUILD --target audio_bench).
 """
 import argparse
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -42,25 +48,44 @@ def make_source(path, seconds, freq):
            "-c:a", "libvorbis", "-q:a", "5", path)
 
 
-def ours(bench, bindir, src_dir, out_dir):
-    shutil.rmtree(out_dir, ignore_errors=True)
-    os.makedirs(out_dir)
-    r = subprocess.run([bench, bindir, src_dir, out_dir, "128"], capture_output=True, text=True,
-                       stdin=subprocess.DEVNULL)
-    if r.returncode != 0:
-        sys.exit(f"audio_bench failed: {r.stderr}")
-    return float(r.stdout.strip())
-
-
-def reference(sources, out_dir, extra=()):
-    shutil.rmtree(out_dir, ignore_errors=True)
-    os.makedirs(out_dir)
+def timed(argv):
+    """Runs argv; returns (seconds, peak resident KiB of it and its children)."""
     start = time.perf_counter()
+    proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True)
+    _, status, usage = os.wait4(proc.pid, 0)
+    seconds = time.perf_counter() - start
+    out, err = proc.stdout.read(), proc.stderr.read()
+    proc.stdout.close()
+    proc.stderr.close()
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode != 0:
+        sys.exit(f"{argv[0]} failed: {err}")
+    return seconds, usage.ru_maxrss, out
+
+
+def ours(bench, bindir, src_dir, out_dir, tasks=0):
+    shutil.rmtree(out_dir, ignore_errors=True)
+    os.makedirs(out_dir)
+    seconds, rss, out = timed([bench, bindir, src_dir, out_dir, "128", str(tasks)])
+    return float(out.strip()), rss
+
+
+def reference(sources, out_dir):
+    shutil.rmtree(out_dir, ignore_errors=True)
+    os.makedirs(out_dir)
+    total, peak = 0.0, 0
     for src in sources:
         out = os.path.join(out_dir, os.path.splitext(os.path.basename(src))[0] + ".mp3")
-        subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-i", src, "-c:a", "libmp3lame",
-                        "-b:a", "128k", *extra, out], check=True)
-    return time.perf_counter() - start
+        seconds, rss, _ = timed(["ffmpeg", "-nostdin", "-v", "error", "-y", "-i", src,
+                                 "-c:a", "libmp3lame", "-b:a", "128k", *SAME_WORK, out])
+        total += seconds
+        peak = max(peak, rss)
+    return total, peak
+
+
+def cores():
+    return len(os.sched_getaffinity(0))
 
 
 def main():
@@ -79,6 +104,8 @@ def main():
     work = args.keep or tempfile.mkdtemp(prefix="audio-bench-")
     os.makedirs(work, exist_ok=True)
     failures = []
+    n_cores = cores()
+    levels = list(range(1, min(n_cores, 8) + 1))
     try:
         long_dir = os.path.join(work, "long")
         short_dir = os.path.join(work, "short")
@@ -91,26 +118,48 @@ def main():
         for i in range(20):
             p = os.path.join(short_dir, f"s{i:02d}.ogg")
             if not os.path.exists(p):
-                make_source(p, 10, 220 + 20 * i)
+                make_source(p, 60, 220 + 20 * i)
             shorts.append(p)
 
-        print(f"{'case':<34} {'ours s':>8} {'ffmpeg s':>9} {'ratio':>6} {'goal':>5}"
-              f"   {'plain ffmpeg s':>14} {'ratio':>6}")
+        print(f"{n_cores} cores; {args.runs} runs of each, taken in turn")
+        print(f"{'case':<36} {'ours s':>7} {'ffmpeg s':>9} {'best':>5} {'median':>6} {'goal':>5}"
+              f" {'memory':>6}")
+        twenty_at = {}
         for name, src_dir, sources, goal in (
-                ("one 10-minute source, MP3 128k", long_dir, [long_src], 1.10),
-                ("twenty 10-second sources, MP3 128k", short_dir, shorts, 1.50)):
-            ours_runs, ref_runs, plain_runs = [], [], []
-            # Taken in turn, so all see the same state of the machine.
+                ("one 10-minute source, MP3 128k", long_dir, [long_src], 1.05),
+                ("twenty 60-second sources, MP3 128k", short_dir, shorts,
+                 0.60 if n_cores >= 2 else None)):
+            ours_t, ref_t, mem = [], [], []
+            per_level = {n: [] for n in levels} if len(sources) > 1 else {}
             for _ in range(args.runs):
-                ours_runs.append(ours(bench, bindir, src_dir, os.path.join(work, "ours")))
-                ref_runs.append(reference(sources, os.path.join(work, "ref"), SAME_WORK))
-                plain_runs.append(reference(sources, os.path.join(work, "ref")))
-            ours_t, ref_t, plain_t = min(ours_runs), min(ref_runs), min(plain_runs)
-            ratio = ours_t / ref_t
-            print(f"{name:<34} {ours_t:>8.2f} {ref_t:>9.2f} {ratio:>6.2f} {goal:>5.2f}"
-                  f"   {plain_t:>14.2f} {ours_t / plain_t:>6.2f}")
-            if ratio > goal:
-                failures.append(f"{name}: ratio {ratio:.2f} above {goal:.2f}")
+                o, o_rss = ours(bench, bindir, src_dir, os.path.join(work, "ours"))
+                r, r_rss = reference(sources, os.path.join(work, "ref"))
+                ours_t.append(o)
+                ref_t.append(r)
+                mem.append(o_rss / r_rss)
+                for n in per_level:
+                    per_level[n].append(ours(bench, bindir, src_dir,
+                                             os.path.join(work, "ours"), n)[0])
+            # Bests against bests and medians against medians: one slow run
+            # of either side does not make a ratio.
+            best = min(ours_t) / min(ref_t)
+            median = statistics.median(ours_t) / statistics.median(ref_t)
+            goal_text = f"{goal:>5.2f}" if goal else "  n/a"
+            print(f"{name:<36} {min(ours_t):>7.2f} {min(ref_t):>9.2f} {best:>5.2f} {median:>6.2f}"
+                  f" {goal_text} {max(mem):>6.2f}")
+            if goal and best > goal:
+                failures.append(f"{name}: ratio {best:.2f} above {goal:.2f}")
+            twenty_at = per_level or twenty_at
+
+        if twenty_at:
+            base = min(twenty_at[1])
+            print("\nscaling of the twenty sources with N tasks at once")
+            print(f"{'N':>3} {'best s':>7} {'speed-up':>8} {'goal':>5}")
+            for n, runs in twenty_at.items():
+                speedup = base / min(runs)
+                print(f"{n:>3} {min(runs):>7.2f} {speedup:>8.2f} {0.9 * n:>5.2f}")
+                if speedup < 0.9 * n:
+                    failures.append(f"scaling N={n}: speed-up {speedup:.2f} below {0.9 * n:.2f}")
     finally:
         if not args.keep:
             shutil.rmtree(work, ignore_errors=True)
