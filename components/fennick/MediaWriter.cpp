@@ -2,6 +2,7 @@
 
 #include "MediaProbe.h"
 #include "Overlay.h"
+#include "PacketSpill.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -79,6 +80,11 @@ FramePtr NewFrame() {
     return f;
 }
 
+struct PacketDeleter {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+
 int OutputInterrupted(void* opaque) {
     const auto* flag = static_cast<const std::atomic<bool>*>(opaque);
     return flag && flag->load(std::memory_order_relaxed) ? 1 : 0;
@@ -132,14 +138,16 @@ struct Source {
         start = std::max(0.0, clip.start);
         const double length = ContainerDuration(fmt);
         stop = clip.stop > 0 && (length <= 0 || clip.stop < length) ? clip.stop : length;
-        if (start > 0) {
-            // Land before the cut; frames before it are decoded and dropped.
-            const double preroll = type == AVMEDIA_TYPE_VIDEO ? 0.0 : 0.5;
-            const std::int64_t ts =
-                static_cast<std::int64_t>((start + origin - preroll) * AV_TIME_BASE);
-            if (avformat_seek_file(fmt, -1, INT64_MIN, ts, ts, 0) >= 0)
-                avcodec_flush_buffers(dec);
-        }
+        // Land before the cut; frames before it are decoded and dropped.
+        if (start > 0)
+            SeekTo(start - (type == AVMEDIA_TYPE_VIDEO ? 0.0 : 0.5));
+    }
+
+    // Decoding goes on from the last keyframe at or before seconds.
+    void SeekTo(double seconds) {
+        const std::int64_t ts = static_cast<std::int64_t>((seconds + origin) * AV_TIME_BASE);
+        if (avformat_seek_file(fmt, -1, INT64_MIN, ts, ts, 0) >= 0)
+            avcodec_flush_buffers(dec);
     }
 
     // Sends the next packet of the stream to the decoder (or the end).
@@ -221,8 +229,18 @@ public:
     ~Writer() { Cleanup(); }
 
     void Run();
+    // Makes the video of frames [first, end of clip) only, putting its
+    // packets (in the encoder's time base) into spill: the later stretch of
+    // a write encoded in two (see WritePlan::videoParts). stop ends it early.
+    // Its encoder starts at frame warm (a keyframe interval before first)
+    // and the packets before first are dropped, so that its rate control
+    // has found its pace by the stretch (a fresh one spends too much at
+    // first).
+    void RunLaterStretch(std::int64_t first, std::int64_t warm, PacketSpill* spill,
+                         const std::atomic<bool>* stop);
 
 private:
+    struct Partner;
     // ---- set-up ------------------------------------------------------------
     void OpenInputs();
     void OpenOutput();
@@ -242,6 +260,9 @@ private:
     // the queue to the encoding thread when there is one.
     void Submit(AVCodecContext* enc, AVStream* st, FramePtr frame);
     void Encode(AVCodecContext* enc, AVStream* st, AVFrame* frame);
+    // Muxes a packet of enc (in its time base) into st, or puts it into the
+    // spill as a later stretch's writer.
+    void Mux(AVCodecContext* enc, AVStream* st, AVPacket* packet);
     void StartEncoder();
     void EncoderLoop();
     void EncoderFailed(std::string what);
@@ -250,8 +271,16 @@ private:
     void StopEncoder();
     void Progress(bool force);
     void Cleanup();
+    // ---- the video in two stretches --------------------------------------------
+    void StartPartner();
+    bool StepPartner();
+    void StopPartner();
+    std::int64_t VideoEncoded() const;
 
-    bool Aborted() const { return hooks_.abort && hooks_.abort->load(std::memory_order_relaxed); }
+    bool Aborted() const {
+        return (hooks_.abort && hooks_.abort->load(std::memory_order_relaxed)) ||
+               (stop_ && stop_->load(std::memory_order_relaxed));
+    }
 
     const WritePlan& plan_;
     const WriteHooks& hooks_;
@@ -300,7 +329,12 @@ private:
         AVCodecContext* enc = nullptr;
         AVStream* st = nullptr;
         FramePtr frame; // null: the end of the stream
+        // Instead of a frame: a packet encoded elsewhere (in the encoder's
+        // time base), to be muxed as it is.
+        PacketPtr packet;
+        bool videoEnd = false; // the video is complete (after such packets)
     };
+    void SubmitJob(EncodeJob job);
     std::thread encoder_;
     std::mutex queueMutex_;
     std::condition_variable queueCv_;
@@ -313,7 +347,44 @@ private:
     // What the encoders have been given, for the progress reports.
     std::atomic<std::int64_t> vencoded_{0}, aencoded_{0};
     std::atomic<bool> vflushed_{false}, aflushed_{false};
+
+    // The later stretch of the video, made at once by a writer of its own.
+    std::unique_ptr<Partner> partner_;
+    std::int64_t splitAt_ = 0; // its first frame; 0: no second stretch
+    bool handedOver_ = false;  // this writer's own encoder has ended at splitAt_
+    // As the later stretch's writer: its first frame, where its packets go,
+    // and what ends it early besides the abort.
+    std::int64_t stretchFirst_ = 0, warmFirst_ = 0;
+    PacketSpill* spillOut_ = nullptr;
+    const std::atomic<bool>* stop_ = nullptr;
+    bool positioned_ = false;
+    std::atomic<bool> stretchReady_{false};
+    // Set while the video comes in two stretches: the end of this writer's
+    // own encoder is not the end of the video.
+    std::atomic<bool> vsplit_{false};
+    double lastPosition_ = 0;
 };
+
+struct Writer::Partner {
+    WritePlan plan;
+    WriteHooks hooks;
+    PacketSpill spill;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> failed{false};
+    std::int64_t warmFrames = 0;
+    std::unique_ptr<Writer> writer;
+    std::thread thread;
+};
+
+// Encoders that may make a stretch of a stream on their own: no threads of
+// their own, no B-frames, every picture in one packet, and streams that join
+// at a keyframe.
+bool EncodesInStretches(const AVCodecContext* enc) {
+    static constexpr const char* kNames[] = {"wmv1", "wmv2", "msmpeg4v2", "msmpeg4"};
+    return enc && enc->codec && enc->max_b_frames == 0 &&
+           std::any_of(std::begin(kNames), std::end(kNames),
+                       [&](const char* name) { return std::strcmp(enc->codec->name, name) == 0; });
+}
 
 // How long a wait on the queue sleeps before it looks at the abort again.
 constexpr std::chrono::milliseconds kQueuePoll{20};
@@ -691,6 +762,8 @@ void Writer::PushVideoFrame(AVFrame* frame) {
 }
 
 bool Writer::StepVideo() {
+    if (splitAt_ > 0 && vframes_ >= splitAt_)
+        return StepPartner();
     FramePtr frame = NewFrame();
     for (;;) {
         const int rc = av_buffersink_get_frame(vout_, frame.get());
@@ -701,9 +774,13 @@ bool Writer::StepVideo() {
         if (rc == AVERROR_EOF) {
             if (vframes_ == 0)
                 Fail("no picture of \"" + plan_.videoIn->path + "\" could be decoded for the clip");
-            // The source ended before the clip did: hold the last picture.
-            while (vframes_ < vtotal_ && vlast_)
+            // The source ended before the clip did: hold the last picture (up
+            // to the later stretch, which holds it from there).
+            const std::int64_t end = splitAt_ > 0 ? splitAt_ : vtotal_;
+            while (vframes_ < end && vlast_)
                 EmitVideo(nullptr);
+            if (splitAt_ > 0)
+                return true;
             if (!vdone_) {
                 vdone_ = true;
                 Submit(venc_, vst_, nullptr);
@@ -753,12 +830,25 @@ void Writer::EmitVideo(AVFrame* frame) {
         }
         return;
     }
+    if (spillOut_ && !positioned_) {
+        // A later stretch's first picture tells where decoding landed: at or
+        // before the stretch's first frame, or the stretch cannot be made.
+        if (!frame || frame->pts == AV_NOPTS_VALUE || frame->pts > warmFirst_)
+            Fail("the video could not be picked up at frame " + std::to_string(stretchFirst_));
+        positioned_ = true;
+        vframes_ = std::max<std::int64_t>(0, frame->pts);
+        stretchReady_.store(true);
+    }
     if (frame) {
         if (!vlast_)
             vlast_ = NewFrame();
         av_frame_unref(vlast_.get());
         Check(av_frame_ref(vlast_.get(), frame), "out of memory");
         av_frame_unref(frame);
+    }
+    if (spillOut_ && vframes_ < warmFirst_) {
+        ++vframes_; // before the stretch: made by the other writer
+        return;
     }
     // The fps filter repeats pictures by reference: the overlay goes on a copy.
     AVFrame* pic = vlast_.get();
@@ -787,7 +877,10 @@ void Writer::EmitVideo(AVFrame* frame) {
         job = NewFrame();
         Check(av_frame_ref(job.get(), pic), "out of memory");
     }
-    job->pts = vframes_++;
+    // A later stretch's encoder counts from 0 as any encoder does (its rate
+    // control spends by the frame number); its packets get their place back
+    // as they are kept.
+    job->pts = vframes_++ - warmFirst_;
     job->pict_type = AV_PICTURE_TYPE_NONE;
     Submit(venc_, vst_, std::move(job));
     if (vframes_ >= vtotal_) {
@@ -959,11 +1052,24 @@ void Writer::EmitSilence(int samples) {
 // ---- encoding and muxing -----------------------------------------------------
 
 void Writer::Submit(AVCodecContext* enc, AVStream* st, FramePtr frame) {
+    EncodeJob job;
+    job.enc = enc;
+    job.st = st;
+    job.frame = std::move(frame);
+    SubmitJob(std::move(job));
+}
+
+void Writer::SubmitJob(EncodeJob job) {
     if (!encoder_.joinable()) {
-        Encode(enc, st, frame.get());
+        if (job.videoEnd)
+            vflushed_.store(true);
+        else if (job.packet)
+            Mux(job.enc, job.st, job.packet.get());
+        else
+            Encode(job.enc, job.st, job.frame.get());
         return;
     }
-    const bool video = enc == venc_;
+    const bool video = job.enc == venc_;
     const std::size_t depth = static_cast<std::size_t>(std::max(1, plan_.encodeQueue));
     const std::size_t limit = video ? depth : depth * kSoundPerPicture;
     std::unique_lock lock(queueMutex_);
@@ -980,7 +1086,7 @@ void Writer::Submit(AVCodecContext* enc, AVStream* st, FramePtr frame) {
     }
     if (encoderFailed_.load())
         Fail(encoderError_);
-    queue_.push_back({enc, st, std::move(frame)});
+    queue_.push_back(std::move(job));
     ++queued;
     lock.unlock();
     queueCv_.notify_all();
@@ -1016,7 +1122,12 @@ void Writer::EncoderLoop() {
             queueCv_.notify_all();
             if (Aborted())
                 Fail("aborted");
-            Encode(job.enc, job.st, job.frame.get());
+            if (job.videoEnd)
+                vflushed_.store(true);
+            else if (job.packet)
+                Mux(job.enc, job.st, job.packet.get());
+            else
+                Encode(job.enc, job.st, job.frame.get());
         }
     } catch (const WriteError& e) {
         EncoderFailed(e.what);
@@ -1078,7 +1189,7 @@ void Writer::Encode(AVCodecContext* enc, AVStream* st, AVFrame* frame) {
     if (enc == venc_) {
         if (frame)
             vencoded_.fetch_add(1);
-        else
+        else if (!vsplit_.load())
             vflushed_.store(true);
     } else if (frame) {
         aencoded_.fetch_add(samples);
@@ -1090,14 +1201,34 @@ void Writer::Encode(AVCodecContext* enc, AVStream* st, AVFrame* frame) {
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
             return;
         Check(rc, "the encoder failed");
-        av_packet_rescale_ts(opkt_, enc->time_base, st->time_base);
-        opkt_->stream_index = st->index;
-        rc = av_interleaved_write_frame(out_, opkt_);
-        if (rc < 0) {
-            if (Aborted())
-                Fail("aborted");
-            Fail("cannot write \"" + plan_.output + "\": " + AvError(rc));
+        Mux(enc, st, opkt_);
+    }
+}
+
+void Writer::Mux(AVCodecContext* enc, AVStream* st, AVPacket* packet) {
+    if (spillOut_) {
+        if (packet->pts != AV_NOPTS_VALUE)
+            packet->pts += warmFirst_;
+        if (packet->dts != AV_NOPTS_VALUE)
+            packet->dts += warmFirst_;
+        if (packet->pts != AV_NOPTS_VALUE && packet->pts < stretchFirst_) {
+            av_packet_unref(packet); // the warm-up: the earlier stretch has it
+            return;
         }
+        std::string error;
+        const bool kept = spillOut_->Put(*packet, error);
+        av_packet_unref(packet);
+        if (!kept)
+            Fail(error);
+        return;
+    }
+    av_packet_rescale_ts(packet, enc->time_base, st->time_base);
+    packet->stream_index = st->index;
+    const int rc = av_interleaved_write_frame(out_, packet);
+    if (rc < 0) {
+        if (Aborted())
+            Fail("aborted");
+        Fail("cannot write \"" + plan_.output + "\": " + AvError(rc));
     }
 }
 
@@ -1110,10 +1241,12 @@ void Writer::Progress(bool force) {
     lastProgress_ = now;
     double pos = total_;
     if (venc_ && !vflushed_.load())
-        pos = std::min(pos, vencoded_.load() / av_q2d(vrate_));
+        pos = std::min(pos, VideoEncoded() / av_q2d(vrate_));
     if (aenc_ && !aflushed_.load())
         pos = std::min(pos, aencoded_.load() / double(aencRate_));
-    hooks_.progress(std::clamp(pos, 0.0, total_), total_);
+    // Never back: a later stretch given up takes its frames' share with it.
+    lastPosition_ = std::max(lastPosition_, std::clamp(pos, 0.0, total_));
+    hooks_.progress(lastPosition_, total_);
 }
 
 void Writer::Run() {
@@ -1137,6 +1270,7 @@ void Writer::Run() {
     // This thread decodes and filters; the encoders and the muxer run on
     // another, a few frames behind.
     StartEncoder();
+    StartPartner();
     while (!vdone_ || !adone_) {
         if (Aborted())
             Fail("aborted");
@@ -1172,8 +1306,164 @@ void Writer::Run() {
     Progress(true);
 }
 
+// ---- the video in two stretches ----------------------------------------------
+
+void Writer::StartPartner() {
+    if (spillOut_ || !venc_ || !encoder_.joinable() || plan_.videoParts == 1 ||
+        !EncodesInStretches(venc_) || std::thread::hardware_concurrency() < 2)
+        return;
+    const int gop = venc_->gop_size;
+    // Frames are counted in the graph's output: one tick a frame.
+    if (gop <= 0 || av_cmp_q(av_buffersink_get_time_base(vout_), av_inv_q(vrate_)) != 0)
+        return;
+    // The later stretch starts where a keyframe falls anyway, about half
+    // way once its warm-up interval is counted in (rounded down: this writer
+    // also has the sound and the muxing).
+    const std::int64_t split = (vtotal_ + gop) / 2 / gop * gop;
+    const std::int64_t warm = split - gop;
+    const std::int64_t least = plan_.videoParts == 2 ? gop : 2 * std::int64_t{gop};
+    if (split < least || vtotal_ - split < least)
+        return;
+    // A short or small picture is not worth a second writer (its set-up,
+    // and a second rate control finding its pace): each stretch must hold
+    // about ten seconds of 640x480 pictures at 25 a second.
+    constexpr double kLeastStretchPixels = 640.0 * 480 * 250;
+    if (plan_.videoParts != 2 &&
+        static_cast<double>(vtotal_ - split) * venc_->width * venc_->height < kLeastStretchPixels)
+        return;
+
+    auto p = std::make_unique<Partner>();
+    p->plan = plan_;
+    p->plan.writeAudio = false;
+    p->plan.audioIn.reset();
+    p->plan.videoParts = 1;
+    p->hooks.abort = hooks_.abort;
+    p->hooks.overlay = hooks_.overlay;
+    p->warmFrames = split - warm;
+    const std::size_t slash = plan_.output.find_last_of('/');
+    std::string error;
+    if (!p->spill.Open(slash == std::string::npos ? "." : plan_.output.substr(0, slash), error))
+        return; // made in one stretch, as before
+    p->writer = std::make_unique<Writer>(p->plan, p->hooks);
+    Partner* raw = p.get();
+    try {
+        p->thread = std::thread([raw, split, warm] {
+            try {
+                raw->writer->RunLaterStretch(split, warm, &raw->spill, &raw->stop);
+                raw->spill.Finish();
+                return;
+            } catch (const WriteError& e) {
+                raw->failed.store(true);
+                raw->spill.Fail(e.what);
+            } catch (const std::bad_alloc&) {
+                raw->failed.store(true);
+                raw->spill.Fail("out of memory");
+            }
+        });
+    } catch (const std::system_error&) {
+        return;
+    }
+    vsplit_.store(true);
+    partner_ = std::move(p);
+    splitAt_ = split;
+    if (hooks_.laterStretch)
+        hooks_.laterStretch(split);
+}
+
+bool Writer::StepPartner() {
+    Partner& p = *partner_;
+    if (!handedOver_) {
+        // The later stretch has found its first picture long ago, unless
+        // its source cannot be picked up there: then this writer goes on
+        // alone.
+        while (!p.writer->stretchReady_.load() && !p.failed.load()) {
+            if (Aborted())
+                Fail("aborted");
+            CheckEncoder();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (p.failed.load()) {
+            StopPartner();
+            return StepVideo();
+        }
+        handedOver_ = true;
+        Submit(venc_, vst_, nullptr); // this writer's encoder ends here
+    }
+    EncodeJob job;
+    job.enc = venc_;
+    job.st = vst_;
+    job.packet.reset(av_packet_alloc());
+    if (!job.packet)
+        Fail("out of memory");
+    std::string error;
+    const int got = p.spill.Take(job.packet.get(), hooks_.abort, error);
+    if (got < 0)
+        Fail(error);
+    if (got == 0) {
+        vframes_ = vtotal_;
+        vdone_ = true;
+        job.packet.reset();
+        job.videoEnd = true;
+        SubmitJob(std::move(job));
+        return true;
+    }
+    // One packet a picture, stamped with its frame number.
+    vframes_ = std::max(vframes_, job.packet->pts + 1);
+    SubmitJob(std::move(job));
+    return true;
+}
+
+void Writer::StopPartner() {
+    if (!partner_)
+        return;
+    partner_->stop.store(true);
+    if (partner_->thread.joinable())
+        partner_->thread.join();
+    partner_.reset();
+    splitAt_ = 0;
+    vsplit_.store(false);
+}
+
+std::int64_t Writer::VideoEncoded() const {
+    std::int64_t n = vencoded_.load();
+    if (partner_ && partner_->writer) // its warm-up is not the video's
+        n += std::max<std::int64_t>(0, partner_->writer->vencoded_.load() - partner_->warmFrames);
+    return n;
+}
+
+void Writer::RunLaterStretch(std::int64_t first, std::int64_t warm, PacketSpill* spill,
+                             const std::atomic<bool>* stop) {
+    stretchFirst_ = first;
+    warmFirst_ = std::clamp<std::int64_t>(warm, 0, first);
+    spillOut_ = spill;
+    stop_ = stop;
+    opkt_ = av_packet_alloc();
+    if (!opkt_)
+        Fail("out of memory");
+    OpenInputs();
+    // An output context only to set the encoder up as the muxer wants it;
+    // nothing is written through it.
+    Check(avformat_alloc_output_context2(&out_, nullptr, plan_.format.c_str(), nullptr),
+          "cannot create the output");
+    SetUpVideo();
+    // A second early: the frame-rate filter then chooses the pictures of the
+    // stretch from the same source pictures as one writer would.
+    const double at = vsrc_->start + static_cast<double>(warmFirst_) / av_q2d(vrate_) - 1.0;
+    if (at > vsrc_->start)
+        vsrc_->SeekTo(at);
+    StartEncoder();
+    while (!vdone_) {
+        if (Aborted())
+            Fail("aborted");
+        CheckEncoder();
+        StepVideo();
+    }
+    FinishEncoder();
+}
+
 void Writer::Cleanup() {
     StopEncoder();
+    StopPartner();
     if (out_) {
         if (out_->pb)
             avio_closep(&out_->pb);

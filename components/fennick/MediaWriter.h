@@ -64,6 +64,19 @@ struct WritePlan {
     // that encodes and muxes; 0: all of it on the calling thread, one step
     // after the other.
     int encodeQueue = 4;
+    // Video whose encoder has no threads of its own and makes no B-frames
+    // (WMV, MS-MPEG-4) is encoded in two stretches at once on a machine with
+    // more than one core: a second writer decodes and encodes the later
+    // stretch, which starts at a keyframe position (its encoder warms up on
+    // the keyframe interval before, whose packets it drops), while this one
+    // does the earlier one; its packets are muxed after the earlier
+    // stretch's. The
+    // frames and their times are those of one stretch, and a keyframe still
+    // comes every keyframe interval. 0: where each stretch holds at least
+    // two keyframe intervals and about ten seconds of 640x480 pictures;
+    // 1: never; 2: wherever each holds one interval (for tests). Never
+    // without the encoding thread.
+    int videoParts = 0;
 };
 
 struct WriteHooks {
@@ -74,6 +87,10 @@ struct WriteHooks {
     // The picture to lay over the next frame, or null; called from the
     // writing thread as the frame is made, a few frames before it is encoded.
     std::function<std::shared_ptr<const OverlayImage>()> overlay;
+    // The frame where a later stretch of the video begins, when the video
+    // is made in two (see WritePlan::videoParts); called from the writing
+    // thread once that stretch's writer has been started.
+    std::function<void(std::int64_t)> laterStretch;
     // The write's temporary file, once it exists, and "" once it is gone
     // (renamed or removed); called from the writing thread.
     std::function<void(const std::string&)> temporary;

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <sys/resource.h>
@@ -55,7 +57,11 @@ struct Progress {
 };
 
 // Runs the plan to `out` with the given queue; the progress it reported.
-std::vector<std::pair<double, double>> Write(WritePlan plan, const QString& out, int queue) {
+// split: where a later stretch of the video began (0: none); temporary: as
+// WriteHooks::temporary.
+std::vector<std::pair<double, double>>
+Write(WritePlan plan, const QString& out, int queue, std::int64_t* split = nullptr,
+      std::function<void(const std::string&)> temporary = {}) {
     plan.output = Path(out);
     plan.encodeQueue = queue;
     std::atomic<bool> abort{false};
@@ -64,6 +70,11 @@ std::vector<std::pair<double, double>> Write(WritePlan plan, const QString& out,
     WriteHooks hooks;
     hooks.abort = &abort;
     hooks.commitLock = &commit;
+    hooks.temporary = std::move(temporary);
+    if (split) {
+        *split = 0;
+        hooks.laterStretch = [split](std::int64_t first) { *split = first; };
+    }
     hooks.progress = [&](double pos, double total) {
         std::lock_guard lock(progress.mutex);
         progress.calls.emplace_back(pos, total);
@@ -73,13 +84,14 @@ std::vector<std::pair<double, double>> Write(WritePlan plan, const QString& out,
     return progress.calls;
 }
 
-// Every packet of every stream with its times, as ffprobe lists them.
+// Every packet of every stream with its times and keyframe mark, as ffprobe
+// lists them.
 QByteArray Packets(const QString& file) {
     QByteArray out, err;
     EXPECT_EQ(testsupport::RunProgram(QStringLiteral("ffprobe"),
                                       {QStringLiteral("-v"), QStringLiteral("error"),
                                        QStringLiteral("-show_entries"),
-                                       QStringLiteral("packet=stream_index,pts,dts,duration"),
+                                       QStringLiteral("packet=stream_index,pts,dts,duration,flags"),
                                        QStringLiteral("-of"), QStringLiteral("csv=p=0"), file},
                                       &out, &err),
               0)
@@ -114,6 +126,13 @@ WritePlan VideoPlanOf(VideoOutput kind, const std::string& aviEncoder = {}) {
     return plan;
 }
 
+// The video in two stretches at once, joined at a keyframe every ten frames.
+WritePlan InTwoStretches(WritePlan plan) {
+    plan.video.gop = 10;
+    plan.videoParts = 2;
+    return plan;
+}
+
 WritePlan SoundPlan(const char* format, const char* encoder, std::int64_t bitRate) {
     WritePlan plan;
     plan.format = format;
@@ -133,6 +152,7 @@ TEST(FennickPipeline, SameOutputAsOneThread) {
         const char* name;
         WritePlan plan;
         bool lossless;
+        std::int64_t split = 0; // where the video's later stretch begins
     };
     const Case cases[] = {
         {"wav", SoundPlan("wav", "pcm_s16le", 0), true},
@@ -141,12 +161,16 @@ TEST(FennickPipeline, SameOutputAsOneThread) {
         {"dvd", VideoPlanOf(VideoOutput::DvdPal), false},
         {"wmv", VideoPlanOf(VideoOutput::Wmv), false},
         {"avi-mpeg4", VideoPlanOf(VideoOutput::Avi, "mpeg4"), false},
-        {"avi-msmpeg4v2", VideoPlanOf(VideoOutput::Avi, "msmpeg4v2"), false},
+        {"avi-msmpeg4v2", VideoPlanOf(VideoOutput::Avi, "msmpeg4v2"), false}, // too short for two
         {"avi-raw", VideoPlanOf(VideoOutput::Avi), false}, // converted to BGR before encoding
         // Encoders with threads of their own: frames in parallel for these.
         {"avi-mjpeg", VideoPlanOf(VideoOutput::Avi, "mjpeg"), false},
         {"avi-huffyuv", VideoPlanOf(VideoOutput::Avi, "huffyuv"), true},
         {"avi-ffv1", VideoPlanOf(VideoOutput::Avi, "ffv1"), true},
+        // Encoders without threads: two stretches of the video at once.
+        {"wmv-two-stretches", InTwoStretches(VideoPlanOf(VideoOutput::Wmv)), false, 30},
+        {"avi-msmpeg4v2-two-stretches", InTwoStretches(VideoPlanOf(VideoOutput::Avi, "msmpeg4v2")),
+         false, 30},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
@@ -154,8 +178,11 @@ TEST(FennickPipeline, SameOutputAsOneThread) {
         const QString one = dir.filePath(QStringLiteral("one-%1").arg(QLatin1String(c.name)));
         const QString piped = dir.filePath(QStringLiteral("piped-%1").arg(QLatin1String(c.name)));
         Write(c.plan, one, 0);
-        const auto progress = Write(c.plan, piped, c.plan.encodeQueue);
+        std::int64_t split = 0;
+        const auto progress = Write(c.plan, piped, c.plan.encodeQueue, &split);
         ASSERT_TRUE(QFile::exists(piped));
+        // Half the clip, at a keyframe.
+        EXPECT_EQ(split, c.split);
 
         // Progress moves forward only and ends at the clip's length.
         ASSERT_FALSE(progress.empty());
@@ -172,6 +199,10 @@ TEST(FennickPipeline, SameOutputAsOneThread) {
         const QByteArray packets = Packets(piped);
         EXPECT_GT(packets.count('\n'), 40);
         EXPECT_EQ(packets, Packets(one));
+        // Each stretch's encoder keeps to the bitrate on its own.
+        if (c.split > 0)
+            EXPECT_NEAR(QFileInfo(piped).size(), QFileInfo(one).size(),
+                        QFileInfo(one).size() * 0.1);
         const QJsonObject p1 = ProbeFile(one, true), p2 = ProbeFile(piped, true);
         for (const QString type : {QStringLiteral("video"), QStringLiteral("audio")}) {
             const QJsonObject s1 = StreamOf(p1, type), s2 = StreamOf(p2, type);
@@ -182,84 +213,122 @@ TEST(FennickPipeline, SameOutputAsOneThread) {
     }
 }
 
+// Written by one writer, and by two at once (WMV in two stretches).
 TEST(FennickPipeline, AbortEndsTheWriteWithinItsBoundAndLeavesNothing) {
-    QTemporaryDir dir;
-    VideoProperties props;
-    props.outputKind = static_cast<int>(VideoOutput::DvdPal);
-    props.videoIn = InputClip{Path(LongVideo()), 0, 0, 0};
-    WritePlan plan;
-    std::string error;
-    ASSERT_TRUE(BuildVideoPlan(props, {}, plan, error)) << error;
-    plan.output = Path(dir.filePath(QStringLiteral("dvd.mpg")));
+    for (const VideoOutput kind : {VideoOutput::DvdPal, VideoOutput::Wmv}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        QTemporaryDir dir;
+        VideoProperties props;
+        props.outputKind = static_cast<int>(kind);
+        props.videoIn = InputClip{Path(LongVideo()), 0, 0, 0};
+        WritePlan plan;
+        std::string error;
+        ASSERT_TRUE(BuildVideoPlan(props, {}, plan, error)) << error;
+        if (kind == VideoOutput::Wmv) {
+            plan.video.gop = 30;
+            plan.videoParts = 2;
+        }
+        plan.output = Path(dir.filePath(QStringLiteral("out")));
 
-    std::atomic<bool> abort{false}, started{false}, done{false};
-    std::mutex commit, tempMutex;
-    std::string temporary = "none yet";
-    WriteHooks hooks;
-    hooks.abort = &abort;
-    hooks.commitLock = &commit;
-    hooks.progress = [&](double pos, double) {
-        if (pos > 0)
-            started.store(true);
-    };
-    hooks.temporary = [&](const std::string& path) {
-        std::lock_guard lock(tempMutex);
-        temporary = path;
-    };
-    bool ok = true;
-    std::thread writer([&] {
-        ok = RunWrite(plan, hooks, error);
-        done.store(true);
-    });
-    const auto until = [](const std::atomic<bool>& flag, std::chrono::milliseconds limit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!flag.load() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return flag.load();
-    };
-    const bool running = until(started, std::chrono::seconds(60));
-    const bool endedEarly = done.load();
-    const auto abortedAt = std::chrono::steady_clock::now();
-    abort.store(true);
-    // Both threads look at the abort between frames and between waits of
-    // 20 ms; one DVD frame takes far less than the bound even under load.
-    const bool ended = until(done, std::chrono::seconds(20));
-    const auto took = std::chrono::steady_clock::now() - abortedAt;
-    writer.join();
-    ASSERT_TRUE(running);
-    ASSERT_FALSE(endedEarly) << "the write ended before it could be aborted";
-    ASSERT_TRUE(ended);
-    EXPECT_LT(took, std::chrono::milliseconds(1000));
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(error, "aborted");
-    EXPECT_TRUE(temporary.empty()) << temporary;
-    EXPECT_TRUE(
-        QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+        std::atomic<bool> abort{false}, started{false}, done{false};
+        std::mutex commit, tempMutex;
+        std::string temporary = "none yet";
+        WriteHooks hooks;
+        hooks.abort = &abort;
+        hooks.commitLock = &commit;
+        hooks.progress = [&](double pos, double) {
+            if (pos > 0)
+                started.store(true);
+        };
+        hooks.temporary = [&](const std::string& path) {
+            std::lock_guard lock(tempMutex);
+            temporary = path;
+        };
+        bool ok = true;
+        std::thread writer([&] {
+            ok = RunWrite(plan, hooks, error);
+            done.store(true);
+        });
+        const auto until = [](const std::atomic<bool>& flag, std::chrono::milliseconds limit) {
+            const auto end = std::chrono::steady_clock::now() + limit;
+            while (!flag.load() && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            return flag.load();
+        };
+        const bool running = until(started, std::chrono::seconds(60));
+        const bool endedEarly = done.load();
+        const auto abortedAt = std::chrono::steady_clock::now();
+        abort.store(true);
+        // Both threads look at the abort between frames and between waits of
+        // 20 ms; one DVD frame takes far less than the bound even under load.
+        const bool ended = until(done, std::chrono::seconds(20));
+        const auto took = std::chrono::steady_clock::now() - abortedAt;
+        writer.join();
+        ASSERT_TRUE(running);
+        ASSERT_FALSE(endedEarly) << "the write ended before it could be aborted";
+        ASSERT_TRUE(ended);
+        EXPECT_LT(took, std::chrono::milliseconds(1000));
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error, "aborted");
+        EXPECT_TRUE(temporary.empty()) << temporary;
+        EXPECT_TRUE(QDir(dir.path())
+                        .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)
+                        .isEmpty());
+    }
 }
 
 TEST(FennickPipeline, AFailedWriteOnTheEncodingThreadEndsTheWrite) {
-    // The file size limit makes the muxer's writes fail part way: the reason
-    // crosses over to the caller, the decoding side stops, nothing is left.
-    WritePlan plan = VideoPlanOf(VideoOutput::DvdPal);
+    // The file size limit makes the muxer's writes (and those keeping a later
+    // stretch of the video) fail part way: the reason crosses over to the
+    // caller, the decoding side stops, nothing is left.
+    for (const WritePlan& planned :
+         {VideoPlanOf(VideoOutput::DvdPal), InTwoStretches(VideoPlanOf(VideoOutput::Wmv))}) {
+        WritePlan plan = planned;
+        SCOPED_TRACE(plan.format);
+        QTemporaryDir dir;
+        plan.output = Path(dir.filePath(QStringLiteral("out")));
+        std::atomic<bool> abort{false};
+        std::mutex commit;
+        WriteHooks hooks;
+        hooks.abort = &abort;
+        hooks.commitLock = &commit;
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        small.rlim_cur = plan.videoParts == 2 ? 20000 : 200000;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        std::string error;
+        const bool ok = RunWrite(plan, hooks, error);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error.rfind("cannot ", 0), 0u) << error;
+        EXPECT_NE(error.find("File too large"), std::string::npos) << error;
+        EXPECT_TRUE(QDir(dir.path())
+                        .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot)
+                        .isEmpty());
+    }
+}
+
+// A later stretch that cannot be made (here its source is gone when it opens
+// it) leaves the whole video to the first writer: the same file as ever.
+TEST(FennickPipeline, ALaterStretchThatFailsLeavesTheVideoToTheFirstWriter) {
     QTemporaryDir dir;
-    plan.output = Path(dir.filePath(QStringLiteral("dvd.mpg")));
-    std::atomic<bool> abort{false};
-    std::mutex commit;
-    WriteHooks hooks;
-    hooks.abort = &abort;
-    hooks.commitLock = &commit;
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 200000;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::string error;
-    const bool ok = RunWrite(plan, hooks, error);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-    EXPECT_FALSE(ok);
-    EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
-    EXPECT_TRUE(
-        QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    const QString source = dir.filePath(QStringLiteral("source.avi"));
+    ASSERT_TRUE(QFile::copy(ShortVideo(), source));
+    WritePlan plan = InTwoStretches(VideoPlanOf(VideoOutput::Wmv));
+    plan.videoIn->path = Path(source);
+    const QString one = dir.filePath(QStringLiteral("one.wmv"));
+    const QString alone = dir.filePath(QStringLiteral("alone.wmv"));
+    Write(plan, one, 0);
+    std::int64_t split = 0;
+    // The first writer has its source open by now; the second opens it later.
+    Write(plan, alone, plan.encodeQueue, &split, [&](const std::string& temporary) {
+        if (!temporary.empty())
+            QFile::rename(source, source + QStringLiteral(".gone"));
+    });
+    EXPECT_EQ(split, 30);
+    ASSERT_TRUE(QFile::exists(alone));
+    EXPECT_EQ(Packets(alone), Packets(one));
 }
