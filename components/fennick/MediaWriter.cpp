@@ -259,7 +259,9 @@ private:
     // Hands a frame over to be encoded (null: the end of its stream), through
     // the queue to the encoding thread when there is one.
     void Submit(AVCodecContext* enc, AVStream* st, FramePtr frame);
-    void Encode(AVCodecContext* enc, AVStream* st, AVFrame* frame);
+    // Encodes a frame (null: flushes). Its packets are muxed, or with
+    // queued passed on to the encoding thread to be muxed there.
+    void Encode(AVCodecContext* enc, AVStream* st, AVFrame* frame, bool queued = false);
     // Muxes a packet of enc (in its time base) into st, or puts it into the
     // spill as a later stretch's writer.
     void Mux(AVCodecContext* enc, AVStream* st, AVPacket* packet);
@@ -322,6 +324,8 @@ private:
     double total_ = 0;
     std::chrono::steady_clock::time_point lastProgress_{};
     AVPacket* opkt_ = nullptr;
+    // The sound's packets when it is encoded on this thread (see Submit).
+    AVPacket* apkt_ = nullptr;
 
     // The encoding thread and its queue. Once the thread runs, the encoders,
     // the output streams and the muxer are its own until it is joined.
@@ -881,7 +885,9 @@ void Writer::EmitVideo(AVFrame* frame) {
     // control spends by the frame number); its packets get their place back
     // as they are kept.
     job->pts = vframes_++ - warmFirst_;
-    job->pict_type = AV_PICTURE_TYPE_NONE;
+    // A later stretch begins with a keyframe whatever its warm-up was.
+    job->pict_type = spillOut_ && job->pts + warmFirst_ == stretchFirst_ ? AV_PICTURE_TYPE_I
+                                                                         : AV_PICTURE_TYPE_NONE;
     Submit(venc_, vst_, std::move(job));
     if (vframes_ >= vtotal_) {
         vdone_ = true;
@@ -1052,6 +1058,13 @@ void Writer::EmitSilence(int samples) {
 // ---- encoding and muxing -----------------------------------------------------
 
 void Writer::Submit(AVCodecContext* enc, AVStream* st, FramePtr frame) {
+    if (enc == aenc_ && venc_ && encoder_.joinable()) {
+        // With a picture to encode as well, the sound is encoded here, where
+        // decoding leaves time over, and only muxed by the encoding thread.
+        // The muxer gets the same packets in the same order.
+        Encode(enc, st, frame.get(), true);
+        return;
+    }
     EncodeJob job;
     job.enc = enc;
     job.st = st;
@@ -1176,7 +1189,7 @@ void Writer::StopEncoder() {
     queue_.clear();
 }
 
-void Writer::Encode(AVCodecContext* enc, AVStream* st, AVFrame* frame) {
+void Writer::Encode(AVCodecContext* enc, AVStream* st, AVFrame* frame, bool queued) {
     // A fixed quantiser is read from each picture, not from the encoder's
     // settings: without it the encoder falls back to its finest one.
     if (frame && (enc->flags & AV_CODEC_FLAG_QSCALE))
@@ -1196,12 +1209,24 @@ void Writer::Encode(AVCodecContext* enc, AVStream* st, AVFrame* frame) {
     } else {
         aflushed_.store(true);
     }
+    AVPacket* packet = queued ? apkt_ : opkt_;
     for (;;) {
-        rc = avcodec_receive_packet(enc, opkt_);
+        rc = avcodec_receive_packet(enc, packet);
         if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
             return;
         Check(rc, "the encoder failed");
-        Mux(enc, st, opkt_);
+        if (!queued) {
+            Mux(enc, st, packet);
+            continue;
+        }
+        EncodeJob job;
+        job.enc = enc;
+        job.st = st;
+        job.packet.reset(av_packet_alloc());
+        if (!job.packet)
+            Fail("out of memory");
+        av_packet_move_ref(job.packet.get(), packet);
+        SubmitJob(std::move(job));
     }
 }
 
@@ -1251,7 +1276,8 @@ void Writer::Progress(bool force) {
 
 void Writer::Run() {
     opkt_ = av_packet_alloc();
-    if (!opkt_)
+    apkt_ = av_packet_alloc();
+    if (!opkt_ || !apkt_)
         Fail("out of memory");
     struct stat st {};
     if (::stat(plan_.output.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
@@ -1320,7 +1346,7 @@ void Writer::StartPartner() {
     // way once its warm-up interval is counted in (rounded down: this writer
     // also has the sound and the muxing).
     const std::int64_t split = (vtotal_ + gop) / 2 / gop * gop;
-    const std::int64_t warm = split - gop;
+    const std::int64_t warm = split - std::min<std::int64_t>(gop, std::llround(av_q2d(vrate_)));
     const std::int64_t least = plan_.videoParts == 2 ? gop : 2 * std::int64_t{gop};
     if (split < least || vtotal_ - split < least)
         return;
@@ -1483,6 +1509,7 @@ void Writer::Cleanup() {
     sws_freeContext(sws_);
     sws_ = nullptr;
     av_packet_free(&opkt_);
+    av_packet_free(&apkt_);
     vsrc_.reset();
     asrc_.reset();
 }

@@ -133,6 +133,15 @@ WritePlan InTwoStretches(WritePlan plan) {
     return plan;
 }
 
+// Ten seconds of the long video, a keyframe every two: the later stretch
+// warms up for a second only and starts with a keyframe of its own.
+WritePlan LongIntervalInTwoStretches() {
+    WritePlan plan = InTwoStretches(VideoPlanOf(VideoOutput::Wmv));
+    plan.videoIn = InputClip{Path(LongVideo()), 1.0, 11.0, 0};
+    plan.video.gop = 60;
+    return plan;
+}
+
 WritePlan SoundPlan(const char* format, const char* encoder, std::int64_t bitRate) {
     WritePlan plan;
     plan.format = format;
@@ -171,6 +180,7 @@ TEST(FennickPipeline, SameOutputAsOneThread) {
         {"wmv-two-stretches", InTwoStretches(VideoPlanOf(VideoOutput::Wmv)), false, 30},
         {"avi-msmpeg4v2-two-stretches", InTwoStretches(VideoPlanOf(VideoOutput::Avi, "msmpeg4v2")),
          false, 30},
+        {"wmv-two-stretches-long-interval", LongIntervalInTwoStretches(), false, 180},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
