@@ -9,8 +9,8 @@ Inputs are made here with ffmpeg: a 10-minute MP3 (tones over noise) and a 60-se
 case prints the ratio of wall times, ours over ffmpeg's, of the best runs and of the
 median runs, and the ratio of peak resident memory (the largest of the runs); CPU time
 (user + system, best runs) is printed beside them for reference. The time goal is per
-case: 0.75 where our writes encode on a second thread and the ffmpeg program has one
-for decoding, filtering and an encoder without threads of its own (WMV, MS-MPEG-4),
+case: 0.75 for the encoders without threads of their own (WMV, MS-MPEG-4), whose
+video our writes make in two stretches at once beside a second thread that encodes,
 1.00 elsewhere; memory at most 1.5 everywhere. The best-run ratio is held to the goal;
 exits 1 when a goal is missed. The load average is printed at the start and the end:
 other work on the machine shows in the medians first.

@@ -1352,8 +1352,8 @@ void Writer::StartPartner() {
         return;
     // A short or small picture is not worth a second writer (its set-up,
     // and a second rate control finding its pace): each stretch must hold
-    // about ten seconds of 640x480 pictures at 25 a second.
-    constexpr double kLeastStretchPixels = 640.0 * 480 * 250;
+    // about five seconds of 640x480 pictures at 25 a second.
+    constexpr double kLeastStretchPixels = 640.0 * 480 * 125;
     if (plan_.videoParts != 2 &&
         static_cast<double>(vtotal_ - split) * venc_->width * venc_->height < kLeastStretchPixels)
         return;

@@ -73,7 +73,7 @@ struct WritePlan {
     // stretch's. The
     // frames and their times are those of one stretch, and a keyframe still
     // comes every keyframe interval. 0: where each stretch holds at least
-    // two keyframe intervals and about ten seconds of 640x480 pictures;
+    // two keyframe intervals and about five seconds of 640x480 pictures;
     // 1: never; 2: wherever each holds one interval (for tests). Never
     // without the encoding thread.
     int videoParts = 0;
