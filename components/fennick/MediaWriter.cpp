@@ -107,7 +107,9 @@ struct Source {
         CloseMediaInput(fmt);
     }
 
-    void Open(const InputClip& clip, AVMediaType type, const std::atomic<bool>* abort) {
+    // threads: the decoder's (0: as many as it likes).
+    void Open(const InputClip& clip, AVMediaType type, const std::atomic<bool>* abort,
+              int threads = 0) {
         std::string error;
         fmt = OpenMediaInput(clip.path, error, abort);
         if (!fmt)
@@ -127,7 +129,7 @@ struct Source {
             Fail("out of memory");
         Check(avcodec_parameters_to_context(dec, st->codecpar), "cannot set up the decoder");
         dec->pkt_timebase = st->time_base;
-        dec->thread_count = 0;
+        dec->thread_count = threads;
         if (type == AVMEDIA_TYPE_VIDEO)
             dec->framerate = av_guess_frame_rate(fmt, st, nullptr);
         Check(avcodec_open2(dec, codec, nullptr), "cannot open the decoder");
@@ -403,7 +405,9 @@ void Writer::OpenInputs() {
         if (!plan_.videoIn)
             Fail("no video input has been set");
         vsrc_ = std::make_unique<Source>();
-        vsrc_->Open(*plan_.videoIn, AVMEDIA_TYPE_VIDEO, abort);
+        // A later stretch's writer shares the cores with the first writer's
+        // threads: one thread each for its decoder and filters is enough.
+        vsrc_->Open(*plan_.videoIn, AVMEDIA_TYPE_VIDEO, abort, spillOut_ ? 1 : 0);
         if (vsrc_->stream < 0)
             Fail("\"" + plan_.videoIn->path + "\" has no video");
         if (vsrc_->stop - vsrc_->start <= 0)
@@ -534,7 +538,7 @@ void Writer::SetUpVideo() {
         Fail("out of memory");
     // The scaler works in slices, one thread for each core; the rest of the
     // chain is cheap.
-    vgraph_->nb_threads = 0;
+    vgraph_->nb_threads = spillOut_ ? 1 : 0;
     char args[512];
     const AVRational sar =
         dec->sample_aspect_ratio.num > 0 ? dec->sample_aspect_ratio : AVRational{1, 1};
