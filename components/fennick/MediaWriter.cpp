@@ -1112,6 +1112,11 @@ void Writer::SubmitJob(EncodeJob job) {
 void Writer::StartEncoder() {
     if (plan_.encodeQueue <= 0)
         return;
+    // Sound alone into PCM: storing the samples costs less than handing
+    // them to another thread would.
+    if (!venc_ && aenc_ && aenc_->codec_id >= AV_CODEC_ID_PCM_S16LE &&
+        aenc_->codec_id < AV_CODEC_ID_ADPCM_IMA_QT)
+        return;
     try {
         encoder_ = std::thread([this] { EncoderLoop(); });
     } catch (const std::system_error&) {
