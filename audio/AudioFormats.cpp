@@ -28,9 +28,9 @@ const std::array<AudioFormatInfo, 6> kFormats = {{
      kSetMp3Bitrate | kSetMp3Rate | kSetMp3Mode | kSetMp3Vbr, Mp3, LameProgress},
     {kFormatWma, "WMA Format", "WMA", nullptr, kSetWmaProfile, nullptr},
     {kFormatOgg, "OGG Format", "OGG", kOggencProgram,
-     kSetOggQuality | kSetOggRate | kSetOggChannels, Ogg, OggencProgress},
-    {kFormatApe, "APE Format", "APE", kMacProgram, kSetApeLevel, Ape},
-    {kFormatAac, "AAC Format", "AAC", kAacencProgram, kSetAac, Aac},
+     kSetOggQuality | kSetOggRate | kSetOggChannels, Ogg, PercentProgress},
+    {kFormatApe, "APE Format", "APE", kMacProgram, kSetApeLevel, Ape, PercentProgress},
+    {kFormatAac, "AAC Format", "AAC", kAacencProgram, kSetAac, Aac, PercentProgress},
 }};
 
 } // namespace

@@ -65,6 +65,7 @@ struct AudioRun::Lane {
     qint64 expectedSize = 0;
     // The running encoder's own progress reader; null when it shows none.
     std::optional<double> (*encoderProgress)(const QByteArray& line) = nullptr;
+    bool encoderSpoke = false; // it has shown progress of its own
     int lastPercent = -2;
     std::unique_ptr<platform::Process> encoder;
 };
@@ -305,8 +306,10 @@ void AudioRun::ReportEncoderShare(Lane& lane, double done) {
 void AudioRun::OnEncoderLine(Lane& lane, const QByteArray& line) {
     if (!lane.encoder || !lane.encoderProgress)
         return;
-    if (const std::optional<double> done = lane.encoderProgress(line))
+    if (const std::optional<double> done = lane.encoderProgress(line)) {
+        lane.encoderSpoke = true;
         ReportEncoderShare(lane, *done);
+    }
 }
 
 void AudioRun::OnWriteFinished(Lane& lane) {
@@ -341,6 +344,7 @@ void AudioRun::StartEncoder(Lane& lane) {
     lane.polledFile = output;
     lane.expectedSize = ForeseenSize(task, lane.duration);
     lane.encoderProgress = format.progressOf;
+    lane.encoderSpoke = false;
     // The process's end is looked at at once, not only on the next tick; the
     // look is queued so the process object is never deleted inside its own
     // notification.
@@ -374,8 +378,10 @@ void AudioRun::Poll(Lane& lane) {
     if (!lane.encoder || lane.index < 0)
         return;
     if (lane.encoder->IsRunning()) {
-        if (lane.encoderProgress)
+        if (lane.encoderSpoke)
             return; // its own reports carry the progress
+        // One that should show its progress and has not (another build of
+        // it, say) is followed as though it showed none.
         if (lane.expectedSize > 0)
             ReportGrowth(lane);
         else

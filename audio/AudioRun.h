@@ -11,10 +11,10 @@
 // and bars to it.
 //
 // Progress: the write is measured by the control's WriteProgress reports; an
-// encoder that shows its own progress on its error output (lame, oggenc) is
-// followed by that; one whose output size can be foreseen (AAC at a constant
-// bitrate) by the growth of its output against that size; other encoders
-// report -1 (busy) until they end. With an encoder the write is the first
+// encoder that shows its own progress on its error output (lame, oggenc, our
+// mac and aacenc32) is followed by that; one that shows none, by the growth
+// of its output where its size can be foreseen (a constant bitrate), and
+// otherwise reports -1 (busy) until it ends. With an encoder the write is the first
 // kWriteShare percent of the task.
 
 #include "AudioTask.h"

@@ -88,7 +88,7 @@ std::optional<double> LameProgress(const QByteArray& line) {
     return std::clamp(m.captured(1).toDouble() / total, 0.0, 1.0);
 }
 
-std::optional<double> OggencProgress(const QByteArray& line) {
+std::optional<double> PercentProgress(const QByteArray& line) {
     static const QRegularExpression percent(QStringLiteral(R"(^\s*\[\s*(\d{1,3}(?:\.\d+)?)%\])"));
     const QRegularExpressionMatch m = percent.match(QString::fromLatin1(line));
     if (!m.hasMatch())

@@ -48,6 +48,7 @@ EncoderCommand AacCommand(const QString& program, const QString& input, const QS
 
 // The progress (0..1) an encoder shows on its error output, read from one
 // line of it; nothing for any other line. lame: "  1234/5678   (22%)|...",
-// frames done of all; oggenc: "\t[ 12.3%] [ 0m05s remaining] |".
+// frames done of all; oggenc, and our mac and aacenc32: "\t[ 12.3%] ..."
+// (oggenc adds "[ 0m05s remaining] |").
 std::optional<double> LameProgress(const QByteArray& line);
-std::optional<double> OggencProgress(const QByteArray& line);
+std::optional<double> PercentProgress(const QByteArray& line);

@@ -136,26 +136,38 @@ TEST_F(AudioRunAlone, CancelDuringTheEncoderLeavesNothingHalfMadeAndStartsNoMore
     EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
-// The write is measured; lame and oggenc are followed by the progress they
-// show; an encoder that shows none and whose size cannot be foreseen (APE)
-// shows busy.
+// The write is measured; lame, oggenc, mac and aacenc32 are followed by the
+// progress they show; an encoder that shows none and whose size cannot be
+// foreseen shows busy.
 TEST_F(AudioRunAlone, ProgressIsMeasuredWhereItCanBeAndBusyOnlyWhereNot) {
     const QString longTone = dir.path() + "/long.wav";
     MakeTone(longTone, 90.0);
     struct Case {
         const char* name;
         int format;
-        int mp3Vbr;
+        int setting;         // MP3: the VBR position; AAC: the setting
         qint64 expectedSize; // of the encoder's output, 0 when not foreseen
         bool encoderSeen;    // a percent between the write's share and 100
         bool busy;
+        bool silentEncoder = false; // a mac that prints nothing
     } cases[] = {
         {"wav", kFormatWav, 0, 0, false, false},
         {"mp3 at a constant 128 kbit/s", kFormatMp3, 0, 128000 / 8 * 90, true, false},
         {"mp3 at a variable rate", kFormatMp3, 1, 0, true, false},
         {"ogg", kFormatOgg, 0, 0, true, false},
-        {"ape", kFormatApe, 0, 0, false, true},
+        {"ape", kFormatApe, 0, 0, true, false},
+        {"aac at a variable rate", kFormatAac, 20, 0, true, false},
+        {"an encoder that shows nothing", kFormatApe, 0, 0, false, true, true},
     };
+    // A mac that copies its input after a while and says nothing.
+    QTemporaryDir silent;
+    {
+        QFile script(silent.filePath("mac"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nsleep 3\ncp \"$1\" \"$2\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<int> percents;
@@ -165,8 +177,11 @@ TEST_F(AudioRunAlone, ProgressIsMeasuredWhereItCanBeAndBusyOnlyWhereNot) {
             if (!run->PolledFile().isEmpty())
                 expected = run->ExpectedEncoderSize();
         });
+        platform::SetInstallDirForTesting(c.silentEncoder ? silent.path() : BinDir());
         AudioTask task = Task(longTone, c.format);
-        task.mp3Vbr = c.mp3Vbr;
+        task.mp3Vbr = c.format == kFormatMp3 ? c.setting : 0;
+        task.aacSetting = c.setting;
+        task.apeLevel = 1;
         task.oggQuality = 2;
         task.oggSampleRate = 44100;
         task.oggChannels = 0;

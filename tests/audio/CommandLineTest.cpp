@@ -103,7 +103,7 @@ TEST(EncoderCommand, ProgressIsReadFromTheEncodersOwnLines) {
     };
     for (const auto& c : cases) {
         const QByteArray line(c.line);
-        const std::optional<double> lame = LameProgress(line), ogg = OggencProgress(line);
+        const std::optional<double> lame = LameProgress(line), ogg = PercentProgress(line);
         EXPECT_EQ(lame.has_value(), c.lame >= 0) << c.line;
         if (lame && c.lame >= 0)
             EXPECT_DOUBLE_EQ(*lame, c.lame) << c.line;

@@ -9,8 +9,10 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -289,12 +291,27 @@ private:
             pts += got;
             if (!Send(frame_.get()))
                 return false;
+            ShowProgress(static_cast<std::uint64_t>(pts), wav.frames());
             if (got < size)
                 return true; // a short frame is the last one the encoder takes
         }
     }
 
     bool Flush() { return Send(nullptr); }
+
+    // "[ 12.3%]" on the error output as the work goes on, each in place of
+    // the one before, whenever a tenth of a percent more is done.
+    void ShowProgress(std::uint64_t done, std::uint64_t total) {
+        const int tenths =
+            total > 0 ? static_cast<int>(1000.0 * std::min(done, total) / total) : 1000;
+        if (tenths == shownTenths_)
+            return;
+        shownTenths_ = tenths;
+        std::fprintf(stderr, "\r[%5.1f%%]", tenths / 10.0);
+        if (tenths >= 1000)
+            std::fputc('\n', stderr);
+    }
+    int shownTenths_ = -1;
 
     bool Finish() {
         const int err = av_write_trailer(out_.get());

@@ -104,7 +104,7 @@ struct FrameJob {
 } // namespace
 
 EncodeResult encodeFile(const std::string& inputPath, std::FILE* out, Level level, unsigned threads,
-                        const WarningSink& warn) {
+                        const WarningSink& warn, const ProgressSink& progress) {
     FileSource src(inputPath);
     const WavLayout wav = parseWav(src);
     const WavFormat& fmt = wav.format;
@@ -169,6 +169,8 @@ EncodeResult encodeFile(const std::string& inputPath, std::FILE* out, Level leve
             md5.update(jobs[k].coded.data(), jobs[k].coded.size());
             pos += jobs[k].coded.size();
         }
+        if (progress)
+            progress(f0 + batch, frames);
     }
     const std::uint64_t frameBytes = pos - firstFrame;
 

@@ -17,11 +17,13 @@ struct EncodeResult {
 };
 
 using WarningSink = std::function<void(const std::string&)>;
+// Told the frames encoded so far and the file's frames, after each batch.
+using ProgressSink = std::function<void(std::uint32_t done, std::uint32_t total)>;
 
 // Encodes the WAV file at `inputPath` into `out`, which must be an empty file opened for
 // writing and seekable. Throws WavError for unusable input and std::runtime_error for
 // I/O failures. `threads` frames are encoded concurrently (1 = no worker threads).
 EncodeResult encodeFile(const std::string& inputPath, std::FILE* out, Level level, unsigned threads,
-                        const WarningSink& warn);
+                        const WarningSink& warn, const ProgressSink& progress = {});
 
 } // namespace quintrel::mac

@@ -174,7 +174,18 @@ int main(int argc, char** argv) {
         const unsigned threads = std::max(1u, std::min(2u, std::thread::hardware_concurrency()));
         quintrel::mac::encodeFile(
             input, out, static_cast<Level>(level), threads,
-            [](const std::string& w) { std::fprintf(stderr, "mac: warning: %s\n", w.c_str()); });
+            [](const std::string& w) { std::fprintf(stderr, "mac: warning: %s\n", w.c_str()); },
+            // "[ 12.3%]" on the error output as the work goes on, each in place of the one
+            // before, whenever a tenth of a percent more is done.
+            [last = -1](std::uint32_t done, std::uint32_t total) mutable {
+                const int tenths = total > 0 ? static_cast<int>(1000.0 * done / total) : 1000;
+                if (tenths == last)
+                    return;
+                last = tenths;
+                std::fprintf(stderr, "\r[%5.1f%%]", tenths / 10.0);
+                if (done >= total)
+                    std::fputc('\n', stderr);
+            });
         if (std::fflush(out) != 0 || ::fsync(::fileno(out)) != 0)
             throw std::runtime_error(std::string("cannot write the output: ") +
                                      std::strerror(errno));
