@@ -190,7 +190,6 @@ void BatchRun::EndOfTask(int index) {
         return;
     const bool ok = !failed_[index];
     ++finished_;
-    measured_[index] = 100;
     const quint64 run = generation_;
     if (!ok)
         emit TaskFailed(index, reasons_[index]);

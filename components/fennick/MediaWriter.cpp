@@ -341,6 +341,10 @@ private:
         bool videoEnd = false; // the video is complete (after such packets)
     };
     void SubmitJob(EncodeJob job);
+    // Does what a job asks, on the thread that calls it.
+    void RunJob(EncodeJob& job);
+    // A job for an encoded packet of enc, with an empty packet to fill.
+    static EncodeJob PacketJob(AVCodecContext* enc, AVStream* st);
     std::thread encoder_;
     std::mutex queueMutex_;
     std::condition_variable queueCv_;
@@ -1078,12 +1082,7 @@ void Writer::Submit(AVCodecContext* enc, AVStream* st, FramePtr frame) {
 
 void Writer::SubmitJob(EncodeJob job) {
     if (!encoder_.joinable()) {
-        if (job.videoEnd)
-            vflushed_.store(true);
-        else if (job.packet)
-            Mux(job.enc, job.st, job.packet.get());
-        else
-            Encode(job.enc, job.st, job.frame.get());
+        RunJob(job);
         return;
     }
     const bool video = job.enc == venc_;
@@ -1107,6 +1106,25 @@ void Writer::SubmitJob(EncodeJob job) {
     ++queued;
     lock.unlock();
     queueCv_.notify_all();
+}
+
+void Writer::RunJob(EncodeJob& job) {
+    if (job.videoEnd)
+        vflushed_.store(true);
+    else if (job.packet)
+        Mux(job.enc, job.st, job.packet.get());
+    else
+        Encode(job.enc, job.st, job.frame.get());
+}
+
+Writer::EncodeJob Writer::PacketJob(AVCodecContext* enc, AVStream* st) {
+    EncodeJob job;
+    job.enc = enc;
+    job.st = st;
+    job.packet.reset(av_packet_alloc());
+    if (!job.packet)
+        Fail("out of memory");
+    return job;
 }
 
 void Writer::StartEncoder() {
@@ -1144,12 +1162,7 @@ void Writer::EncoderLoop() {
             queueCv_.notify_all();
             if (Aborted())
                 Fail("aborted");
-            if (job.videoEnd)
-                vflushed_.store(true);
-            else if (job.packet)
-                Mux(job.enc, job.st, job.packet.get());
-            else
-                Encode(job.enc, job.st, job.frame.get());
+            RunJob(job);
         }
     } catch (const WriteError& e) {
         EncoderFailed(e.what);
@@ -1228,12 +1241,7 @@ void Writer::Encode(AVCodecContext* enc, AVStream* st, AVFrame* frame, bool queu
             Mux(enc, st, packet);
             continue;
         }
-        EncodeJob job;
-        job.enc = enc;
-        job.st = st;
-        job.packet.reset(av_packet_alloc());
-        if (!job.packet)
-            Fail("out of memory");
+        EncodeJob job = PacketJob(enc, st);
         av_packet_move_ref(job.packet.get(), packet);
         SubmitJob(std::move(job));
     }
@@ -1424,12 +1432,7 @@ bool Writer::StepPartner() {
         handedOver_ = true;
         Submit(venc_, vst_, nullptr); // this writer's encoder ends here
     }
-    EncodeJob job;
-    job.enc = venc_;
-    job.st = vst_;
-    job.packet.reset(av_packet_alloc());
-    if (!job.packet)
-        Fail("out of memory");
+    EncodeJob job = PacketJob(venc_, vst_);
     std::string error;
     const int got = p.spill.Take(job.packet.get(), hooks_.abort, error);
     if (got < 0)
