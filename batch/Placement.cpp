@@ -39,6 +39,14 @@ QString SourceSet::FirstSourceAmong(const QStringList& targets) const {
     return {};
 }
 
+namespace {
+// Why a write failed: the system's reason where there is one (Qt's own text
+// for a failed write is often only "Unknown error").
+QString WriteFailure(const QSaveFile& out, int error) {
+    return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : out.errorString();
+}
+} // namespace
+
 QString MoveIntoPlace(const QString& from, const QString& to) {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return {};
@@ -49,17 +57,21 @@ QString MoveIntoPlace(const QString& from, const QString& to) {
         return in.errorString();
     QSaveFile out(to);
     out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a failed write (a full disk) says why at once;
+    // the blocks are large anyway.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return out.errorString();
     QByteArray block;
     while (!(block = in.read(1 << 20)).isEmpty()) {
+        errno = 0;
         if (out.write(block) != block.size())
-            return out.errorString();
+            return WriteFailure(out, errno);
     }
     if (in.error() != QFileDevice::NoError)
         return in.errorString();
+    errno = 0;
     if (!out.commit())
-        return out.errorString();
+        return WriteFailure(out, errno);
     QFile::remove(from);
     return {};
 }

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <unistd.h>
 #include <vector>
 
 using namespace audiotest;
@@ -336,6 +338,42 @@ TEST_F(AudioRunAlone, CancelWhileTwoTasksEncodeStopsBoth) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(sorted.size(), events.size());
+}
+
+// An output folder without room, two tasks at once: each fails with the
+// reason, neither leaves a part of its file, and a file already there stays.
+TEST_F(AudioRunAlone, AFullOutputDiskFailsEachTaskAndLeavesNoPartOfIt) {
+    const QString full = dir.path() + "/full";
+    QDir().mkpath(full);
+    if (::geteuid() != 0 ||
+        std::system(("mount -t tmpfs -o size=16k tmpfs '" + full.toStdString() + "'").c_str()) != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    {
+        QFile earlier(full + "/tone.MP3");
+        EXPECT_TRUE(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier") == 7);
+    }
+    AudioTaskTable table;
+    table.Append(Task(tone, kFormatWav)); // written there by the media control
+    table.Append(Task(tone, kFormatMp3)); // encoded here, then moved there
+    run->SetParallelTasks(2);
+    run->Start(table, full);
+    const bool ended = WaitForEnd();
+    const QStringList left = QDir(full).entryList(QDir::Files | QDir::Hidden);
+    QByteArray kept;
+    {
+        QFile earlier(full + "/tone.MP3");
+        if (earlier.open(QIODevice::ReadOnly))
+            kept = earlier.readAll();
+    }
+    std::system(("umount '" + full.toStdString() + "'").c_str());
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(outcome.failures.size(), 2u);
+    for (const batch::TaskFailure& f : outcome.failures)
+        EXPECT_TRUE(f.reason.contains("No space left on device") ||
+                    f.reason.contains("File too large"))
+            << f.reason.toStdString();
+    EXPECT_EQ(left, QStringList{"tone.MP3"});
+    EXPECT_EQ(kept, "earlier");
 }
 
 } // namespace
