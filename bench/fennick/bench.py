@@ -3,6 +3,7 @@
 program doing the same codec work on the same input, in the same run.
 
 Usage: bench/fennick/bench.py [--cli build/bin/fennick-cli] [--runs 5] [--keep DIR]
+                              [--case TEXT]  (only the cases whose name holds TEXT)
 
 Inputs are made here with ffmpeg: a 10-minute MP3 (tones over noise) and a 60-second
 640x480 MPEG-4 video with MP3 sound. The two programs run in turn, N times each; each
@@ -50,11 +51,13 @@ def measure(cmd, env):
 
 def make_inputs(work):
     music = os.path.join(work, "music.mp3")
+    video = os.path.join(work, "video.avi")
+    if os.path.exists(music) and os.path.exists(video):  # kept from an earlier run
+        return music, video
     ffmpeg("-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=600",
            "-f", "lavfi", "-i", "anoisesrc=color=pink:amplitude=0.1:sample_rate=44100:duration=600",
            "-filter_complex", "[0][1]amix=inputs=2,aformat=channel_layouts=stereo",
            "-c:a", "libmp3lame", "-b:a", "192k", music)
-    video = os.path.join(work, "video.avi")
     ffmpeg("-f", "lavfi", "-i", "testsrc2=size=640x480:rate=25:duration=60",
            "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=44100:duration=60",
            "-c:v", "mpeg4", "-q:v", "4", "-c:a", "libmp3lame", "-b:a", "128k", "-ac", "2", video)
@@ -116,6 +119,7 @@ def main():
     parser.add_argument("--cli", default=os.path.join(root, "build", "bin", "fennick-cli"))
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--keep", help="keep inputs and outputs in this folder")
+    parser.add_argument("--case", default="", help="only the cases whose name holds this")
     args = parser.parse_args()
     if not os.path.exists(args.cli):
         sys.exit(f"{args.cli} is missing: build first")
@@ -135,6 +139,8 @@ def main():
         print(f"{'case':24} {'ours s':>7} {'ffmpeg s':>8} {'best':>5} {'median':>6} {'goal':>5} "
               f"{'cpu':>5} {'ours MB':>8} {'ffmpeg MB':>9} {'memory':>6}")
         for name, ours, theirs, goal in cases(args.cli, music, video, work):
+            if args.case.lower() not in name.lower():
+                continue
             runs = {"ours": [], "theirs": []}
             # Interleaved, so both see the same state of the machine.
             for _ in range(args.runs):

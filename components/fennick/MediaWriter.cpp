@@ -1,5 +1,6 @@
 #include "MediaWriter.h"
 
+#include "ChunkedDecode.h"
 #include "MediaProbe.h"
 #include "Overlay.h"
 #include "PacketSpill.h"
@@ -107,9 +108,11 @@ struct Source {
         CloseMediaInput(fmt);
     }
 
-    // threads: the decoder's (0: as many as it likes).
+    // threads: the decoder's (0: as many as it likes). chunkable: a codec
+    // that may be decoded in chunks on two threads gets no threads of its
+    // own.
     void Open(const InputClip& clip, AVMediaType type, const std::atomic<bool>* abort,
-              int threads = 0) {
+              int threads = 0, bool chunkable = false) {
         std::string error;
         fmt = OpenMediaInput(clip.path, error, abort);
         if (!fmt)
@@ -129,7 +132,8 @@ struct Source {
             Fail("out of memory");
         Check(avcodec_parameters_to_context(dec, st->codecpar), "cannot set up the decoder");
         dec->pkt_timebase = st->time_base;
-        dec->thread_count = threads;
+        dec->thread_count =
+            chunkable && ChunkedDecode::SuitsCodec(st->codecpar->codec_id) ? 1 : threads;
         if (type == AVMEDIA_TYPE_VIDEO)
             dec->framerate = av_guess_frame_rate(fmt, st, nullptr);
         Check(avcodec_open2(dec, codec, nullptr), "cannot open the decoder");
@@ -280,6 +284,9 @@ private:
     bool StepPartner();
     void StopPartner();
     std::int64_t VideoEncoded() const;
+    // ---- the sound decoded on two threads ---------------------------------------
+    bool ChunksWanted() const;
+    void StartChunkedDecode();
 
     bool Aborted() const {
         return (hooks_.abort && hooks_.abort->load(std::memory_order_relaxed)) ||
@@ -373,6 +380,10 @@ private:
     // own encoder is not the end of the video.
     std::atomic<bool> vsplit_{false};
     double lastPosition_ = 0;
+
+    // The sound of a write without a picture, decoded on two threads (see
+    // WritePlan::audioParts); null: by the source's decoder alone.
+    std::unique_ptr<ChunkedDecode> achunks_;
 };
 
 struct Writer::Partner {
@@ -395,6 +406,10 @@ bool EncodesInStretches(const AVCodecContext* enc) {
            std::any_of(std::begin(kNames), std::end(kNames),
                        [&](const char* name) { return std::strcmp(enc->codec->name, name) == 0; });
 }
+
+// Chunks of sound decoded by turns when that is forced (for tests): short,
+// so that a short clip has many.
+constexpr double kForcedChunkSeconds = 0.25;
 
 // How long a wait on the queue sleeps before it looks at the abort again.
 constexpr std::chrono::milliseconds kQueuePoll{20};
@@ -424,7 +439,7 @@ void Writer::OpenInputs() {
         if (!clip)
             Fail("no audio input has been set");
         asrc_ = std::make_unique<Source>();
-        asrc_->Open(*clip, AVMEDIA_TYPE_AUDIO, abort);
+        asrc_->Open(*clip, AVMEDIA_TYPE_AUDIO, abort, 0, ChunksWanted());
         if (asrc_->stream < 0) {
             if (!plan_.writeVideo)
                 Fail("\"" + clip->path + "\" has no sound");
@@ -984,6 +999,20 @@ bool Writer::StepAudio() {
             continue;
         }
         FramePtr decoded = NewFrame();
+        if (achunks_) {
+            const int drc = achunks_->Receive(decoded.get());
+            if (drc >= 0)
+                PushAudioFrame(decoded.get());
+            else if (drc == AVERROR_EOF)
+                s.decoderEnd = true;
+            else if (drc == AVERROR_EXIT)
+                Fail("aborted");
+            else if (drc == AVERROR(ENOMEM))
+                Fail("out of memory");
+            else
+                Check(drc, "cannot decode the sound");
+            continue;
+        }
         for (;;) {
             const int drc = avcodec_receive_frame(s.dec, decoded.get());
             if (drc >= 0) {
@@ -1314,6 +1343,7 @@ void Writer::Run() {
     // another, a few frames behind.
     StartEncoder();
     StartPartner();
+    StartChunkedDecode();
     while (!vdone_ || !adone_) {
         if (Aborted())
             Fail("aborted");
@@ -1347,6 +1377,51 @@ void Writer::Run() {
     if (hooks_.temporary)
         hooks_.temporary({});
     Progress(true);
+}
+
+// ---- the sound decoded on two threads ---------------------------------------
+
+// Whether a core is free: fewer threads are running or ready to run on the
+// whole machine (this one among them) than there are cores. Where that
+// cannot be read, a core is taken to be free.
+bool CoreIsFree() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cores < 2)
+        return false;
+    std::FILE* f = std::fopen("/proc/loadavg", "re");
+    if (!f)
+        return true;
+    double l1 = 0, l5 = 0, l15 = 0;
+    unsigned running = 0, all = 0;
+    const int got = std::fscanf(f, "%lf %lf %lf %u/%u", &l1, &l5, &l15, &running, &all);
+    std::fclose(f);
+    return got != 5 || running < cores;
+}
+
+bool Writer::ChunksWanted() const {
+    // With a picture, the cores have the video to do; and a second decoder
+    // only pays where a core would otherwise stand idle (not, say, while
+    // other files are converted at the same time).
+    if (plan_.writeVideo || plan_.audioParts == 1)
+        return false;
+    return plan_.audioParts == 2 ? std::thread::hardware_concurrency() > 1 : CoreIsFree();
+}
+
+void Writer::StartChunkedDecode() {
+    if (!asrc_ || !ChunksWanted() || !ChunkedDecode::Suits(asrc_->dec))
+        return;
+    const double seconds =
+        plan_.audioParts == 2 ? kForcedChunkSeconds : ChunkedDecode::ChunkSeconds(asrc_->dec);
+    // A short clip is not worth a second decoder.
+    if (plan_.audioParts != 2 && asrc_->stop - asrc_->start < 4 * seconds)
+        return;
+    auto chunks = std::make_unique<ChunkedDecode>(asrc_->fmt, asrc_->stream, asrc_->dec,
+                                                  hooks_.abort, seconds);
+    if (!chunks->Start())
+        return;
+    achunks_ = std::move(chunks);
+    if (hooks_.soundInChunks)
+        hooks_.soundInChunks(seconds);
 }
 
 // ---- the video in two stretches ----------------------------------------------
@@ -1502,6 +1577,7 @@ void Writer::RunLaterStretch(std::int64_t first, std::int64_t warm, PacketSpill*
 void Writer::Cleanup() {
     StopEncoder();
     StopPartner();
+    achunks_.reset(); // before the source it reads
     if (out_) {
         if (out_->pb)
             avio_closep(&out_->pb);

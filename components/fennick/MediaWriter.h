@@ -77,6 +77,15 @@ struct WritePlan {
     // 1: never; 2: wherever each holds one interval (for tests). Never
     // without the encoding thread.
     int videoParts = 0;
+    // The sound of a write without a picture, from a codec that allows it
+    // (MPEG audio, Vorbis, FLAC), is decoded on two threads on a machine
+    // with more than one core: the stream's packets are cut into chunks of
+    // a few seconds that two decoders take by turns, each starting a few
+    // packets early, so the frames are the very ones one decoder makes
+    // (see ChunkedDecode). 0: for a clip of four chunks or more, when a core
+    // is free as the write starts; 1: never; 2: always, in chunks of a
+    // quarter second (for tests).
+    int audioParts = 0;
 };
 
 struct WriteHooks {
@@ -91,6 +100,10 @@ struct WriteHooks {
     // is made in two (see WritePlan::videoParts); called from the writing
     // thread once that stretch's writer has been started.
     std::function<void(std::int64_t)> laterStretch;
+    // The length of the chunks, in seconds, when the sound is decoded on two
+    // threads (see WritePlan::audioParts); called from the writing thread
+    // once the second decoder runs.
+    std::function<void(double)> soundInChunks;
     // The write's temporary file, once it exists, and "" once it is gone
     // (renamed or removed); called from the writing thread.
     std::function<void(const std::string&)> temporary;

@@ -6,6 +6,8 @@
 #include "FennickTestSupport.h"
 
 #include "Catalog.h"
+#include "ChunkedDecode.h"
+#include "MediaProbe.h"
 #include "MediaWriter.h"
 #include "RunProgram.h"
 #include "VideoPlan.h"
@@ -27,6 +29,11 @@
 #include <sys/resource.h>
 #include <thread>
 #include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
 using namespace fennick;
 using namespace fennick_test;
@@ -341,4 +348,142 @@ TEST(FennickPipeline, ALaterStretchThatFailsLeavesTheVideoToTheFirstWriter) {
     EXPECT_EQ(split, 30);
     ASSERT_TRUE(QFile::exists(alone));
     EXPECT_EQ(Packets(alone), Packets(one));
+}
+
+// Sound without a picture decoded by two decoders in turns, a quarter second
+// each, gives the very file one decoder gives: for each codec that allows it,
+// at a rate that is kept and one that is converted, over a cut clip, and from
+// a file damaged in the middle. A damaged packet must be skipped the same way
+// by either decoder, and whatever a decoder carries from one packet to the
+// next (the MP3 bit reservoir, here strained by a low bitrate over noise) must
+// be back in place after the packets each chunk starts with.
+TEST(FennickPipeline, SoundDecodedInChunksIsTheSameSound) {
+    const QStringList noise = {"-f",
+                               "lavfi",
+                               "-i",
+                               "anoisesrc=d=8:c=pink:r=44100:a=0.3",
+                               "-f",
+                               "lavfi",
+                               "-i",
+                               "sine=frequency=523:sample_rate=44100:duration=8",
+                               "-filter_complex",
+                               "[0][1]amix=inputs=2,aformat=channel_layouts=stereo"};
+    const auto source = [&](const char* name, const QStringList& codec) {
+        return Fixture(QLatin1String(name), noise + codec);
+    };
+    QTemporaryDir dir;
+    const QString mp3 = source("chunks.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"});
+    // A copy with a stretch of its middle overwritten.
+    const QString damaged = dir.filePath(QStringLiteral("damaged.mp3"));
+    {
+        QByteArray bytes = Bytes(mp3);
+        ASSERT_GT(bytes.size(), 60000);
+        for (int i = 40000; i < 42000; ++i)
+            bytes[i] = static_cast<char>((i * 37) & 0xFF);
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    // And one cut short, as by a copy that broke off.
+    const QString truncated = dir.filePath(QStringLiteral("truncated.mp3"));
+    ASSERT_TRUE(QFile::copy(mp3, truncated));
+    ASSERT_TRUE(QFile::resize(truncated, QFileInfo(mp3).size() * 3 / 5));
+    struct Case {
+        const char* name;
+        QString path;
+        double start = 0, stop = 0;
+        int rate = 44100;
+        bool chunked = true;
+    };
+    const Case cases[] = {
+        {"mp3", mp3},
+        {"mp3-clip", mp3, 1.3, 6.1},
+        {"mp3-damaged", damaged},
+        {"mp3-truncated", truncated},
+        {"mp3-low-rate",
+         source("chunks-low.mp3",
+                {"-c:a", "libmp3lame", "-b:a", "32k", "-ar", "22050", "-ac", "1"}),
+         0, 0, 44100},
+        {"mp3-vbr", source("chunks-vbr.mp3", {"-c:a", "libmp3lame", "-q:a", "6"}), 0, 0, 22050},
+        // Decoded in fixed point, dithered from the first frame to the last:
+        // by one decoder.
+        {"mp2", source("chunks.mp2", {"-c:a", "mp2", "-b:a", "192k"}), 0, 0, 44100, false},
+        {"vorbis", source("chunks.ogg", {"-c:a", "libvorbis", "-q:a", "3"})},
+        {"vorbis-clip", source("chunks.ogg", {"-c:a", "libvorbis", "-q:a", "3"}), 2.2, 7.0},
+        {"flac", source("chunks.flac", {"-c:a", "flac"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WritePlan plan;
+        plan.format = "wav";
+        plan.writeAudio = true;
+        plan.audioIn = InputClip{Path(c.path), c.start, c.stop, 0};
+        plan.audio.encoder = "pcm_s16le";
+        plan.audio.channels = 2;
+        plan.audio.sampleRate = c.rate;
+        const QString one = dir.filePath(QStringLiteral("one-%1.wav").arg(QLatin1String(c.name)));
+        const QString two = dir.filePath(QStringLiteral("two-%1.wav").arg(QLatin1String(c.name)));
+        plan.audioParts = 1;
+        Write(plan, one, plan.encodeQueue);
+        plan.audioParts = 2;
+        double chunks = 0;
+        WritePlan chunked = plan;
+        chunked.output = Path(two);
+        std::atomic<bool> abort{false};
+        std::mutex commit;
+        WriteHooks hooks;
+        hooks.abort = &abort;
+        hooks.commitLock = &commit;
+        hooks.soundInChunks = [&](double seconds) { chunks = seconds; };
+        std::string error;
+        ASSERT_TRUE(RunWrite(chunked, hooks, error)) << error;
+        EXPECT_DOUBLE_EQ(chunks, c.chunked ? 0.25 : 0.0);
+        const QByteArray bytes = Bytes(two), expected = Bytes(one);
+        EXPECT_GT(bytes.size(), 400000);
+        qsizetype at = 0;
+        while (at < std::min(bytes.size(), expected.size()) && bytes[at] == expected[at])
+            ++at;
+        EXPECT_TRUE(bytes == expected) << "the files differ from byte " << at << " (sizes "
+                                       << bytes.size() << " and " << expected.size() << ")";
+    }
+}
+
+// An abort while two decoders are at work: the rest of the chunk being
+// handed out may still come, then the end by abort, at once; the second
+// decoder's thread is ended with the decoding.
+TEST(FennickPipeline, AbortWhileTheSoundIsDecodedInChunks) {
+    std::string error;
+    AVFormatContext* fmt = OpenMediaInput(Path(Fixture(QStringLiteral("chunks.ogg"), {})), error);
+    ASSERT_NE(fmt, nullptr) << error;
+    const int stream = BestAudioStream(fmt);
+    ASSERT_GE(stream, 0);
+    const AVCodecParameters* par = fmt->streams[stream]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    AVCodecContext* dec = avcodec_alloc_context3(codec);
+    ASSERT_GE(avcodec_parameters_to_context(dec, par), 0);
+    dec->pkt_timebase = fmt->streams[stream]->time_base;
+    ASSERT_GE(avcodec_open2(dec, codec, nullptr), 0);
+    ASSERT_TRUE(ChunkedDecode::Suits(dec));
+    std::atomic<bool> abort{false};
+    {
+        ChunkedDecode chunks(fmt, stream, dec, &abort, 0.25);
+        ASSERT_TRUE(chunks.Start());
+        AVFrame* frame = av_frame_alloc();
+        int samples = 0;
+        while (samples < 44100 && chunks.Receive(frame) == 0)
+            samples += frame->nb_samples;
+        EXPECT_GE(samples, 44100);
+        abort.store(true);
+        const auto abortedAt = std::chrono::steady_clock::now();
+        int rc = 0, after = 0;
+        while ((rc = chunks.Receive(frame)) == 0)
+            after += frame->nb_samples;
+        EXPECT_EQ(rc, AVERROR_EXIT);
+        // No more than the rest of the chunk being handed out.
+        EXPECT_LE(after, 44100 / 2);
+        EXPECT_LT(std::chrono::steady_clock::now() - abortedAt, std::chrono::milliseconds(500));
+        av_frame_free(&frame);
+    }
+    avcodec_free_context(&dec);
+    CloseMediaInput(fmt);
 }
