@@ -609,7 +609,8 @@ TEST_F(VideoRunTest, TheLogoIsOnEveryPictureFromTheFirst) {
 // next Start converts the whole list from its first task.
 TEST_F(VideoRunTest, CancelDuringTheSecondTaskKeepsTheFirstAndStartBeginsAgain) {
     const QString longer = work.path() + "/long.avi";
-    MakeVideo(longer, 8, 160, 120, 25, true);
+    // Long enough that its write is still under way when the cancel comes.
+    MakeVideo(longer, 40, 160, 120, 25, true);
     CVideoPage page;
     AddFile(page, CopyOf("first.avi"), Avi(1));
     AddFile(page, longer, Mpeg(4));
