@@ -4,7 +4,9 @@ the media control writes the temporary WAV, lame encodes it, the file is
 moved into place; several tasks at once, one per core) against ffmpeg with
 libmp3lame on the same inputs, in the same run.
 
-Usage: bench/audio/bench.py [--build build] [--runs 3] [--keep DIR]
+Usage: bench/audio/bench.py [--build build] [--runs 3] [--keep DIR] [--case TEXT]
+       (--case: only the cases whose name holds TEXT; the scaling comes with
+       the twenty sources)
 
 Cases and goals (ratio = our time / ffmpeg's time; runs taken in turn; best is
 our best over ffmpeg's best, median our median over its median; the goal
@@ -94,6 +96,7 @@ def main():
     ap.add_argument("--build", default=os.path.join(root, "build"))
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--keep", help="keep the generated files in this folder")
+    ap.add_argument("--case", default="", help="only the cases whose name holds this")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     bench = os.path.join(build, "bench/audio/audio_bench")
@@ -129,6 +132,8 @@ def main():
                 ("one 10-minute source, MP3 128k", long_dir, [long_src], 1.05),
                 ("twenty 60-second sources, MP3 128k", short_dir, shorts,
                  0.60 if n_cores >= 2 else None)):
+            if args.case.lower() not in name.lower():
+                continue
             ours_t, ref_t, mem = [], [], []
             per_level = {n: [] for n in levels} if len(sources) > 1 else {}
             for _ in range(args.runs):

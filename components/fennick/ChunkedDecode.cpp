@@ -35,9 +35,9 @@ constexpr std::size_t kPrerollBytes = 2048;
 // A chunk whose packets carry no durations ends after this many.
 constexpr std::size_t kMostPackets = 1024;
 // Chunks read and decoded ahead of the one whose frames are being handed out.
-constexpr std::size_t kAhead = 4;
+constexpr std::size_t kAhead = 3;
 // The size of a chunk's frames, in bytes.
-constexpr double kChunkBytes = 1.5e6;
+constexpr double kChunkBytes = 0.75e6;
 // How long a wait for the second decoder sleeps before it looks at the abort.
 constexpr std::chrono::milliseconds kPoll{20};
 

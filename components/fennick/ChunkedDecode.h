@@ -15,7 +15,7 @@
 // next (the overlap of the transforms, the MPEG bit reservoir, the synthesis
 // filter's history) spans only a few packets, so once the pre-roll is
 // through, its frames are those of a decoder that had decoded everything
-// before. Memory stays bounded: at most four chunks are read ahead.
+// before. Memory stays bounded: at most three chunks are read ahead.
 
 #include <atomic>
 #include <memory>
@@ -36,8 +36,8 @@ public:
     // Whether the codec may suit, before its decoder is opened (which it
     // then should be without frame threads).
     static bool SuitsCodec(int codecId);
-    // The length of a chunk that suits dec: its frames take about a megabyte
-    // and a half.
+    // The length of a chunk that suits dec: its frames take about three
+    // quarters of a megabyte (about two seconds of CD sound).
     static double ChunkSeconds(const AVCodecContext* dec);
 
     // fmt is the demuxer of stream, at the packet decoding starts with; dec
