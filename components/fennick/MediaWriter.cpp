@@ -1408,7 +1408,10 @@ bool Writer::ChunksWanted() const {
 }
 
 void Writer::StartChunkedDecode() {
-    if (!asrc_ || !ChunksWanted() || !ChunkedDecode::Suits(asrc_->dec))
+    // With an encoding thread (sound that is compressed), the encoder is the
+    // slower side and a second decoder gains nothing; into PCM, decoding is
+    // most of the work.
+    if (!asrc_ || encoder_.joinable() || !ChunksWanted() || !ChunkedDecode::Suits(asrc_->dec))
         return;
     const double seconds =
         plan_.audioParts == 2 ? kForcedChunkSeconds : ChunkedDecode::ChunkSeconds(asrc_->dec);

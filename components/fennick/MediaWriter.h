@@ -77,11 +77,11 @@ struct WritePlan {
     // 1: never; 2: wherever each holds one interval (for tests). Never
     // without the encoding thread.
     int videoParts = 0;
-    // The sound of a write without a picture, from a codec that allows it
-    // (MPEG audio, Vorbis, FLAC), is decoded on two threads on a machine
-    // with more than one core: the stream's packets are cut into chunks of
-    // a few seconds that two decoders take by turns, each starting a few
-    // packets early, so the frames are the very ones one decoder makes
+    // The sound of a write into PCM without a picture, from a codec that
+    // allows it (MPEG audio, Vorbis, FLAC), is decoded on two threads on a
+    // machine with more than one core: the stream's packets are cut into
+    // chunks of a few seconds that two decoders share out, each starting a
+    // few packets early, so the frames are the very ones one decoder makes
     // (see ChunkedDecode). 0: for a clip of four chunks or more, when a core
     // is free as the write starts; 1: never; 2: always, in chunks of a
     // quarter second (for tests).
