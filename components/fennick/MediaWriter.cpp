@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -100,6 +101,9 @@ struct Source {
     double origin = 0; // the container's start time, seconds
     double start = 0, stop = 0;
     bool demuxEnd = false, decoderEnd = false, cutEnd = false;
+    // The clip runs to the end of the file (its stop, if any, is at or past
+    // the container's length, which is only an estimate for some files).
+    bool toEnd = false;
     AVPacket* pkt = nullptr;
 
     ~Source() {
@@ -143,7 +147,9 @@ struct Source {
 
         start = std::max(0.0, clip.start);
         const double length = ContainerDuration(fmt);
-        stop = clip.stop > 0 && (length <= 0 || clip.stop < length) ? clip.stop : length;
+        // A stop within a millisecond of the end is the end.
+        toEnd = !(clip.stop > 0 && (length <= 0 || clip.stop < length - 1e-3));
+        stop = toEnd ? length : clip.stop;
         // Land before the cut; frames before it are decoded and dropped.
         if (start > 0)
             SeekTo(start - (type == AVMEDIA_TYPE_VIDEO ? 0.0 : 0.5));
@@ -329,6 +335,9 @@ private:
     AVSampleFormat aencFmt_ = AV_SAMPLE_FMT_NONE;
     int aencRate_ = 0, aencChannels_ = 0;
     bool adone_ = true, agraphEnd_ = false;
+    // The sound ends where the source's does (see SetUpAudio); and the
+    // encoder takes a short last frame as it is.
+    bool soundToEnd_ = false, shortLastFrame_ = false;
 
     double total_ = 0;
     std::chrono::steady_clock::time_point lastProgress_{};
@@ -705,6 +714,16 @@ void Writer::SetUpAudio() {
     ainRate_ = dec->sample_rate;
     aclipFirst_ = std::llround(asrc_->start * ainRate_);
     aclipEnd_ = std::llround(asrc_->stop * ainRate_);
+    // Sound alone to the end of its file ends where the sound does: the
+    // container's length is an estimate for some files (an MP3 without a
+    // frame count, or one whose count includes the encoder's padding), and
+    // neither silence after the sound nor a cut before its end is wanted.
+    // With a picture, the sound keeps to the clip's length.
+    if (!vsrc_ && asrc_->toEnd) {
+        soundToEnd_ = true;
+        aclipEnd_ = std::numeric_limits<std::int64_t>::max();
+        shortLastFrame_ = variable || (codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
+    }
 
     agraph_ = avfilter_graph_alloc();
     if (!agraph_)
@@ -980,7 +999,7 @@ bool Writer::StepAudio() {
         if (rc == AVERROR_EOF) {
             // The source ran short of the clip (or resampling rounding):
             // make the length exact.
-            while (asamples_ < atotal_)
+            while (asamples_ < atotal_ && !soundToEnd_)
                 EmitSilence(static_cast<int>(std::min<std::int64_t>(aframe_, atotal_ - asamples_)));
             if (!adone_) {
                 adone_ = true;
@@ -1035,10 +1054,13 @@ bool Writer::StepAudio() {
 void Writer::EmitAudio(AVFrame* frame) {
     if (adone_)
         return;
-    const std::int64_t left = atotal_ - asamples_;
+    // Sound that ends where it ends has no length to keep to.
+    const std::int64_t left =
+        soundToEnd_ ? std::numeric_limits<std::int64_t>::max() : atotal_ - asamples_;
     if (frame->nb_samples > left)
         frame->nb_samples = static_cast<int>(left); // the last frame of the clip
-    if (frame->nb_samples < aframe_ && frame->nb_samples < left) {
+    if (frame->nb_samples < aframe_ && frame->nb_samples < left &&
+        !(soundToEnd_ && shortLastFrame_)) {
         // The sound ended early: a short frame may only be the last one, so
         // fill it up with silence.
         const int want = static_cast<int>(std::min<std::int64_t>(aframe_, left));
@@ -1065,7 +1087,7 @@ void Writer::EmitAudio(AVFrame* frame) {
         Submit(aenc_, ast_, std::move(job));
     }
     av_frame_unref(frame);
-    if (asamples_ >= atotal_) {
+    if (asamples_ >= atotal_ && !soundToEnd_) {
         adone_ = true;
         Submit(aenc_, ast_, nullptr);
     }

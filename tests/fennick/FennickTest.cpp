@@ -254,10 +254,13 @@ TEST(FennickWave, FormatsAndExactClipLength) {
         f.Pump(50);
         EXPECT_EQ(f.finished, 1);
         EXPECT_TRUE(f.control.GetLastError().isEmpty()) << f.control.GetLastError().toStdString();
-        const double length = c.stop > 0 ? c.stop - c.start : f.control.QueryDuration(ToneMp3());
+        // The whole file: as long as its sound (3 s), not the container's
+        // estimate, which counts the encoder's padding; progress is measured
+        // against the estimate.
+        const double length = c.stop > 0 ? c.stop - c.start : 3.0;
         EXPECT_GE(f.progressCount, 1);
         EXPECT_DOUBLE_EQ(f.lastPosition, f.lastTotal);
-        EXPECT_NEAR(f.lastTotal, length, 1e-9);
+        EXPECT_NEAR(f.lastTotal, c.stop > 0 ? length : f.control.QueryDuration(ToneMp3()), 1e-9);
 
         const QJsonObject a = StreamOf(ProbeFile(out), QStringLiteral("audio"));
         EXPECT_EQ(a.value(QStringLiteral("codec_name")).toString(), QLatin1String(c.codec));
@@ -265,6 +268,47 @@ TEST(FennickWave, FormatsAndExactClipLength) {
         EXPECT_EQ(Num(a, "channels"), c.channels);
         EXPECT_NEAR(Num(a, "duration_ts"), std::llround(length * c.rate), 0.5);
         EXPECT_EQ(FilesIn(dir.path()), QStringList{QStringLiteral("out.wav")});
+    }
+}
+
+// Sound alone to the end of its file holds all of the sound, and nothing
+// after it, where the container's length is only an estimate: an MP3 with no
+// frame count, whose length is guessed from its first frames' bitrate (here
+// quiet, so too short a guess, which cut the end off), and one whose count
+// includes the encoder's padding (which added silence after the sound).
+TEST(FennickWave, SoundAloneToTheEndOfItsFileEndsWhereTheSoundDoes) {
+    const QStringList quietThenLoud = {
+        "-f",
+        "lavfi",
+        "-i",
+        "anoisesrc=d=12:c=pink:r=44100:a=0.5",
+        "-filter_complex",
+        "volume='if(lt(t,6),0.01,1)':eval=frame,aformat=channel_layouts=stereo"};
+    const QString noCount =
+        Fixture(QStringLiteral("vbr-no-count.mp3"),
+                quietThenLoud + QStringList{"-c:a", "libmp3lame", "-q:a", "2", "-write_xing", "0"});
+    const QString padded =
+        Fixture(QStringLiteral("cbr-padded.mp3"),
+                quietThenLoud + QStringList{"-c:a", "libmp3lame", "-b:a", "128k"});
+    QTemporaryDir dir;
+    for (const QString& source : {noCount, padded}) {
+        SCOPED_TRACE(source.toStdString());
+        const QByteArray sound = DecodeAudio(source);
+        // What ffmpeg decodes: the 12 s (and, with no frame count, the
+        // encoder's delay and padding, which only that count would trim).
+        ASSERT_GE(sound.size(), 12 * 44100 * 4);
+        ControlFixture f;
+        // As the audio page asks for a whole file: to its reported length.
+        const double reported = f.control.QueryDuration(source);
+        EXPECT_GT(std::abs(reported - 12.0), 0.02) << "the estimate is right after all";
+        f.control.SetAudioInput(source, 0, reported);
+        const QString out = dir.filePath(QFileInfo(source).completeBaseName() + ".wav");
+        ASSERT_TRUE(f.control.WriteWaveFile(out, 2, 44100, 2));
+        ASSERT_TRUE(f.WaitFinished());
+        EXPECT_TRUE(f.control.GetLastError().isEmpty()) << f.control.GetLastError().toStdString();
+        const QByteArray written = DecodeAudio(out);
+        EXPECT_EQ(written.size(), sound.size());
+        EXPECT_TRUE(written == sound) << "not the same samples";
     }
 }
 
