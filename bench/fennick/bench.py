@@ -12,7 +12,7 @@ median runs, and the ratio of peak resident memory (the largest of the runs); CP
 (user + system, best runs) is printed beside them for reference. The time goal is per
 case: 0.75 for the encoders without threads of their own (WMV, MS-MPEG-4), whose
 video our writes make in two stretches at once beside a second thread that encodes,
-1.00 elsewhere; memory at most 1.5 everywhere. The best-run ratio is held to the goal;
+1.00 elsewhere (the WAV write decodes its sound on two threads while a core is free); memory at most 1.5 everywhere. The best-run ratio is held to the goal;
 exits 1 when a goal is missed. The load average is printed at the start and the end:
 other work on the machine shows in the medians first.
 """
