@@ -161,6 +161,26 @@ WritePlan SoundPlan(const char* format, const char* encoder, std::int64_t bitRat
     return plan;
 }
 
+// Eight seconds of pink noise under a tone, encoded with the given codec
+// arguments: a file each test makes for itself when it is not there yet.
+QString NoiseAndTone(const char* name, const QStringList& codec) {
+    const QStringList source = {"-f",
+                                "lavfi",
+                                "-i",
+                                "anoisesrc=d=8:c=pink:r=44100:a=0.3",
+                                "-f",
+                                "lavfi",
+                                "-i",
+                                "sine=frequency=523:sample_rate=44100:duration=8",
+                                "-filter_complex",
+                                "[0][1]amix=inputs=2,aformat=channel_layouts=stereo"};
+    return Fixture(QLatin1String(name), source + codec);
+}
+
+QString ChunksOgg() {
+    return NoiseAndTone("chunks.ogg", {"-c:a", "libvorbis", "-q:a", "3"});
+}
+
 } // namespace
 
 TEST(FennickPipeline, SameOutputAsOneThread) {
@@ -358,21 +378,8 @@ TEST(FennickPipeline, ALaterStretchThatFailsLeavesTheVideoToTheFirstWriter) {
 // next (the MP3 bit reservoir, here strained by a low bitrate over noise) must
 // be back in place after the packets each chunk starts with.
 TEST(FennickPipeline, SoundDecodedInChunksIsTheSameSound) {
-    const QStringList noise = {"-f",
-                               "lavfi",
-                               "-i",
-                               "anoisesrc=d=8:c=pink:r=44100:a=0.3",
-                               "-f",
-                               "lavfi",
-                               "-i",
-                               "sine=frequency=523:sample_rate=44100:duration=8",
-                               "-filter_complex",
-                               "[0][1]amix=inputs=2,aformat=channel_layouts=stereo"};
-    const auto source = [&](const char* name, const QStringList& codec) {
-        return Fixture(QLatin1String(name), noise + codec);
-    };
     QTemporaryDir dir;
-    const QString mp3 = source("chunks.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"});
+    const QString mp3 = NoiseAndTone("chunks.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"});
     // A copy with a stretch of its middle overwritten.
     const QString damaged = dir.filePath(QStringLiteral("damaged.mp3"));
     {
@@ -401,16 +408,17 @@ TEST(FennickPipeline, SoundDecodedInChunksIsTheSameSound) {
         {"mp3-damaged", damaged},
         {"mp3-truncated", truncated},
         {"mp3-low-rate",
-         source("chunks-low.mp3",
-                {"-c:a", "libmp3lame", "-b:a", "32k", "-ar", "22050", "-ac", "1"}),
+         NoiseAndTone("chunks-low.mp3",
+                      {"-c:a", "libmp3lame", "-b:a", "32k", "-ar", "22050", "-ac", "1"}),
          0, 0, 44100},
-        {"mp3-vbr", source("chunks-vbr.mp3", {"-c:a", "libmp3lame", "-q:a", "6"}), 0, 0, 22050},
+        {"mp3-vbr", NoiseAndTone("chunks-vbr.mp3", {"-c:a", "libmp3lame", "-q:a", "6"}), 0, 0,
+         22050},
         // Decoded in fixed point, dithered from the first frame to the last:
         // by one decoder.
-        {"mp2", source("chunks.mp2", {"-c:a", "mp2", "-b:a", "192k"}), 0, 0, 44100, false},
-        {"vorbis", source("chunks.ogg", {"-c:a", "libvorbis", "-q:a", "3"})},
-        {"vorbis-clip", source("chunks.ogg", {"-c:a", "libvorbis", "-q:a", "3"}), 2.2, 7.0},
-        {"flac", source("chunks.flac", {"-c:a", "flac"})},
+        {"mp2", NoiseAndTone("chunks.mp2", {"-c:a", "mp2", "-b:a", "192k"}), 0, 0, 44100, false},
+        {"vorbis", ChunksOgg()},
+        {"vorbis-clip", ChunksOgg(), 2.2, 7.0},
+        {"flac", NoiseAndTone("chunks.flac", {"-c:a", "flac"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -453,7 +461,7 @@ TEST(FennickPipeline, SoundDecodedInChunksIsTheSameSound) {
 // decoder's thread is ended with the decoding.
 TEST(FennickPipeline, AbortWhileTheSoundIsDecodedInChunks) {
     std::string error;
-    AVFormatContext* fmt = OpenMediaInput(Path(Fixture(QStringLiteral("chunks.ogg"), {})), error);
+    AVFormatContext* fmt = OpenMediaInput(Path(ChunksOgg()), error);
     ASSERT_NE(fmt, nullptr) << error;
     const int stream = BestAudioStream(fmt);
     ASSERT_GE(stream, 0);
