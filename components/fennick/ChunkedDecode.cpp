@@ -1,5 +1,7 @@
 #include "ChunkedDecode.h"
 
+#include "AvHandles.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -18,15 +20,6 @@ extern "C" {
 namespace fennick {
 namespace {
 
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-using Packet = std::unique_ptr<AVPacket, PacketFree>;
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-using Frame = std::unique_ptr<AVFrame, FrameFree>;
-
 // The pre-roll: the last packets before a chunk, at least this many and at
 // least this many bytes of them (the MPEG bit reservoir reaches up to 511
 // bytes back; the transforms overlap one packet).
@@ -42,14 +35,14 @@ constexpr double kChunkBytes = 0.75e6;
 constexpr std::chrono::milliseconds kPoll{20};
 
 struct Chunk {
-    std::vector<Packet> preroll; // decoded, their frames dropped
-    std::vector<Packet> packets;
+    std::vector<PacketPtr> preroll; // decoded, their frames dropped
+    std::vector<PacketPtr> packets;
     // The stream's first chunk: decoded by the first decoder, fresh, with no
     // pre-roll.
     bool first = false;
     // What decoding made: the frames, then perhaps an error that ended it.
     // Touched only by the thread that took the chunk until it is done.
-    std::deque<Frame> frames;
+    std::deque<FramePtr> frames;
     int error = 0;
     enum { kWaiting, kTaken, kDone } state = kWaiting; // under the mutex
 };
@@ -62,7 +55,7 @@ int DecodeOne(AVCodecContext* dec, const AVPacket* packet, Chunk& chunk, bool ke
     if (sent == AVERROR(ENOMEM))
         return sent;
     for (;;) {
-        Frame frame(av_frame_alloc());
+        FramePtr frame(av_frame_alloc());
         if (!frame)
             return AVERROR(ENOMEM);
         const int rc = avcodec_receive_frame(dec, frame.get());
@@ -93,9 +86,9 @@ struct ChunkedDecode::State {
     std::atomic<bool> quit{false};
 
     // This thread's.
-    Packet pkt;
+    PacketPtr pkt;
     std::shared_ptr<Chunk> current; // the chunk being handed out
-    std::deque<Packet> recent;      // the last packets read: the next pre-roll
+    std::deque<PacketPtr> recent;   // the last packets read: the next pre-roll
     std::size_t recentBytes = 0;
     std::size_t chunksRead = 0;
     bool demuxEnd = false;
@@ -134,7 +127,7 @@ struct ChunkedDecode::State {
             avcodec_flush_buffers(decoder);
         for (const auto* list : {&chunk.preroll, &chunk.packets}) {
             const bool keep = list == &chunk.packets;
-            for (const Packet& p : *list) {
+            for (const PacketPtr& p : *list) {
                 if (Stopped()) {
                     chunk.error = AVERROR_EXIT;
                     break;
@@ -186,8 +179,8 @@ struct ChunkedDecode::State {
     int ReadChunk(std::shared_ptr<Chunk>& out) {
         auto chunk = std::make_shared<Chunk>();
         chunk->first = chunksRead == 0;
-        for (const Packet& p : recent) {
-            Packet copy(av_packet_clone(p.get()));
+        for (const PacketPtr& p : recent) {
+            PacketPtr copy(av_packet_clone(p.get()));
             if (!copy)
                 return AVERROR(ENOMEM);
             chunk->preroll.push_back(std::move(copy));
@@ -208,8 +201,8 @@ struct ChunkedDecode::State {
             }
             if (pkt->duration > 0)
                 seconds += pkt->duration * av_q2d(tb);
-            Packet kept(av_packet_alloc());
-            Packet copy(av_packet_alloc());
+            PacketPtr kept(av_packet_alloc());
+            PacketPtr copy(av_packet_alloc());
             if (!kept || !copy)
                 return AVERROR(ENOMEM);
             av_packet_move_ref(kept.get(), pkt.get());

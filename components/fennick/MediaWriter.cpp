@@ -1,5 +1,6 @@
 #include "MediaWriter.h"
 
+#include "AvHandles.h"
 #include "ChunkedDecode.h"
 #include "MediaProbe.h"
 #include "Overlay.h"
@@ -71,21 +72,12 @@ void Check(int rc, const char* what) {
         Fail(std::string(what) + ": " + AvError(rc));
 }
 
-struct FrameDeleter {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 FramePtr NewFrame() {
     FramePtr f(av_frame_alloc());
     if (!f)
         Fail("out of memory");
     return f;
 }
-
-struct PacketDeleter {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 
 int OutputInterrupted(void* opaque) {
     const auto* flag = static_cast<const std::atomic<bool>*>(opaque);
@@ -393,6 +385,7 @@ private:
     // The sound of a write without a picture, decoded on two threads (see
     // WritePlan::audioParts); null: by the source's decoder alone.
     std::unique_ptr<ChunkedDecode> achunks_;
+    bool chunksWanted_ = false; // decided once, before the decoder opens
 };
 
 struct Writer::Partner {
@@ -414,6 +407,10 @@ bool EncodesInStretches(const AVCodecContext* enc) {
     return enc && enc->codec && enc->max_b_frames == 0 &&
            std::any_of(std::begin(kNames), std::end(kNames),
                        [&](const char* name) { return std::strcmp(enc->codec->name, name) == 0; });
+}
+
+bool IsPcm(AVCodecID id) {
+    return id >= AV_CODEC_ID_PCM_S16LE && id < AV_CODEC_ID_ADPCM_IMA_QT;
 }
 
 // Chunks of sound decoded by turns when that is forced (for tests): short,
@@ -448,7 +445,8 @@ void Writer::OpenInputs() {
         if (!clip)
             Fail("no audio input has been set");
         asrc_ = std::make_unique<Source>();
-        asrc_->Open(*clip, AVMEDIA_TYPE_AUDIO, abort, 0, ChunksWanted());
+        chunksWanted_ = ChunksWanted();
+        asrc_->Open(*clip, AVMEDIA_TYPE_AUDIO, abort, 0, chunksWanted_);
         if (asrc_->stream < 0) {
             if (!plan_.writeVideo)
                 Fail("\"" + clip->path + "\" has no sound");
@@ -1183,8 +1181,7 @@ void Writer::StartEncoder() {
         return;
     // Sound alone into PCM: storing the samples costs less than handing
     // them to another thread would.
-    if (!venc_ && aenc_ && aenc_->codec_id >= AV_CODEC_ID_PCM_S16LE &&
-        aenc_->codec_id < AV_CODEC_ID_ADPCM_IMA_QT)
+    if (!venc_ && aenc_ && IsPcm(aenc_->codec_id))
         return;
     try {
         encoder_ = std::thread([this] { EncoderLoop(); });
@@ -1421,19 +1418,19 @@ bool CoreIsFree() {
 }
 
 bool Writer::ChunksWanted() const {
-    // With a picture, the cores have the video to do; and a second decoder
-    // only pays where a core would otherwise stand idle (not, say, while
-    // other files are converted at the same time).
-    if (plan_.writeVideo || plan_.audioParts == 1)
+    // With a picture, the cores have the video to do. Sound that is
+    // compressed has an encoding thread, and the encoder is the slower side:
+    // a second decoder gains nothing; into PCM, decoding is most of the work.
+    // And a second decoder only pays where a core would otherwise stand idle
+    // (not, say, while other files are converted at the same time).
+    const AVCodec* encoder = avcodec_find_encoder_by_name(plan_.audio.encoder.c_str());
+    if (plan_.writeVideo || plan_.audioParts == 1 || !encoder || !IsPcm(encoder->id))
         return false;
     return plan_.audioParts == 2 ? std::thread::hardware_concurrency() > 1 : CoreIsFree();
 }
 
 void Writer::StartChunkedDecode() {
-    // With an encoding thread (sound that is compressed), the encoder is the
-    // slower side and a second decoder gains nothing; into PCM, decoding is
-    // most of the work.
-    if (!asrc_ || encoder_.joinable() || !ChunksWanted() || !ChunkedDecode::Suits(asrc_->dec))
+    if (!asrc_ || !chunksWanted_ || !ChunkedDecode::Suits(asrc_->dec))
         return;
     const double seconds =
         plan_.audioParts == 2 ? kForcedChunkSeconds : ChunkedDecode::ChunkSeconds(asrc_->dec);
