@@ -1,11 +1,11 @@
-#include "CPageTabCtrl.h"
+#include "app/CPageTabCtrl.h"
 
-#include "CAudioPage.h"
-#include "CCDPage.h"
-#include "CStyledTabCtrl.h"
-#include "CUpdatePage.h"
-#include "CVideoPage.h"
-#include "Controls.h"
+#include "audio/CAudioPage.h"
+#include "cdpage/CCDPage.h"
+#include "toolkit/CStyledTabCtrl.h"
+#include "toolkit/Controls.h"
+#include "update/CUpdatePage.h"
+#include "video/CVideoPage.h"
 
 #include <QPainter>
 

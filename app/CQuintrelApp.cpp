@@ -1,9 +1,9 @@
-#include "CQuintrelApp.h"
+#include "app/CQuintrelApp.h"
 
-#include "CQuintrelDlg.h"
-#include "Paths.h"
-#include "Services.h"
-#include "Site.h"
+#include "app/CQuintrelDlg.h"
+#include "app/Site.h"
+#include "platform/Paths.h"
+#include "platform/Services.h"
 
 #include <QApplication>
 #include <QFile>

@@ -2,8 +2,8 @@
 // The application object and its start-up: single instance, environment
 // checks, component registration, then the main window until it closes.
 
-#include "ComponentRegistry.h"
-#include "SingleInstance.h"
+#include "platform/automation/ComponentRegistry.h"
+#include "platform/session/SingleInstance.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,14 +1,14 @@
-#include "CQuintrelDlg.h"
+#include "app/CQuintrelDlg.h"
 
-#include "CPageTabCtrl.h"
-#include "Controls.h"
-#include "Look.h"
-#include "Resources.h"
+#include "app/CPageTabCtrl.h"
+#include "app/Resources.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Look.h"
 
-#include "CAudioPage.h"
-#include "CCDPage.h"
-#include "CVideoPage.h"
-#include "Services.h"
+#include "audio/CAudioPage.h"
+#include "cdpage/CCDPage.h"
+#include "platform/Services.h"
+#include "video/CVideoPage.h"
 
 #include <QKeyEvent>
 #include <QLabel>

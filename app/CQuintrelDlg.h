@@ -1,7 +1,7 @@
 #pragma once
 // The main window: a banner with rotating slogans above the four pages.
 
-#include "CGradientCaption.h"
+#include "toolkit/CGradientCaption.h"
 
 #include <QDialog>
 #include <QFont>

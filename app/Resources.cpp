@@ -1,6 +1,6 @@
-#include "Resources.h"
+#include "app/Resources.h"
 
-#include "Icons.h"
+#include "toolkit/Icons.h"
 
 #include <QPainter>
 #include <QPainterPath>

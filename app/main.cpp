@@ -1,7 +1,7 @@
-#include "CQuintrelApp.h"
-#include "CQuintrelDlg.h"
-#include "SessionServices.h"
-#include "WidgetServices.h"
+#include "app/CQuintrelApp.h"
+#include "app/CQuintrelDlg.h"
+#include "platform/session/SessionServices.h"
+#include "platform/widgets/WidgetServices.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "AudioFormats.h"
+#include "audio/AudioFormats.h"
 
 #include <array>
 

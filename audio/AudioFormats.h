@@ -5,8 +5,8 @@
 // settings apply to it, and how its encoder's command line is built. The
 // settings dialog, the run and the command lines all read this table.
 
-#include "AudioTask.h"
-#include "EncoderCommand.h"
+#include "audio/AudioTask.h"
+#include "audio/EncoderCommand.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
-#include "AudioRun.h"
+#include "audio/AudioRun.h"
 
-#include "AudioFormats.h"
-#include "CFennick.h"
-#include "EncoderCommand.h"
-#include "Numbers.h"
-#include "Paths.h"
-#include "Services.h"
-#include "TagCopy.h"
+#include "audio/AudioFormats.h"
+#include "audio/EncoderCommand.h"
+#include "batch/Numbers.h"
+#include "components/tagcopy/TagCopy.h"
+#include "platform/Paths.h"
+#include "platform/Services.h"
+#include "wrappers/CFennick.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "AudioTask.h"
+#include "audio/AudioTask.h"
 
-#include "AudioFormats.h"
+#include "audio/AudioFormats.h"
 
 QString FormatExtension(int format) {
     const AudioFormatInfo* info = FormatInfo(format);

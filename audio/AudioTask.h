@@ -2,7 +2,7 @@
 // One audio task and the page's table of them. Every task carries a full copy
 // of the settings it was added with, so tasks of one batch may differ.
 
-#include "TaskTable.h"
+#include "batch/TaskTable.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
-#include "CAudioClipDlg.h"
-#include "DialogRunner.h"
+#include "audio/CAudioClipDlg.h"
+#include "platform/widgets/DialogRunner.h"
 
-#include "CFennick.h"
-#include "Controls.h"
-#include "Icons.h"
-#include "Look.h"
-#include "Numbers.h"
-#include "Services.h"
+#include "batch/Numbers.h"
+#include "platform/Services.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Icons.h"
+#include "toolkit/Look.h"
+#include "wrappers/CFennick.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -3,11 +3,11 @@
 // the action after all conversions, and the wiring of its buttons and bars to
 // the conversion run (AudioRun), which does the work.
 
-#include "AudioRun.h"
-#include "AudioTask.h"
-#include "CFennick.h"
-#include "TaskPage.h"
-#include "TaskTable.h"
+#include "audio/AudioRun.h"
+#include "audio/AudioTask.h"
+#include "batch/TaskTable.h"
+#include "toolkit/TaskPage.h"
+#include "wrappers/CFennick.h"
 
 #include <QStringList>
 #include <QWidget>

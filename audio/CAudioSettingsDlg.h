@@ -3,7 +3,7 @@
 // picked a folder), chooses the output format and its parameters, and OK
 // appends one task per file to the page's task table.
 
-#include "AudioTask.h"
+#include "audio/AudioTask.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "EncoderCommand.h"
+#include "audio/EncoderCommand.h"
 
-#include "Paths.h"
+#include "platform/Paths.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

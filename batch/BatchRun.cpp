@@ -1,7 +1,7 @@
-#include "BatchRun.h"
+#include "batch/BatchRun.h"
 
-#include "Paths.h"
-#include "Services.h"
+#include "platform/Paths.h"
+#include "platform/Services.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -9,8 +9,8 @@
 // steps. A run reports through its signals and ends with exactly one
 // Finished.
 
-#include "Placement.h"
-#include "Services.h"
+#include "batch/Placement.h"
+#include "platform/Services.h"
 
 #include <QList>
 #include <QObject>

@@ -1,8 +1,8 @@
-#include "DroppedFiles.h"
+#include "batch/DroppedFiles.h"
 
-#include "Placement.h"
-#include "Services.h"
-#include "TaskTable.h"
+#include "batch/Placement.h"
+#include "batch/TaskTable.h"
+#include "platform/Services.h"
 
 #include <QDir>
 #include <QDirIterator>

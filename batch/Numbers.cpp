@@ -1,4 +1,4 @@
-#include "Numbers.h"
+#include "batch/Numbers.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,6 +1,6 @@
-#include "Placement.h"
+#include "batch/Placement.h"
 
-#include "Services.h"
+#include "platform/Services.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "TaskTable.h"
+#include "batch/TaskTable.h"
 
-#include "Services.h"
+#include "platform/Services.h"
 
 namespace batch {
 

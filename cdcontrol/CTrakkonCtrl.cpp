@@ -1,7 +1,7 @@
-#include "CTrakkonCtrl.h"
+#include "cdcontrol/CTrakkonCtrl.h"
 
-#include "CdAccess.h"
-#include "EncoderSettingsFile.h"
+#include "cdcontrol/EncoderSettingsFile.h"
+#include "components/cdaccess/CdAccess.h"
 
 #include <filesystem>
 

@@ -3,11 +3,11 @@
 // ejects, reports the disc status twice a second and rips tracks to MP3 or
 // Ogg Vorbis on a thread of its own.
 
-#include "Collections.h"
-#include "PlayWatch.h"
-#include "RipEngine.h"
+#include "cdcontrol/Collections.h"
+#include "cdcontrol/PlayWatch.h"
+#include "cdcontrol/RipEngine.h"
 
-#include "ControlObject.h"
+#include "platform/automation/ControlObject.h"
 
 #include <memory>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "ChunkRing.h"
+#include "cdcontrol/ChunkRing.h"
 
 #include <algorithm>
 #include <chrono>

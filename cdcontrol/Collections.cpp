@@ -1,4 +1,4 @@
-#include "Collections.h"
+#include "cdcontrol/Collections.h"
 
 namespace trakkon {
 

@@ -2,9 +2,9 @@
 // The drives and tracks collections: automation objects in insertion order,
 // found by 1-based position or by name, walked with enumerators.
 
-#include "TrakkonIds.h"
+#include "cdcontrol/ids/TrakkonIds.h"
 
-#include "DispatchArgs.h"
+#include "platform/automation/DispatchArgs.h"
 
 #include <memory>
 #include <string>

@@ -1,4 +1,4 @@
-#include "EncoderSettingsFile.h"
+#include "cdcontrol/EncoderSettingsFile.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
-#include "EncoderStream.h"
+#include "cdcontrol/EncoderStream.h"
 
-#include "EncoderSettingsFile.h"
-#include "OggOut.h"
-#include "Tags.h"
+#include "cdcontrol/EncoderSettingsFile.h"
+#include "components/oggout/OggOut.h"
+#include "components/tags/Tags.h"
 
 #include <dlfcn.h>
 

@@ -3,7 +3,7 @@
 // an Ogg Vorbis stream through the Ogg output module, both loaded from the
 // control's folder for the track and unloaded when its file is closed.
 
-#include "BladeEnc.h"
+#include "components/lameenc/BladeEnc.h"
 
 #include <cstdint>
 #include <memory>

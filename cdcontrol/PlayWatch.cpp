@@ -1,6 +1,6 @@
-#include "PlayWatch.h"
+#include "cdcontrol/PlayWatch.h"
 
-#include "CdAccess.h"
+#include "components/cdaccess/CdAccess.h"
 
 namespace trakkon {
 

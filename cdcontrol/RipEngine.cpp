@@ -1,9 +1,9 @@
-#include "RipEngine.h"
+#include "cdcontrol/RipEngine.h"
 
-#include "CdAccess.h"
-#include "ChunkRing.h"
-#include "EncoderSettingsFile.h"
-#include "TrakkonIds.h"
+#include "cdcontrol/ChunkRing.h"
+#include "cdcontrol/EncoderSettingsFile.h"
+#include "cdcontrol/ids/TrakkonIds.h"
+#include "components/cdaccess/CdAccess.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -6,7 +6,7 @@
 // only when it is complete; a track that cannot be read or written whole
 // fails with its reason and leaves nothing behind.
 
-#include "EncoderStream.h"
+#include "cdcontrol/EncoderStream.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,7 +1,7 @@
 // The module's registration: the control class and its property page.
 
-#include "CTrakkonCtrl.h"
-#include "TrakkonIds.h"
+#include "cdcontrol/CTrakkonCtrl.h"
+#include "cdcontrol/ids/TrakkonIds.h"
 
 namespace trakkon {
 namespace {

@@ -1,17 +1,17 @@
-#include "CCDPage.h"
-#include "DialogRunner.h"
-#include "UiPost.h"
+#include "cdpage/CCDPage.h"
+#include "platform/UiPost.h"
+#include "platform/widgets/DialogRunner.h"
 
-#include "RipOptionsDlg.h"
+#include "cdpage/RipOptionsDlg.h"
 
-#include "CFolderChooser.h"
-#include "Controls.h"
-#include "FolderPath.h"
-#include "Icons.h"
-#include "Look.h"
-#include "Paths.h"
-#include "Services.h"
-#include "TaskPage.h"
+#include "platform/FolderPath.h"
+#include "platform/Paths.h"
+#include "platform/Services.h"
+#include "platform/widgets/CFolderChooser.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Icons.h"
+#include "toolkit/Look.h"
+#include "toolkit/TaskPage.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -4,12 +4,12 @@
 // each rip-list entry into one request to the hosted CD control and starts
 // the next when the control reports the end of a rip.
 
-#include "BatchRun.h"
-#include "CTrakkon.h"
-#include "RipOptions.h"
+#include "batch/BatchRun.h"
+#include "cdpage/RipOptions.h"
+#include "wrappers/CTrakkon.h"
 
-#include "ControlHost.h"
-#include "Services.h"
+#include "platform/ControlHost.h"
+#include "platform/Services.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
-#include "RipOptionsDlg.h"
+#include "cdpage/RipOptionsDlg.h"
 
-#include "Controls.h"
-#include "Look.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Look.h"
 
 #include <QComboBox>
 #include <QFormLayout>

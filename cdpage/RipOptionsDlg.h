@@ -3,7 +3,7 @@
 // control unchanged. OK stores the selections into the rip settings; Cancel
 // leaves them as they were.
 
-#include "RipOptions.h"
+#include "cdpage/RipOptions.h"
 
 #include <QDialog>
 

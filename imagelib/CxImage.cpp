@@ -1,6 +1,6 @@
-#include "CxImage.h"
+#include "imagelib/CxImage.h"
 
-#include "ImageDecode.h"
+#include "imagelib/ImageDecode.h"
 
 #include <cerrno>
 #include <cstdio>

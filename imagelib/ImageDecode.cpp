@@ -1,6 +1,6 @@
-#include "ImageDecode.h"
+#include "imagelib/ImageDecode.h"
 
-#include "CxImage.h"
+#include "imagelib/CxImage.h"
 
 #include <algorithm>
 #include <cstring>

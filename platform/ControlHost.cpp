@@ -1,6 +1,6 @@
-#include "ControlHost.h"
+#include "platform/ControlHost.h"
 
-#include "ComponentRegistry.h"
+#include "platform/automation/ComponentRegistry.h"
 
 #include <QFile>
 

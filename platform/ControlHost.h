@@ -3,8 +3,8 @@
 // over Qt's event loop on the thread that creates the host (the
 // user-interface thread). The control is taken down in the destructor.
 
-#include "HostedControl.h"
-#include "QtControlSite.h"
+#include "platform/QtControlSite.h"
+#include "platform/automation/HostedControl.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "FolderPath.h"
+#include "platform/FolderPath.h"
 
-#include "Services.h"
+#include "platform/Services.h"
 
 #include <QDir>
 #include <QFileInfo>

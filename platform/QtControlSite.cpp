@@ -1,7 +1,7 @@
-#include "QtControlSite.h"
-#include "UiPost.h"
+#include "platform/QtControlSite.h"
+#include "platform/UiPost.h"
 
-#include "Services.h"
+#include "platform/Services.h"
 
 #include <QTimerEvent>
 

@@ -2,7 +2,7 @@
 // The site a page gives the control it hosts: posting to the user-interface
 // thread and window timers, over Qt's event loop.
 
-#include "Dispatch.h"
+#include "platform/automation/Dispatch.h"
 
 #include <QObject>
 #include <QPointer>

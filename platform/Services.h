@@ -9,7 +9,7 @@
 // powered off. The program installs the real ones at start-up
 // (InstallWidgetServices, InstallSessionServices); tests install recorders.
 
-#include "Dispatch.h"
+#include "platform/automation/Dispatch.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "UiPost.h"
+#include "platform/UiPost.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "BCMenu.h"
+#include "toolkit/BCMenu.h"
 
-#include "MenuResources.h"
+#include "toolkit/MenuResources.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "CBalloonTip.h"
+#include "toolkit/CBalloonTip.h"
 
-#include "Services.h"
+#include "platform/Services.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

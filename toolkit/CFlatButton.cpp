@@ -1,6 +1,6 @@
-#include "CFlatButton.h"
+#include "toolkit/CFlatButton.h"
 
-#include "BCMenu.h"
+#include "toolkit/BCMenu.h"
 
 #include <QEvent>
 #include <QFocusEvent>

@@ -1,4 +1,4 @@
-#include "CFlatCombo.h"
+#include "toolkit/CFlatCombo.h"
 
 #include <QCursor>
 #include <QPainter>

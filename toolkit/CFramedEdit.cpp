@@ -1,4 +1,4 @@
-#include "CFramedEdit.h"
+#include "toolkit/CFramedEdit.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "CGradientCaption.h"
+#include "toolkit/CGradientCaption.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "CLinkLabel.h"
+#include "toolkit/CLinkLabel.h"
 
-#include "Services.h"
+#include "platform/Services.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

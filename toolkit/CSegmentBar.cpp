@@ -1,4 +1,4 @@
-#include "CSegmentBar.h"
+#include "toolkit/CSegmentBar.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,8 +1,8 @@
-#include "CShadedList.h"
+#include "toolkit/CShadedList.h"
 
-#include "CShadedScroll.h"
-#include "CShadedSkin.h"
-#include "Look.h"
+#include "toolkit/CShadedScroll.h"
+#include "toolkit/CShadedSkin.h"
+#include "toolkit/Look.h"
 
 #include <QKeyEvent>
 #include <QPainter>

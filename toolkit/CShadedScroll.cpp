@@ -1,6 +1,6 @@
-#include "CShadedScroll.h"
+#include "toolkit/CShadedScroll.h"
 
-#include "CShadedSkin.h"
+#include "toolkit/CShadedSkin.h"
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "CShadedSkin.h"
+#include "toolkit/CShadedSkin.h"
 
 #include <QHash>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "CStyledTabCtrl.h"
+#include "toolkit/CStyledTabCtrl.h"
 
 #include <QApplication>
 #include <QPainter>

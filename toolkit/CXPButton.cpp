@@ -1,4 +1,4 @@
-#include "CXPButton.h"
+#include "toolkit/CXPButton.h"
 
 #include <QEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "CXPGroupBox.h"
+#include "toolkit/CXPGroupBox.h"
 
 #include <QPainter>
 #include <QPainterPath>

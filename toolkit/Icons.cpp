@@ -1,4 +1,4 @@
-#include "Icons.h"
+#include "toolkit/Icons.h"
 
 #include <QApplication>
 #include <QIconEngine>

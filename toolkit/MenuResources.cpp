@@ -1,4 +1,4 @@
-#include "MenuResources.h"
+#include "toolkit/MenuResources.h"
 
 #include <QHash>
 #include <QtEndian>

@@ -1,12 +1,12 @@
-#include "CUpdatePage.h"
-#include "UiPost.h"
+#include "update/CUpdatePage.h"
+#include "platform/UiPost.h"
 
-#include "Controls.h"
-#include "FetchWebFile.h"
-#include "Look.h"
-#include "Paths.h"
-#include "Services.h"
-#include "WebSite.h"
+#include "platform/Paths.h"
+#include "platform/Services.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Look.h"
+#include "update/FetchWebFile.h"
+#include "update/WebSite.h"
 
 #include <QFile>
 #include <QGroupBox>

@@ -1,4 +1,4 @@
-#include "FetchWebFile.h"
+#include "update/FetchWebFile.h"
 
 #include <curl/curl.h>
 

@@ -1,13 +1,13 @@
-#include "CProfileCreatorDlg.h"
-#include "DialogRunner.h"
+#include "video/CProfileCreatorDlg.h"
+#include "platform/widgets/DialogRunner.h"
 
-#include "Controls.h"
-#include "Look.h"
-#include "Numbers.h"
-#include "Paths.h"
-#include "ProfileCreatorIds.h"
-#include "Services.h"
-#include "VideoDialogParts.h"
+#include "batch/Numbers.h"
+#include "components/profilecreator/ids/ProfileCreatorIds.h"
+#include "platform/Paths.h"
+#include "platform/Services.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Look.h"
+#include "video/VideoDialogParts.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,8 +3,8 @@
 // rates), checks the numbers and has the profile-creator control write it as
 // a .prx file; the file's path is the result, used as a custom profile.
 
-#include "CWMVProfileEditor.h"
-#include "ControlHost.h"
+#include "platform/ControlHost.h"
+#include "wrappers/CWMVProfileEditor.h"
 
 #include <QDialog>
 

@@ -1,13 +1,13 @@
-#include "CVideoClipDlg.h"
-#include "DialogRunner.h"
+#include "video/CVideoClipDlg.h"
+#include "platform/widgets/DialogRunner.h"
 
-#include "CFennick.h"
-#include "Controls.h"
-#include "Icons.h"
-#include "Look.h"
-#include "Numbers.h"
-#include "Services.h"
-#include "VideoDialogParts.h"
+#include "batch/Numbers.h"
+#include "platform/Services.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Icons.h"
+#include "toolkit/Look.h"
+#include "video/VideoDialogParts.h"
+#include "wrappers/CFennick.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -1,15 +1,15 @@
-#include "CVideoPage.h"
+#include "video/CVideoPage.h"
 
-#include "CVideoSettingsDlg.h"
-#include "DroppedFiles.h"
-#include "FolderPath.h"
-#include "Icons.h"
-#include "Look.h"
-#include "MenuResources.h"
-#include "Numbers.h"
-#include "Paths.h"
-#include "Placement.h"
-#include "Services.h"
+#include "batch/DroppedFiles.h"
+#include "batch/Numbers.h"
+#include "batch/Placement.h"
+#include "platform/FolderPath.h"
+#include "platform/Paths.h"
+#include "platform/Services.h"
+#include "toolkit/Icons.h"
+#include "toolkit/Look.h"
+#include "toolkit/MenuResources.h"
+#include "video/CVideoSettingsDlg.h"
 
 #include <QComboBox>
 #include <QLineEdit>

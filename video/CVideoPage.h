@@ -3,10 +3,10 @@
 // the action after all conversions, and the wiring of its buttons and bars to
 // the conversion run (VideoRun), which does the work.
 
-#include "CFennick.h"
-#include "TaskPage.h"
-#include "VideoRun.h"
-#include "VideoTask.h"
+#include "toolkit/TaskPage.h"
+#include "video/VideoRun.h"
+#include "video/VideoTask.h"
+#include "wrappers/CFennick.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "LogoPicture.h"
+#include "video/LogoPicture.h"
 
-#include "CxImage.h"
-#include "Paths.h"
+#include "imagelib/CxImage.h"
+#include "platform/Paths.h"
 
 #include <QFile>
 #include <QFileInfo>

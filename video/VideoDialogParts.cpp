@@ -1,4 +1,4 @@
-#include "VideoDialogParts.h"
+#include "video/VideoDialogParts.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

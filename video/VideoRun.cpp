@@ -1,6 +1,6 @@
-#include "VideoRun.h"
+#include "video/VideoRun.h"
 
-#include "Numbers.h"
+#include "batch/Numbers.h"
 
 #include <QFileInfo>
 

@@ -5,9 +5,9 @@
 // ended by its WriteFinished event. Cancel abandons the write under way (the
 // control removes its partial file) and ends the run at once.
 
-#include "BatchRun.h"
-#include "CFennick.h"
-#include "VideoTask.h"
+#include "batch/BatchRun.h"
+#include "video/VideoTask.h"
+#include "wrappers/CFennick.h"
 
 #include <QString>
 

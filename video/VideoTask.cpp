@@ -1,4 +1,4 @@
-#include "VideoTask.h"
+#include "video/VideoTask.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 // One video task and the page's table of them. Every task carries a full
 // copy of the settings it was added with.
 
-#include "TaskTable.h"
+#include "batch/TaskTable.h"
 
 #include <QString>
 

@@ -8,14 +8,14 @@
 // BIN_DIR is the runnable folder (libFennick.so and the encoders). The
 // component registry and the settings go to a private folder.
 
-#include "CAudioPage.h"
-#include "CAudioSettingsDlg.h"
-#include "CFolderChooser.h"
-#include "CKSFileDialog.h"
-#include "ComponentRegistry.h"
-#include "DialogRunner.h"
-#include "Paths.h"
-#include "Services.h"
+#include "audio/CAudioPage.h"
+#include "audio/CAudioSettingsDlg.h"
+#include "platform/Paths.h"
+#include "platform/Services.h"
+#include "platform/automation/ComponentRegistry.h"
+#include "platform/widgets/CFolderChooser.h"
+#include "platform/widgets/CKSFileDialog.h"
+#include "platform/widgets/DialogRunner.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -8,10 +8,10 @@
 // Pictures are stretched to the frame. BIN_DIR is the runnable folder; the
 // component registry and the settings go to a private folder.
 
-#include "CVideoPage.h"
-#include "ComponentRegistry.h"
-#include "Paths.h"
-#include "Services.h"
+#include "platform/Paths.h"
+#include "platform/Services.h"
+#include "platform/automation/ComponentRegistry.h"
+#include "video/CVideoPage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

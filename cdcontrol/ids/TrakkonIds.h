@@ -1,8 +1,8 @@
 #pragma once
 // Registration identities of the CD ripping control.
 
-#include "Dispatch.h"
-#include "Guid.h"
+#include "platform/automation/Dispatch.h"
+#include "platform/automation/Guid.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "CdAccess.h"
+#include "components/cdaccess/CdAccess.h"
 
 #include <cdio/cdio.h>
 // after cdio.h, which they build on

@@ -1,15 +1,15 @@
 // The media editing control: reads media files and writes WAV, WMA, AVI,
 // MPEG and WMV files in the background.
 
-#include "FennickIds.h"
+#include "components/fennick/ids/FennickIds.h"
 
-#include "Catalog.h"
-#include "ControlObject.h"
-#include "MediaProbe.h"
-#include "MediaWriter.h"
-#include "Overlay.h"
-#include "PrxProfile.h"
-#include "VideoPlan.h"
+#include "components/fennick/Catalog.h"
+#include "components/fennick/MediaProbe.h"
+#include "components/fennick/MediaWriter.h"
+#include "components/fennick/Overlay.h"
+#include "components/fennick/PrxProfile.h"
+#include "components/fennick/VideoPlan.h"
+#include "platform/automation/ControlObject.h"
 
 #include <algorithm>
 #include <atomic>

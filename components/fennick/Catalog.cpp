@@ -1,4 +1,4 @@
-#include "Catalog.h"
+#include "components/fennick/Catalog.h"
 
 #include <algorithm>
 

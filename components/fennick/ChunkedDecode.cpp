@@ -1,6 +1,6 @@
-#include "ChunkedDecode.h"
+#include "components/fennick/ChunkedDecode.h"
 
-#include "AvHandles.h"
+#include "components/fennick/AvHandles.h"
 
 #include <algorithm>
 #include <chrono>

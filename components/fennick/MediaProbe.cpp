@@ -1,4 +1,4 @@
-#include "MediaProbe.h"
+#include "components/fennick/MediaProbe.h"
 
 #include <atomic>
 #include <chrono>

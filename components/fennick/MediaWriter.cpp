@@ -1,10 +1,10 @@
-#include "MediaWriter.h"
+#include "components/fennick/MediaWriter.h"
 
-#include "AvHandles.h"
-#include "ChunkedDecode.h"
-#include "MediaProbe.h"
-#include "Overlay.h"
-#include "PacketSpill.h"
+#include "components/fennick/AvHandles.h"
+#include "components/fennick/ChunkedDecode.h"
+#include "components/fennick/MediaProbe.h"
+#include "components/fennick/Overlay.h"
+#include "components/fennick/PacketSpill.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "Overlay.h"
+#include "components/fennick/Overlay.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "PacketSpill.h"
+#include "components/fennick/PacketSpill.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "PrxProfile.h"
+#include "components/fennick/PrxProfile.h"
 
 #include <cctype>
 #include <cerrno>

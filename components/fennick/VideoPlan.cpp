@@ -1,4 +1,4 @@
-#include "VideoPlan.h"
+#include "components/fennick/VideoPlan.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 // The write a video job asks for: the control's properties and the job's
 // inputs turned into a WritePlan, with nothing read or written on the way.
 
-#include "Catalog.h"
-#include "MediaWriter.h"
-#include "PrxProfile.h"
+#include "components/fennick/Catalog.h"
+#include "components/fennick/MediaWriter.h"
+#include "components/fennick/PrxProfile.h"
 
 #include <cstdint>
 #include <map>

@@ -1,7 +1,7 @@
 // The MP3 encoder's stream interface over libmp3lame. Input is always
 // 16-bit interleaved stereo; the record chooses the output mode and rate.
 
-#include "BladeEnc.h"
+#include "components/lameenc/BladeEnc.h"
 
 #include <lame/lame.h>
 

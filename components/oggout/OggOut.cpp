@@ -3,7 +3,7 @@
 // libswresample converts the 44 100 Hz stereo input to the requested rate
 // and channel count.
 
-#include "OggOut.h"
+#include "components/oggout/OggOut.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

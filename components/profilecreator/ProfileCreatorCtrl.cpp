@@ -8,10 +8,10 @@
 // keeps the streams, so that a corrected second attempt needs only the
 // stream that changed. An existing file of the same name is replaced.
 
-#include "ProfileCreatorIds.h"
+#include "components/profilecreator/ids/ProfileCreatorIds.h"
 
-#include "ControlObject.h"
-#include "PrxProfile.h"
+#include "components/fennick/PrxProfile.h"
+#include "platform/automation/ControlObject.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "TagCopy.h"
+#include "components/tagcopy/TagCopy.h"
 
 #include <taglib/apefile.h>
 #include <taglib/apetag.h>

@@ -1,4 +1,4 @@
-#include "Tags.h"
+#include "components/tags/Tags.h"
 
 #include <taglib/commentsframe.h>
 #include <taglib/id3v1tag.h>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "CxImage.h"
+#include "imagelib/CxImage.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -3,7 +3,7 @@
 // objects it hands out, are made of. Each wrapper method is then one line
 // naming its dispatch identifier, its argument types and its result type.
 
-#include "Dispatch.h"
+#include "platform/automation/Dispatch.h"
 
 #include <string>
 #include <type_traits>

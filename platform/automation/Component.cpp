@@ -1,4 +1,4 @@
-#include "Component.h"
+#include "platform/automation/Component.h"
 
 namespace automation {
 

@@ -2,7 +2,7 @@
 // What a component library needs to be registered and created: its class
 // table, a class factory per class, and the four exported entry points.
 
-#include "ComponentRegistry.h"
+#include "platform/automation/ComponentRegistry.h"
 
 #include <atomic>
 #include <span>

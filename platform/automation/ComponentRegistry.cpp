@@ -1,4 +1,4 @@
-#include "ComponentRegistry.h"
+#include "platform/automation/ComponentRegistry.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

@@ -4,7 +4,7 @@
 // DllUnregisterServer, DllGetClassObject and DllCanUnloadNow; registering
 // records its classes here, and creating by class id loads the library.
 
-#include "Dispatch.h"
+#include "platform/automation/Dispatch.h"
 
 #include <optional>
 #include <string>

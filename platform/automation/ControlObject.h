@@ -3,8 +3,8 @@
 // methods and properties), IControl (placement in a host) and IEventSource
 // (its events). A control derives from it and implements Invoke.
 
-#include "Component.h"
-#include "DispatchArgs.h"
+#include "platform/automation/Component.h"
+#include "platform/automation/DispatchArgs.h"
 
 namespace automation {
 

@@ -6,8 +6,8 @@
 // the host holds no control, every call does nothing and answers its
 // fallback.
 
-#include "Caller.h"
-#include "HostedControl.h"
+#include "platform/automation/Caller.h"
+#include "platform/automation/HostedControl.h"
 
 namespace automation {
 

@@ -2,7 +2,7 @@
 // Late-bound calls by dispatch identifier, enumerators, events, class
 // factories and the site a control lives in.
 
-#include "Variant.h"
+#include "platform/automation/Variant.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "DispatchArgs.h"
+#include "platform/automation/DispatchArgs.h"
 
 #include <algorithm>
 

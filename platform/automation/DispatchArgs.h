@@ -2,7 +2,7 @@
 // Reading a call's arguments inside Invoke: typed, with optional arguments
 // that a caller left out (not passed at all, or passed as Missing()).
 
-#include "Dispatch.h"
+#include "platform/automation/Dispatch.h"
 
 #include <mutex>
 #include <string>

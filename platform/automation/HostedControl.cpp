@@ -1,4 +1,4 @@
-#include "HostedControl.h"
+#include "platform/automation/HostedControl.h"
 
 #include <mutex>
 

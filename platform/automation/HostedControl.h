@@ -4,8 +4,8 @@
 // sink, and taking it down again. Plain C++; platform::ControlHost adds a
 // site over Qt's event loop.
 
-#include "ComponentRegistry.h"
-#include "Dispatch.h"
+#include "platform/automation/ComponentRegistry.h"
+#include "platform/automation/Dispatch.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,7 +2,7 @@
 // Reference-counted objects with interface queries, the way automation
 // components and their hosts hand objects to each other across libraries.
 
-#include "Guid.h"
+#include "platform/automation/Guid.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "Variant.h"
+#include "platform/automation/Variant.h"
 
-#include "Dispatch.h"
+#include "platform/automation/Dispatch.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // The automation value: the handful of types our controls and hosts pass.
 
-#include "Unknown.h"
+#include "platform/automation/Unknown.h"
 
 #include <cstdint>
 #include <string>

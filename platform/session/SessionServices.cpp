@@ -1,10 +1,10 @@
-#include "SessionServices.h"
+#include "platform/session/SessionServices.h"
 #include <QDBusReply>
 #include <QDBusUnixFileDescriptor>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "Services.h"
+#include "platform/Services.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>

@@ -1,6 +1,6 @@
-#include "SingleInstance.h"
+#include "platform/session/SingleInstance.h"
 
-#include "Paths.h"
+#include "platform/Paths.h"
 
 #include <QCryptographicHash>
 #include <QLocalServer>

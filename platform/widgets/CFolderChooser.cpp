@@ -1,7 +1,7 @@
-#include "CFolderChooser.h"
+#include "platform/widgets/CFolderChooser.h"
 
-#include "FolderPath.h"
-#include "Services.h"
+#include "platform/FolderPath.h"
+#include "platform/Services.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "CKSFileDialog.h"
+#include "platform/widgets/CKSFileDialog.h"
 
-#include "Services.h"
+#include "platform/Services.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "ControlDialogs.h"
+#include "platform/widgets/ControlDialogs.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

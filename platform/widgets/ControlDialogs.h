@@ -2,7 +2,7 @@
 // The windows a hosted control asks its site for: a property page of whole
 // number settings, and the control's About box.
 
-#include "Dispatch.h"
+#include "platform/automation/Dispatch.h"
 
 #include <QDialog>
 

@@ -1,10 +1,10 @@
-#include "WidgetServices.h"
-#include "DialogRunner.h"
+#include "platform/widgets/WidgetServices.h"
+#include "platform/widgets/DialogRunner.h"
 
-#include "CFolderChooser.h"
-#include "CKSFileDialog.h"
-#include "ControlDialogs.h"
-#include "Services.h"
+#include "platform/Services.h"
+#include "platform/widgets/CFolderChooser.h"
+#include "platform/widgets/CKSFileDialog.h"
+#include "platform/widgets/ControlDialogs.h"
 
 #include <QApplication>
 #include <QDesktopServices>

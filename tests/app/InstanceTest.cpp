@@ -1,7 +1,7 @@
 // Two real processes of the program: the second is refused and ends, the
 // first goes on undisturbed.
 
-#include "SingleInstance.h"
+#include "platform/session/SingleInstance.h"
 
 #include <QLocalSocket>
 #include <QProcess>

@@ -1,11 +1,11 @@
-#include "CAudioPage.h"
-#include "CPageTabCtrl.h"
-#include "CQuintrelDlg.h"
-#include "Component.h"
-#include "ComponentRegistry.h"
-#include "Paths.h"
-#include "Recorders.h"
-#include "RunProgram.h"
+#include "app/CPageTabCtrl.h"
+#include "app/CQuintrelDlg.h"
+#include "audio/CAudioPage.h"
+#include "platform/Paths.h"
+#include "platform/automation/Component.h"
+#include "platform/automation/ComponentRegistry.h"
+#include "tests/support/Recorders.h"
+#include "tests/support/RunProgram.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "CQuintrelApp.h"
-#include "Recorders.h"
+#include "app/CQuintrelApp.h"
+#include "tests/support/Recorders.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The AAC encoder program, run as the conversion run starts it, its output
 // read back with ffprobe and ffmpeg.
 
-#include "AudioTestSupport.h"
-#include "RunProgram.h"
+#include "tests/audio/AudioTestSupport.h"
+#include "tests/support/RunProgram.h"
 
 #include <QDir>
 #include <QFile>

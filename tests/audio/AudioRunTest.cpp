@@ -1,11 +1,11 @@
 // The audio run on its own, with no page and no widget: the media control and
 // the encoder programs driven through AudioRun's start, cancel and reports.
 
-#include "AudioRun.h"
-#include "AudioTestSupport.h"
-#include "EncoderCommand.h"
-#include "Paths.h"
-#include "Wait.h"
+#include "audio/AudioRun.h"
+#include "audio/EncoderCommand.h"
+#include "platform/Paths.h"
+#include "tests/audio/AudioTestSupport.h"
+#include "tests/support/Wait.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

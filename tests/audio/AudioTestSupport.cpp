@@ -1,16 +1,16 @@
-#include "AudioTestSupport.h"
-#include "DialogRunner.h"
-#include "Wait.h"
+#include "tests/audio/AudioTestSupport.h"
+#include "platform/widgets/DialogRunner.h"
+#include "tests/support/Wait.h"
 
-#include "CAudioClipDlg.h"
-#include "CAudioPage.h"
-#include "CAudioSettingsDlg.h"
-#include "CKSFileDialog.h"
-#include "ComponentRegistry.h"
-#include "Paths.h"
-#include "Recorders.h"
-#include "RunProgram.h"
-#include "Services.h"
+#include "audio/CAudioClipDlg.h"
+#include "audio/CAudioPage.h"
+#include "audio/CAudioSettingsDlg.h"
+#include "platform/Paths.h"
+#include "platform/Services.h"
+#include "platform/automation/ComponentRegistry.h"
+#include "platform/widgets/CKSFileDialog.h"
+#include "tests/support/Recorders.h"
+#include "tests/support/RunProgram.h"
 
 #include <QCoreApplication>
 #include <QDir>

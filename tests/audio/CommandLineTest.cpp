@@ -1,9 +1,9 @@
 // Encoder command lines, output names and typed numbers.
 
-#include "AudioTask.h"
-#include "EncoderCommand.h"
-#include "Numbers.h"
-#include "Paths.h"
+#include "audio/AudioTask.h"
+#include "audio/EncoderCommand.h"
+#include "batch/Numbers.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,12 +1,12 @@
 // The audio output settings dialog and the clip dialog, driven through their
 // handlers with the real media control answering durations and profiles.
 
-#include "AudioTestSupport.h"
-#include "CAudioClipDlg.h"
-#include "CAudioSettingsDlg.h"
-#include "CFennick.h"
-#include "CKSFileDialog.h"
-#include "Recorders.h"
+#include "audio/CAudioClipDlg.h"
+#include "audio/CAudioSettingsDlg.h"
+#include "platform/widgets/CKSFileDialog.h"
+#include "tests/audio/AudioTestSupport.h"
+#include "tests/support/Recorders.h"
+#include "wrappers/CFennick.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
 // The audio page: its controls, the task list commands and their limits.
 
-#include "AudioTestSupport.h"
-#include "CAudioPage.h"
-#include "CAudioSettingsDlg.h"
-#include "CFolderChooser.h"
-#include "Paths.h"
-#include "Recorders.h"
+#include "audio/CAudioPage.h"
+#include "audio/CAudioSettingsDlg.h"
+#include "platform/Paths.h"
+#include "platform/widgets/CFolderChooser.h"
+#include "tests/audio/AudioTestSupport.h"
+#include "tests/support/Recorders.h"
 
 #include <QAccessible>
 #include <QComboBox>

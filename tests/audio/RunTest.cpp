@@ -1,15 +1,15 @@
 // The conversion run end to end: the page's Start through the media control
 // and the encoder programs to the closing message, outputs read by ffprobe.
 
-#include "AudioTestSupport.h"
-#include "CAudioClipDlg.h"
-#include "CAudioPage.h"
-#include "CAudioSettingsDlg.h"
-#include "CKSFileDialog.h"
-#include "EncoderCommand.h"
-#include "Paths.h"
-#include "Recorders.h"
-#include "Wait.h"
+#include "audio/CAudioClipDlg.h"
+#include "audio/CAudioPage.h"
+#include "audio/CAudioSettingsDlg.h"
+#include "audio/EncoderCommand.h"
+#include "platform/Paths.h"
+#include "platform/widgets/CKSFileDialog.h"
+#include "tests/audio/AudioTestSupport.h"
+#include "tests/support/Recorders.h"
+#include "tests/support/Wait.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>

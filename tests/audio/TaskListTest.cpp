@@ -1,15 +1,15 @@
 // The audio task list beyond its commands: files and folders dropped onto it
 // go through the settings dialog, and its status column follows each run.
 
-#include "AudioTestSupport.h"
-#include "CAudioClipDlg.h"
-#include "CAudioPage.h"
-#include "CAudioSettingsDlg.h"
-#include "DropEvents.h"
-#include "Paths.h"
-#include "Recorders.h"
-#include "TaskPage.h"
-#include "Wait.h"
+#include "audio/CAudioClipDlg.h"
+#include "audio/CAudioPage.h"
+#include "audio/CAudioSettingsDlg.h"
+#include "platform/Paths.h"
+#include "tests/audio/AudioTestSupport.h"
+#include "tests/support/DropEvents.h"
+#include "tests/support/Recorders.h"
+#include "tests/support/Wait.h"
+#include "toolkit/TaskPage.h"
 
 #include <QAccessible>
 #include <QAccessibleTableInterface>

@@ -2,13 +2,13 @@
 // broken signal connection fails here; the lists and the chooser's filter
 // checked entry by entry; a WMA profile changes what is written.
 
-#include "AudioTestSupport.h"
-#include "CAudioPage.h"
-#include "CAudioSettingsDlg.h"
-#include "CKSFileDialog.h"
-#include "DialogRunner.h"
-#include "Paths.h"
-#include "Recorders.h"
+#include "audio/CAudioPage.h"
+#include "audio/CAudioSettingsDlg.h"
+#include "platform/Paths.h"
+#include "platform/widgets/CKSFileDialog.h"
+#include "platform/widgets/DialogRunner.h"
+#include "tests/audio/AudioTestSupport.h"
+#include "tests/support/Recorders.h"
 
 #include <QComboBox>
 #include <QDir>

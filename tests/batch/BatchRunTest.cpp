@@ -2,8 +2,8 @@
 // the order of its reports, failures carried to the end, cancel at a step's
 // end, and the closing messages.
 
-#include "BatchRun.h"
-#include "Recorders.h"
+#include "batch/BatchRun.h"
+#include "tests/support/Recorders.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

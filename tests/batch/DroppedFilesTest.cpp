@@ -1,7 +1,7 @@
 // What a drop of files and folders onto a task list adds, on real files.
 
-#include "DroppedFiles.h"
-#include "Placement.h"
+#include "batch/DroppedFiles.h"
+#include "batch/Placement.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Output placement and the same-file check, on real files: links, hard links
 // and a second file system.
 
-#include "Placement.h"
+#include "batch/Placement.h"
 
 #include <QDir>
 #include <QFile>

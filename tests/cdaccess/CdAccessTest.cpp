@@ -2,8 +2,8 @@
 // contents checked against cd-info, verified reads of sector ranges, the
 // stop flag, and images whose FILE line names another file.
 
-#include "CdAccess.h"
-#include "CdImage.h"
+#include "components/cdaccess/CdAccess.h"
+#include "tests/cdcommon/CdImage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // trakkon-cli over an image drive: listing, a rip checked with ffprobe, and
 // the exit codes of refusals and failures.
 
-#include "CdImage.h"
+#include "tests/cdcommon/CdImage.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // FFmpeg: the Ogg bit rate at every sample rate and channel count of the rip
 // options against the nominal choice, and an MP3 without its header frame.
 
-#include "EncoderStream.h"
+#include "cdcontrol/EncoderStream.h"
 
 #include <gtest/gtest.h>
 #include <vorbis/vorbisenc.h>

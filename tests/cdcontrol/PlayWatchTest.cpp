@@ -2,7 +2,7 @@
 // reports play states: what the watch reports on each tick, and that only
 // an end of play the host did not ask for is reported as one.
 
-#include "PlayWatch.h"
+#include "cdcontrol/PlayWatch.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // blocks into the stream's chunks, stop, refusals, data tracks, failures,
 // encoder.ini and the door lock; the MP3 configuration record.
 
-#include "RipEngine.h"
-#include "ChunkRing.h"
-#include "EncoderSettingsFile.h"
-#include "EncoderStream.h"
-#include "TrakkonIds.h"
+#include "cdcontrol/RipEngine.h"
+#include "cdcontrol/ChunkRing.h"
+#include "cdcontrol/EncoderSettingsFile.h"
+#include "cdcontrol/EncoderStream.h"
+#include "cdcontrol/ids/TrakkonIds.h"
 
 #include <gtest/gtest.h>
 

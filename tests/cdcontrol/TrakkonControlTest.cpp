@@ -2,14 +2,14 @@
 // collections and enumerators, disc status, tags, and rips to MP3 and Ogg
 // checked with FFmpeg against the image's own samples.
 
-#include "CdImage.h"
-#include "DialogRunner.h"
-#include "TrakkonIds.h"
+#include "cdcontrol/ids/TrakkonIds.h"
+#include "platform/widgets/DialogRunner.h"
+#include "tests/cdcommon/CdImage.h"
 
-#include "ComponentRegistry.h"
-#include "ControlDialogs.h"
-#include "ControlHost.h"
-#include "Services.h"
+#include "platform/ControlHost.h"
+#include "platform/Services.h"
+#include "platform/automation/ComponentRegistry.h"
+#include "platform/widgets/ControlDialogs.h"
 
 #include <QCoreApplication>
 #include <QDialog>

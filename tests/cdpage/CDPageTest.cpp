@@ -1,13 +1,13 @@
 // The CD page over an image drive: the track list, runs of the rip list to
 // the completion message, Cancel, Refresh, Ogg output and the option dialogs.
 
-#include "CCDPage.h"
-#include "CdImage.h"
-#include "DialogRunner.h"
-#include "RipOptionsDlg.h"
+#include "cdpage/CCDPage.h"
+#include "cdpage/RipOptionsDlg.h"
+#include "platform/widgets/DialogRunner.h"
+#include "tests/cdcommon/CdImage.h"
 
-#include "ComponentRegistry.h"
-#include "Recorders.h"
+#include "platform/automation/ComponentRegistry.h"
+#include "tests/support/Recorders.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

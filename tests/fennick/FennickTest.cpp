@@ -1,14 +1,14 @@
 // The media control through its wrapper, created by class id as the pages
 // create it; every output is read back with ffprobe and ffmpeg.
 
-#include "DialogRunner.h"
-#include "FennickTestSupport.h"
+#include "platform/widgets/DialogRunner.h"
+#include "tests/fennick/FennickTestSupport.h"
 
-#include "ControlDialogs.h"
-#include "FennickIds.h"
-#include "PrxProfile.h"
-#include "RunProgram.h"
-#include "Services.h"
+#include "components/fennick/PrxProfile.h"
+#include "components/fennick/ids/FennickIds.h"
+#include "platform/Services.h"
+#include "platform/widgets/ControlDialogs.h"
+#include "tests/support/RunProgram.h"
 
 #include <QDialog>
 #include <QDir>
@@ -21,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-#include "FileName.h"
+#include "platform/FileName.h"
 
 #include <chrono>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "FennickTestSupport.h"
+#include "tests/fennick/FennickTestSupport.h"
 
-#include "ComponentRegistry.h"
+#include "platform/automation/ComponentRegistry.h"
 
-#include "RunProgram.h"
+#include "tests/support/RunProgram.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>

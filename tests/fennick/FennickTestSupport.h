@@ -2,7 +2,7 @@
 // Fixtures made with the ffmpeg program, outputs read back with ffprobe and
 // ffmpeg, and a control created through the registry as a page creates it.
 
-#include "CFennick.h"
+#include "wrappers/CFennick.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -2,7 +2,7 @@
 // another: order and contents kept, a waiting reader woken or stopped, the
 // writer's failure passed on, a full disk refused.
 
-#include "PacketSpill.h"
+#include "components/fennick/PacketSpill.h"
 
 #include <QDir>
 #include <QTemporaryDir>

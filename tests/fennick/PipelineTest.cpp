@@ -3,14 +3,14 @@
 // for the rest (read back with ffprobe); and an abort that ends the write
 // promptly and leaves nothing behind.
 
-#include "FennickTestSupport.h"
+#include "tests/fennick/FennickTestSupport.h"
 
-#include "Catalog.h"
-#include "ChunkedDecode.h"
-#include "MediaProbe.h"
-#include "MediaWriter.h"
-#include "RunProgram.h"
-#include "VideoPlan.h"
+#include "components/fennick/Catalog.h"
+#include "components/fennick/ChunkedDecode.h"
+#include "components/fennick/MediaProbe.h"
+#include "components/fennick/MediaWriter.h"
+#include "components/fennick/VideoPlan.h"
+#include "tests/support/RunProgram.h"
 
 #include <QDir>
 #include <QFile>

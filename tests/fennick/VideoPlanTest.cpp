@@ -1,8 +1,8 @@
 // The write a video job asks for, from the control's properties, checked
 // without encoding anything.
 
-#include "VideoPlan.h"
-#include "Catalog.h"
+#include "components/fennick/VideoPlan.h"
+#include "components/fennick/Catalog.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // ImageMagick's convert in every format the library reads, decoded here,
 // written as BMP and read back by convert; then damaged and hostile files.
 
-#include "CxImage.h"
-#include "RunProgram.h"
+#include "imagelib/CxImage.h"
+#include "tests/support/RunProgram.h"
 
 #include <QDir>
 #include <QElapsedTimer>

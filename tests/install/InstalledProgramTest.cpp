@@ -3,17 +3,17 @@
 // program as such a user, with a fresh home folder; QUINTREL_BIN_DIR is the
 // installed program's folder, read-only to that user.
 
-#include "AudioTestSupport.h"
-#include "CdImage.h"
-#include "Recorders.h"
-#include "TestServer.h"
+#include "tests/audio/AudioTestSupport.h"
+#include "tests/cdcommon/CdImage.h"
+#include "tests/support/Recorders.h"
+#include "tests/update/TestServer.h"
 
-#include "CAudioPage.h"
-#include "CCDPage.h"
-#include "CProfileCreatorDlg.h"
-#include "CUpdatePage.h"
-#include "ComponentRegistry.h"
-#include "Paths.h"
+#include "audio/CAudioPage.h"
+#include "cdpage/CCDPage.h"
+#include "platform/Paths.h"
+#include "platform/automation/ComponentRegistry.h"
+#include "update/CUpdatePage.h"
+#include "video/CProfileCreatorDlg.h"
 
 #include <QDir>
 #include <QFile>

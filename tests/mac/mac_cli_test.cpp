@@ -12,8 +12,8 @@
 
 #include <sys/stat.h>
 
-#include "process.h"
-#include "wav_builder.h"
+#include "tests/mac/process.h"
+#include "tests/mac/wav_builder.h"
 
 using namespace mactest;
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "wav_builder.h"
-#include "wav_reader.h"
+#include "tests/mac/wav_builder.h"
+#include "tools/mac/src/wav_reader.h"
 
 using namespace mactest;
 using quintrel::mac::parseWavBuffer;

@@ -1,8 +1,8 @@
-#include "ComponentRegistry.h"
-#include "ControlHost.h"
-#include "Dispatch.h"
-#include "DispatchArgs.h"
-#include "QtControlSite.h"
+#include "platform/ControlHost.h"
+#include "platform/QtControlSite.h"
+#include "platform/automation/ComponentRegistry.h"
+#include "platform/automation/Dispatch.h"
+#include "platform/automation/DispatchArgs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
-#include "CFolderChooser.h"
-#include "CKSFileDialog.h"
-#include "Recorders.h"
+#include "platform/widgets/CFolderChooser.h"
+#include "platform/widgets/CKSFileDialog.h"
+#include "tests/support/Recorders.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
-#include "FolderPath.h"
-#include "Recorders.h"
+#include "platform/FolderPath.h"
+#include "tests/support/Recorders.h"
 
 #include <QDir>
 #include <QFile>

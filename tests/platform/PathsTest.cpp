@@ -1,7 +1,7 @@
 // Where an installed program (its folder read-only) puts what it writes,
 // and where a build or portable copy keeps it: beside itself.
 
-#include "Paths.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>

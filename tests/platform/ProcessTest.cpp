@@ -2,8 +2,8 @@
 // displays write them, bounded, all delivered before the end is told, and a
 // program that floods the pipe still ends and can still be stopped.
 
-#include "Services.h"
-#include "Wait.h"
+#include "platform/Services.h"
+#include "tests/support/Wait.h"
 
 #include <QElapsedTimer>
 

@@ -1,7 +1,7 @@
-#include "Recorders.h"
+#include "tests/support/Recorders.h"
 
-#include "CFolderChooser.h"
-#include "CKSFileDialog.h"
+#include "platform/widgets/CFolderChooser.h"
+#include "platform/widgets/CKSFileDialog.h"
 
 namespace testing_support {
 

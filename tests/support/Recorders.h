@@ -2,7 +2,7 @@
 // Stand-ins for the system services: they record what the code asked for and
 // answer on cue, so no test opens a real window or waits for a person.
 
-#include "Services.h"
+#include "platform/Services.h"
 
 #include <QString>
 #include <QStringList>

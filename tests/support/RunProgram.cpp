@@ -1,10 +1,10 @@
-#include "RunProgram.h"
+#include "tests/support/RunProgram.h"
 
-#include "ComponentRegistry.h"
+#include "platform/automation/ComponentRegistry.h"
 
 #include <QSet>
 
-#include "Services.h"
+#include "platform/Services.h"
 
 #include <QDir>
 #include <QFile>

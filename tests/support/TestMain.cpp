@@ -3,7 +3,7 @@
 // their own, so markers and the component registry of the person running the
 // tests are never touched.
 
-#include "WidgetServices.h"
+#include "platform/widgets/WidgetServices.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -3,18 +3,18 @@
 // and ffmpeg; the title and date of a video through the video run; and a
 // file that cannot take tags kept exactly as converted.
 
-#include "TagCopy.h"
-#include "AudioRun.h"
-#include "AudioTestSupport.h"
-#include "CFolderChooser.h"
-#include "CVideoPage.h"
-#include "CVideoSettingsDlg.h"
-#include "EncoderCommand.h"
-#include "Paths.h"
-#include "Recorders.h"
-#include "RunProgram.h"
-#include "VideoTestSupport.h"
-#include "Wait.h"
+#include "components/tagcopy/TagCopy.h"
+#include "audio/AudioRun.h"
+#include "audio/EncoderCommand.h"
+#include "platform/Paths.h"
+#include "platform/widgets/CFolderChooser.h"
+#include "tests/audio/AudioTestSupport.h"
+#include "tests/support/Recorders.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/Wait.h"
+#include "tests/video/VideoTestSupport.h"
+#include "video/CVideoPage.h"
+#include "video/CVideoSettingsDlg.h"
 
 #include <QComboBox>
 #include <QDir>

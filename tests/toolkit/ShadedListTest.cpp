@@ -3,12 +3,12 @@
 // the bars driven by real mouse events, the selection colours, the keys the
 // task pages rely on and what assistive technology reads.
 
-#include "CShadedList.h"
-#include "CShadedScroll.h"
-#include "CShadedSkin.h"
-#include "Controls.h"
-#include "MenuResources.h"
-#include "TaskPage.h"
+#include "toolkit/CShadedList.h"
+#include "toolkit/CShadedScroll.h"
+#include "toolkit/CShadedSkin.h"
+#include "toolkit/Controls.h"
+#include "toolkit/MenuResources.h"
+#include "toolkit/TaskPage.h"
 
 #include <QAccessible>
 #include <QAccessibleTableInterface>

@@ -2,13 +2,13 @@
 // and the balloon tips: painted offscreen and read back by pixels, driven by
 // real input events.
 
-#include "CBalloonTip.h"
-#include "CGradientCaption.h"
-#include "CLinkLabel.h"
-#include "CXPButton.h"
-#include "CXPGroupBox.h"
-#include "Controls.h"
-#include "Recorders.h"
+#include "tests/support/Recorders.h"
+#include "toolkit/CBalloonTip.h"
+#include "toolkit/CGradientCaption.h"
+#include "toolkit/CLinkLabel.h"
+#include "toolkit/CXPButton.h"
+#include "toolkit/CXPGroupBox.h"
+#include "toolkit/Controls.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

@@ -2,16 +2,16 @@
 // the positions their geometry gives, driven by real input events, and read
 // through the accessibility interface as assistive technology would.
 
-#include "BCMenu.h"
-#include "CFlatButton.h"
-#include "CFlatCombo.h"
-#include "CFramedEdit.h"
-#include "CSegmentBar.h"
-#include "CStyledTabCtrl.h"
-#include "Controls.h"
-#include "Icons.h"
-#include "MenuResources.h"
-#include "TaskPage.h"
+#include "toolkit/BCMenu.h"
+#include "toolkit/CFlatButton.h"
+#include "toolkit/CFlatCombo.h"
+#include "toolkit/CFramedEdit.h"
+#include "toolkit/CSegmentBar.h"
+#include "toolkit/CStyledTabCtrl.h"
+#include "toolkit/Controls.h"
+#include "toolkit/Icons.h"
+#include "toolkit/MenuResources.h"
+#include "toolkit/TaskPage.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>

@@ -1,7 +1,7 @@
 // The fetcher against a real HTTP server on loopback.
 
-#include "FetchWebFile.h"
-#include "TestServer.h"
+#include "update/FetchWebFile.h"
+#include "tests/update/TestServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>

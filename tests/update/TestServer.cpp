@@ -1,4 +1,4 @@
-#include "TestServer.h"
+#include "tests/update/TestServer.h"
 
 #include <QFile>
 #include <QJsonArray>

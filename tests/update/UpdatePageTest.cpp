@@ -1,11 +1,11 @@
 // The update page: its controls, its links and the version check against a
 // real HTTP server on loopback.
 
-#include "CUpdatePage.h"
-#include "Look.h"
-#include "Paths.h"
-#include "Recorders.h"
-#include "TestServer.h"
+#include "platform/Paths.h"
+#include "tests/support/Recorders.h"
+#include "tests/update/TestServer.h"
+#include "toolkit/Look.h"
+#include "update/CUpdatePage.h"
 
 #include <QApplication>
 #include <QDialog>

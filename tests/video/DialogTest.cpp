@@ -2,12 +2,12 @@
 // their handlers and by real key and mouse events, with the real media
 // control answering durations, frame sizes, compressors and profiles.
 
-#include "CBalloonTip.h"
-#include "CFennick.h"
-#include "CVideoClipDlg.h"
-#include "CVideoSettingsDlg.h"
-#include "Paths.h"
-#include "VideoTestSupport.h"
+#include "platform/Paths.h"
+#include "tests/video/VideoTestSupport.h"
+#include "toolkit/CBalloonTip.h"
+#include "video/CVideoClipDlg.h"
+#include "video/CVideoSettingsDlg.h"
+#include "wrappers/CFennick.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,12 +2,12 @@
 // task carries, where that BMP is written and when it is not, and a logo
 // from each common format on the frames of a real run.
 
-#include "CFennick.h"
-#include "CVideoPage.h"
-#include "CVideoSettingsDlg.h"
-#include "Paths.h"
-#include "RunProgram.h"
-#include "VideoTestSupport.h"
+#include "platform/Paths.h"
+#include "tests/support/RunProgram.h"
+#include "tests/video/VideoTestSupport.h"
+#include "video/CVideoPage.h"
+#include "video/CVideoSettingsDlg.h"
+#include "wrappers/CFennick.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

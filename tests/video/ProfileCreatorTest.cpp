@@ -2,15 +2,15 @@
 // checks and rules driven by real clicks, the create button of the settings
 // dialog, and profiles that change what a run writes, read back by ffprobe.
 
-#include "CProfileCreatorDlg.h"
-#include "CVideoPage.h"
-#include "CVideoSettingsDlg.h"
-#include "CWMVProfileEditor.h"
-#include "ComponentRegistry.h"
-#include "ControlHost.h"
-#include "Paths.h"
-#include "PrxProfile.h"
-#include "VideoTestSupport.h"
+#include "components/fennick/PrxProfile.h"
+#include "platform/ControlHost.h"
+#include "platform/Paths.h"
+#include "platform/automation/ComponentRegistry.h"
+#include "tests/video/VideoTestSupport.h"
+#include "video/CProfileCreatorDlg.h"
+#include "video/CVideoPage.h"
+#include "video/CVideoSettingsDlg.h"
+#include "wrappers/CWMVProfileEditor.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,14 +2,14 @@
 // page's Start through the media control to the closing message, and every
 // output read back by ffprobe and decoded by ffmpeg.
 
-#include "CFolderChooser.h"
-#include "CVideoClipDlg.h"
-#include "CVideoPage.h"
-#include "CVideoSettingsDlg.h"
-#include "Paths.h"
-#include "RunProgram.h"
-#include "VideoTestSupport.h"
-#include "Wait.h"
+#include "platform/Paths.h"
+#include "platform/widgets/CFolderChooser.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/Wait.h"
+#include "tests/video/VideoTestSupport.h"
+#include "video/CVideoClipDlg.h"
+#include "video/CVideoPage.h"
+#include "video/CVideoSettingsDlg.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

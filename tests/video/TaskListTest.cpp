@@ -2,14 +2,14 @@
 // go through the settings dialog, and its status column follows each run,
 // a cancel included.
 
-#include "CVideoClipDlg.h"
-#include "CVideoPage.h"
-#include "CVideoSettingsDlg.h"
-#include "DropEvents.h"
-#include "Paths.h"
-#include "TaskPage.h"
-#include "VideoTestSupport.h"
-#include "Wait.h"
+#include "platform/Paths.h"
+#include "tests/support/DropEvents.h"
+#include "tests/support/Wait.h"
+#include "tests/video/VideoTestSupport.h"
+#include "toolkit/TaskPage.h"
+#include "video/CVideoClipDlg.h"
+#include "video/CVideoPage.h"
+#include "video/CVideoSettingsDlg.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

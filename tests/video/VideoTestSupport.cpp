@@ -1,13 +1,13 @@
-#include "VideoTestSupport.h"
-#include "DialogRunner.h"
+#include "tests/video/VideoTestSupport.h"
+#include "platform/widgets/DialogRunner.h"
 
-#include "CKSFileDialog.h"
-#include "CVideoClipDlg.h"
-#include "CVideoSettingsDlg.h"
-#include "ComponentRegistry.h"
-#include "Paths.h"
-#include "RunProgram.h"
-#include "Services.h"
+#include "platform/Paths.h"
+#include "platform/Services.h"
+#include "platform/automation/ComponentRegistry.h"
+#include "platform/widgets/CKSFileDialog.h"
+#include "tests/support/RunProgram.h"
+#include "video/CVideoClipDlg.h"
+#include "video/CVideoSettingsDlg.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 // registered from the build's runnable folder, and the file chooser and the
 // program's dialogs answered in place of a person.
 
-#include "Recorders.h"
+#include "tests/support/Recorders.h"
 
 #include <QDialog>
 #include <QString>

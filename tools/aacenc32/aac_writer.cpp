@@ -1,6 +1,6 @@
-#include "aac_writer.h"
+#include "tools/aacenc32/aac_writer.h"
 
-#include "wav_input.h"
+#include "tools/aacenc32/wav_input.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -3,7 +3,7 @@
 //   aacenc32 -cbr KBPS INPUT.wav OUTPUT.aac
 //   aacenc32 -vbr PRESET INPUT.wav OUTPUT.aac
 
-#include "aac_writer.h"
+#include "tools/aacenc32/aac_writer.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -1,4 +1,4 @@
-#include "wav_input.h"
+#include "tools/aacenc32/wav_input.h"
 
 #include <algorithm>
 #include <cerrno>

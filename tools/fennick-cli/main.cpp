@@ -1,11 +1,11 @@
 // fennick-cli: the media control from the command line, created through the
 // component registry the way a page creates it.
 
-#include "CFennick.h"
-#include "ComponentRegistry.h"
-#include "FennickIds.h"
+#include "components/fennick/ids/FennickIds.h"
+#include "platform/automation/ComponentRegistry.h"
+#include "wrappers/CFennick.h"
 
-#include "FileName.h"
+#include "platform/FileName.h"
 
 #include <QCoreApplication>
 #include <QDir>

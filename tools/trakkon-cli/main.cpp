@@ -6,11 +6,11 @@
 //   trakkon-cli rip DRIVE TRACKPOS OUT.mp3|OUT.ogg [--bitrate-pos N] [--vbr-mode N]
 //               [--channels N] [--rate HZ] [--ogg MIN NOM MAX]
 
-#include "CTrakkon.h"
-#include "UiPost.h"
+#include "platform/UiPost.h"
+#include "wrappers/CTrakkon.h"
 
-#include "ComponentRegistry.h"
-#include "ControlHost.h"
+#include "platform/ControlHost.h"
+#include "platform/automation/ComponentRegistry.h"
 
 #include <QCoreApplication>
 #include <QDir>

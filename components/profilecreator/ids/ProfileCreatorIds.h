@@ -1,8 +1,8 @@
 #pragma once
 // Identities and dispatch identifiers of the WMV profile-creator control.
 
-#include "Guid.h"
-#include "Unknown.h"
+#include "platform/automation/Guid.h"
+#include "platform/automation/Unknown.h"
 
 namespace profilecreator {
 

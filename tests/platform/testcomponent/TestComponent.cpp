@@ -2,7 +2,7 @@
 // whether its optional argument was passed, and one that fires an event from
 // a worker thread, delivered through the host's site like a real control's.
 
-#include "ControlObject.h"
+#include "platform/automation/ControlObject.h"
 
 #include <thread>
 

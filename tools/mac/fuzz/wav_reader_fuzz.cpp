@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ape_encoder.h"
-#include "wav_reader.h"
+#include "tools/mac/src/ape_encoder.h"
+#include "tools/mac/src/wav_reader.h"
 
 using namespace quintrel::mac;
 

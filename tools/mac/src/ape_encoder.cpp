@@ -1,4 +1,4 @@
-#include "ape_encoder.h"
+#include "tools/mac/src/ape_encoder.h"
 
 #include <algorithm>
 #include <array>

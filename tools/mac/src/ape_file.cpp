@@ -1,4 +1,4 @@
-#include "ape_file.h"
+#include "tools/mac/src/ape_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,8 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "md5.h"
-#include "wav_reader.h"
+#include "tools/mac/src/md5.h"
+#include "tools/mac/src/wav_reader.h"
 
 namespace quintrel::mac {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "ape_encoder.h"
+#include "tools/mac/src/ape_encoder.h"
 
 namespace quintrel::mac {
 

@@ -14,8 +14,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "ape_file.h"
-#include "wav_reader.h"
+#include "tools/mac/src/ape_file.h"
+#include "tools/mac/src/wav_reader.h"
 
 namespace {
 

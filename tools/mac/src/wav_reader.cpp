@@ -1,4 +1,4 @@
-#include "wav_reader.h"
+#include "tools/mac/src/wav_reader.h"
 
 #include <array>
 #include <cstdio>

@@ -5,8 +5,8 @@
 // calling thread, which must run a Qt event loop: WriteProgress and
 // WriteFinished arrive there.
 
-#include "ControlHost.h"
-#include "ControlWrapper.h"
+#include "platform/ControlHost.h"
+#include "platform/automation/ControlWrapper.h"
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "CFennick.h"
+#include "wrappers/CFennick.h"
 
-#include "FennickIds.h"
-#include "FileName.h"
-#include "UiPost.h"
+#include "components/fennick/ids/FennickIds.h"
+#include "platform/FileName.h"
+#include "platform/UiPost.h"
 
 #include <QThread>
 

@@ -1,4 +1,4 @@
-#include "CTrakkon.h"
+#include "wrappers/CTrakkon.h"
 
 using namespace automation;
 using namespace trakkon;

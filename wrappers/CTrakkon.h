@@ -5,9 +5,9 @@
 // Results a caller does not need are ignored. Plain C++, so that tools use
 // it as the CD page does.
 
-#include "TrakkonIds.h"
+#include "cdcontrol/ids/TrakkonIds.h"
 
-#include "ControlWrapper.h"
+#include "platform/automation/ControlWrapper.h"
 
 #include <string>
 

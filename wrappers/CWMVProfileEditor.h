@@ -4,9 +4,9 @@
 // attached to the host its user creates the control in (the profile
 // creator dialog's). Plain C++.
 
-#include "ProfileCreatorIds.h"
+#include "components/profilecreator/ids/ProfileCreatorIds.h"
 
-#include "ControlWrapper.h"
+#include "platform/automation/ControlWrapper.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "CWMVProfileEditor.h"
+#include "wrappers/CWMVProfileEditor.h"
 
 using namespace automation;
 namespace id = profilecreator::dispid;
