@@ -1,9 +1,9 @@
 #include "audio/AudioRun.h"
 
-#include "audio/AudioFormats.h"
-#include "audio/EncoderCommand.h"
 #include "batch/Numbers.h"
 #include "components/tagcopy/TagCopy.h"
+#include "formats/AudioFormats.h"
+#include "formats/EncoderCommand.h"
 #include "platform/Paths.h"
 #include "platform/Services.h"
 #include "wrappers/CFennick.h"
@@ -23,11 +23,8 @@ namespace {
 // The size an encoder's output reaches for seconds of sound, when its
 // bitrate is constant; 0 otherwise.
 qint64 ForeseenSize(const AudioTask& t, double seconds) {
-    int kbps = 0;
-    if (t.format == kFormatMp3 && t.mp3Vbr == 0)
-        kbps = t.mp3Bitrate;
-    else if (t.format == kFormatAac && (t.aacSetting < 16 || t.aacSetting > 23))
-        kbps = t.aacSetting;
+    const formats::AudioFormat* f = formats::AudioFormatAt(t.format);
+    const int kbps = f && f->constantKbps ? f->constantKbps(t) : 0;
     if (kbps <= 0 || !(seconds > 0))
         return 0;
     return static_cast<qint64>(kbps * 1000.0 / 8 * seconds);
@@ -35,11 +32,12 @@ qint64 ForeseenSize(const AudioTask& t, double seconds) {
 
 // The source's tags go into a finished output whose format holds them. A
 // file that cannot take them is kept as converted, without them.
-void CarryTags(const QString& source, const QString& output, const char* extension) {
+void CarryTags(const QString& source, const QString& output, const formats::AudioFormat& format) {
+    if (format.tags == tagcopy::TagKind::None)
+        return;
     std::string why;
     if (!tagcopy::CopyTags(QFile::encodeName(source).toStdString(),
-                           QFile::encodeName(output).toStdString(),
-                           tagcopy::KindForExtension(extension), why))
+                           QFile::encodeName(output).toStdString(), format.tags, why))
         qInfo("The tags of %s were not carried into %s: %s", qUtf8Printable(source),
               qUtf8Printable(output), why.c_str());
 }
@@ -207,7 +205,7 @@ void AudioRun::StartTask(int index) {
     lane.index = index;
     lane.lastPercent = -2;
     const AudioTask& task = run_[index];
-    const AudioFormatInfo* format = FormatInfo(task.format);
+    const formats::AudioFormat* format = formats::AudioFormatAt(task.format);
     if (!format)
         return Fail(lane, QStringLiteral("the task has no output format"));
     lane.encoderPending = format->NeedsEncoder();
@@ -229,12 +227,12 @@ void AudioRun::StartTask(int index) {
     if (!lane.media.IsCreated())
         return Fail(lane, QStringLiteral("the media control is not available"));
     // The output (or a temporary file) must never be one of the sources.
-    const QString target = SourceAmong({lane.outputFile, lane.Temporary(QStringLiteral("WAV")),
+    const QString source = SourceAmong({lane.outputFile, lane.Temporary(QStringLiteral("WAV")),
                                         lane.Temporary(QString::fromLatin1(format->extension))});
-    if (!target.isEmpty())
+    if (!source.isEmpty())
         return Fail(lane,
                     QStringLiteral("the output file %1 is a source file and was left untouched")
-                        .arg(target));
+                        .arg(source));
 
     CFennick& media = lane.media;
     media.ClearInputs();
@@ -250,22 +248,18 @@ void AudioRun::StartTask(int index) {
     media.SetAudioInput(task.sourcePath, start, stop);
     lane.duration = stop - start;
 
+    // The control writes the output itself, or the WAV the encoder reads.
+    const QString target =
+        lane.encoderPending ? lane.Temporary(QStringLiteral("WAV")) : lane.outputFile;
+    const formats::MediaWrite write = format->write ? format->write(task) : formats::kEncoderInput;
+    QFile::remove(target);
     bool started = false;
-    switch (task.format) {
-    case kFormatWav:
-        QFile::remove(lane.outputFile);
-        started = media.WriteWaveFile(lane.outputFile, task.wavChannels + 1, task.wavSampleRate,
-                                      task.wavSampleSize + 1);
-        break;
-    case kFormatWma:
-        QFile::remove(lane.outputFile);
-        media.SetMediaProfileIndex(static_cast<short>(task.wmaProfile));
-        started = media.WriteMediaAudioFile(lane.outputFile);
-        break;
-    default:
-        QFile::remove(lane.Temporary(QStringLiteral("WAV")));
-        started = media.WriteWaveFile(lane.Temporary(QStringLiteral("WAV")), 2, 44100, 2);
-        break;
+    if (write.kind == formats::MediaWrite::Profile) {
+        media.SetMediaProfileIndex(static_cast<short>(write.profile));
+        started = media.WriteMediaAudioFile(target);
+    } else {
+        started = media.WriteWaveFile(target, static_cast<short>(write.channels), write.rate,
+                                      static_cast<short>(write.bytesPerSample));
     }
     if (!started) {
         const QString why = media.GetLastError();
@@ -324,13 +318,13 @@ void AudioRun::OnWriteFinished(Lane& lane) {
     if (!QFileInfo::exists(lane.outputFile))
         return Fail(lane, QStringLiteral("the media control wrote no output file"));
     CarryTags(run_[lane.index].sourcePath, lane.outputFile,
-              FormatInfo(run_[lane.index].format)->extension);
+              *formats::AudioFormatAt(run_[lane.index].format));
     Done(lane);
 }
 
 void AudioRun::StartEncoder(Lane& lane) {
     const AudioTask& task = run_[lane.index];
-    const AudioFormatInfo& format = *FormatInfo(task.format);
+    const formats::AudioFormat& format = *formats::AudioFormatAt(task.format);
     const QString program = FindEncoder(QString::fromLatin1(format.program));
     if (program.isEmpty())
         return Fail(lane,
@@ -403,7 +397,7 @@ void AudioRun::Poll(Lane& lane) {
     if (QFileInfo(encoded).size() <= 0)
         return Fail(lane, QStringLiteral("the encoder wrote no output file"));
     const AudioTask& task = run_[lane.index];
-    CarryTags(task.sourcePath, encoded, FormatInfo(task.format)->extension);
+    CarryTags(task.sourcePath, encoded, *formats::AudioFormatAt(task.format));
     const QString moveError = batch::MoveIntoPlace(encoded, lane.outputFile);
     QFile::remove(encoded);
     if (!moveError.isEmpty())
@@ -415,7 +409,7 @@ void AudioRun::Poll(Lane& lane) {
 void AudioRun::RemoveTemporaryFiles(const Lane& lane) {
     if (lane.folder.isEmpty())
         return;
-    for (const AudioFormatInfo& f : AudioFormats())
+    for (const formats::AudioFormat& f : formats::AudioFormats())
         if (f.NeedsEncoder())
             QFile::remove(lane.Temporary(QString::fromLatin1(f.extension)));
     QFile::remove(lane.Temporary(QStringLiteral("WAV")));

@@ -17,8 +17,8 @@
 // otherwise reports -1 (busy) until it ends. With an encoder the write is the first
 // kWriteShare percent of the task.
 
-#include "audio/AudioTask.h"
 #include "batch/BatchRun.h"
+#include "formats/AudioTask.h"
 
 #include <QString>
 #include <QTimer>

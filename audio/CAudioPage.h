@@ -4,8 +4,8 @@
 // the conversion run (AudioRun), which does the work.
 
 #include "audio/AudioRun.h"
-#include "audio/AudioTask.h"
 #include "batch/TaskTable.h"
+#include "formats/AudioTask.h"
 #include "toolkit/TaskPage.h"
 #include "wrappers/CFennick.h"
 

@@ -1,11 +1,11 @@
 #include "audio/CAudioSettingsDlg.h"
 #include "platform/widgets/DialogRunner.h"
 
-#include "audio/AudioFormats.h"
 #include "audio/CAudioClipDlg.h"
 #include "batch/Numbers.h"
 #include "batch/Placement.h"
 #include "batch/TaskTable.h"
+#include "formats/AudioFormats.h"
 #include "platform/Services.h"
 #include "platform/widgets/CKSFileDialog.h"
 #include "toolkit/Controls.h"
@@ -45,9 +45,6 @@ QString CAudioSettingsDlg::SourceFilter() {
 }
 
 namespace {
-
-const QStringList kWavRates = {"8000",  "11025", "12000", "16000", "22050",
-                               "24000", "32000", "44100", "48000"};
 
 void Name(QWidget* w, int id, const QString& accessible) {
     w->setObjectName(QString::number(id));
@@ -89,7 +86,7 @@ CAudioSettingsDlg::CAudioSettingsDlg(CFennick& media, AudioTaskTable& table,
     auto* formatRow = new QHBoxLayout;
     auto* formatLabel = new QLabel(QStringLiteral("Output format:"), this);
     format_ = toolkit::FlatCombo(this);
-    for (const AudioFormatInfo& f : AudioFormats())
+    for (const formats::AudioFormat& f : formats::AudioFormats())
         format_->addItem(QString::fromLatin1(f.listEntry));
     Name(format_, IDC_FORMAT, QStringLiteral("Output format"));
     formatLabel->setBuddy(format_);
@@ -97,89 +94,40 @@ CAudioSettingsDlg::CAudioSettingsDlg(CFennick& media, AudioTaskTable& table,
     formatRow->addWidget(format_, 1);
     top->addLayout(formatRow);
 
+    // One group per format, its lists as the format describes them; two
+    // columns, a wide group takes a row of its own.
     auto* groups = new QGridLayout;
     top->addLayout(groups);
-
-    QGroupBox* wav = Group(this, IDC_GROUP_WAV, QStringLiteral("WAV"));
-    auto* wavGrid = new QGridLayout(wav);
-    wavChannels_ =
-        AddCombo(IDC_WAV_CHANNELS, QStringLiteral("Channels"), {"Mono", "Stereo"}, 1, wavGrid, 0);
-    wavRate_ = AddCombo(IDC_WAV_RATE, QStringLiteral("Sample rate"), kWavRates, 7, wavGrid, 1);
-    wavSize_ =
-        AddCombo(IDC_WAV_SIZE, QStringLiteral("Sample size"), {"8 Bit", "16 Bit"}, 1, wavGrid, 2);
-    groups->addWidget(wav, 0, 0);
-
-    QGroupBox* mp3 = Group(this, IDC_GROUP_MP3, QStringLiteral("MP3"));
-    auto* mp3Grid = new QGridLayout(mp3);
-    mp3Bitrate_ = AddCombo(IDC_MP3_BITRATE, QStringLiteral("Bitrate (kbps)"),
-                           {"8", "16", "24", "32", "40", "48", "56", "64", "80", "96", "112", "128",
-                            "144", "160", "192", "224", "256", "320"},
-                           11, mp3Grid, 0);
-    mp3Rate_ = AddCombo(IDC_MP3_RATE, QStringLiteral("Sample rate"), kWavRates, 7, mp3Grid, 1);
-    mp3Mode_ = AddCombo(IDC_MP3_MODE, QStringLiteral("Channel mode"),
-                        {"Stereo", "Joint Stereo", "Mono"}, 0, mp3Grid, 2);
-    mp3Vbr_ =
-        AddCombo(IDC_MP3_VBR, QStringLiteral("VBR"), {"Disable", "VBR Default"}, 0, mp3Grid, 3);
-    groups->addWidget(mp3, 0, 1);
-
-    QGroupBox* wma = Group(this, IDC_GROUP_WMA, QStringLiteral("WMA"));
-    auto* wmaGrid = new QGridLayout(wma);
-    wmaProfile_ = AddCombo(IDC_WMA_PROFILE, QStringLiteral("Profile"), {}, -1, wmaGrid, 0);
-    groups->addWidget(wma, 1, 0, 1, 2);
-
-    QGroupBox* ogg = Group(this, IDC_GROUP_OGG, QStringLiteral("OGG"));
-    auto* oggGrid = new QGridLayout(ogg);
-    oggQuality_ =
-        AddCombo(IDC_OGG_QUALITY, QStringLiteral("Quality"),
-                 {"Low", "Normal", "Better", "Very good", "Excellent", "Best"}, 1, oggGrid, 0);
-    oggRate_ = AddCombo(IDC_OGG_RATE, QStringLiteral("Sample rate"),
-                        {"6000", "8000", "11025", "12000", "16000", "22050", "24000", "32000",
-                         "44100", "48000", "96000"},
-                        8, oggGrid, 1);
-    oggChannels_ =
-        AddCombo(IDC_OGG_CHANNELS, QStringLiteral("Channels"), {"Stereo", "Mono"}, 0, oggGrid, 2);
-    // The channel list is kept for the task but never shown.
-    oggChannels_->hide();
-    if (auto* label = qobject_cast<QLabel*>(oggGrid->itemAtPosition(2, 0)->widget()))
-        label->hide();
-    groups->addWidget(ogg, 2, 0);
-
-    QGroupBox* ape = Group(this, IDC_GROUP_APE, QStringLiteral("APE"));
-    auto* apeGrid = new QGridLayout(ape);
-    apeLevel_ =
-        AddCombo(IDC_APE_LEVEL, QStringLiteral("Compression"),
-                 {"Fast(Big files)", "Normal", "Slow", "Slowest(Small file)"}, 1, apeGrid, 0);
-    groups->addWidget(ape, 2, 1);
-
-    QGroupBox* aacBox = Group(this, IDC_GROUP_AAC, QStringLiteral("AAC"));
-    auto* aacGrid = new QGridLayout(aacBox);
-    aac_ = AddCombo(IDC_AAC, QStringLiteral("Bitrate"),
-                    {"CBR 32 kbps",
-                     "CBR 40 kbps",
-                     "CBR 48 kbps",
-                     "CBR 56 kbps",
-                     "CBR 64 kbps",
-                     "CBR 80 kbps",
-                     "CBR 96 kbps",
-                     "CBR 112 kbps",
-                     "CBR 128 kbps",
-                     "CBR 144 kbps",
-                     "CBR 160 kbps",
-                     "CBR 192 kbps",
-                     "CBR 224 kbps",
-                     "CBR 256 kbps",
-                     "CBR 320 kbps",
-                     "CBR 448 kbps",
-                     "VBR tape(lowest)",
-                     "VBR radio(low)",
-                     "VBR internet(medium)",
-                     "VBR streaming(medium)",
-                     "VBR normal(high)",
-                     "VBR extreme(high)",
-                     "VBR audiophile(higest)",
-                     "VBR transcoding(ultra)"},
-                    20, aacGrid, 0);
-    groups->addWidget(aacBox, 3, 0, 1, 2);
+    int row = 0, column = 0;
+    for (const formats::AudioFormat& f : formats::AudioFormats()) {
+        QGroupBox* group = Group(this, f.groupId, QString::fromLatin1(f.groupTitle));
+        auto* grid = new QGridLayout(group);
+        int line = 0;
+        for (const formats::AudioSetting& s : f.settings) {
+            QComboBox* c = AddCombo(s.controlId, QString::fromLatin1(s.label), s.entries,
+                                    s.defaultPosition, grid, line);
+            if (!s.shown) {
+                c->hide();
+                if (auto* label = qobject_cast<QLabel*>(grid->itemAtPosition(line, 0)->widget()))
+                    label->hide();
+            }
+            settings_.push_back({&f, &s, c});
+            connect(c, &QComboBox::activated, this,
+                    [this, id = s.controlId] { OnSettingChanged(id); });
+            ++line;
+        }
+        if (f.wideGroup && column == 1) {
+            ++row;
+            column = 0;
+        }
+        groups->addWidget(group, row, column, 1, f.wideGroup ? 2 : 1);
+        if (f.wideGroup || column == 1) {
+            ++row;
+            column = 0;
+        } else {
+            column = 1;
+        }
+    }
 
     hint_ =
         toolkit::LinkLabel(QStringLiteral("Supported sources: MP3, WAV, OGG, APE, AAC, AC3, WMA, "
@@ -203,9 +151,6 @@ CAudioSettingsDlg::CAudioSettingsDlg(CFennick& media, AudioTaskTable& table,
 
     connect(browse_, &QToolButton::clicked, this, &CAudioSettingsDlg::OnBrowse);
     connect(format_, &QComboBox::activated, this, &CAudioSettingsDlg::OnFormatChanged);
-    connect(mp3Bitrate_, &QComboBox::activated, this, &CAudioSettingsDlg::OnMp3BitrateChanged);
-    connect(mp3Vbr_, &QComboBox::activated, this, &CAudioSettingsDlg::OnMp3VbrChanged);
-    connect(aac_, &QComboBox::activated, this, &CAudioSettingsDlg::OnAacChanged);
     connect(ok_, &QPushButton::clicked, this, &CAudioSettingsDlg::OnOK);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -238,16 +183,21 @@ int CAudioSettingsDlg::DoModal() {
 }
 
 void CAudioSettingsDlg::OnInitDialog() {
-    wmaProfile_->clear();
+    // Lists the media control fills: its sound profiles, the last chosen.
     const CFennickProfiles profiles = media_.GetMediaProfiles();
     const short count = profiles.GetCount();
-    for (short i = 0; i < count; ++i) {
-        const QString name = profiles.NameAt(i);
-        if (name.contains(QLatin1String("Audio")))
-            wmaProfile_->addItem(name, i);
+    for (const Bound& b : settings_) {
+        if (!b.setting->fromControl)
+            continue;
+        b.combo->clear();
+        for (short i = 0; i < count; ++i) {
+            const QString name = profiles.NameAt(i);
+            if (name.contains(QLatin1String("Audio")))
+                b.combo->addItem(name, i);
+        }
+        if (b.combo->count() > 0)
+            b.combo->setCurrentIndex(b.combo->count() - 1);
     }
-    if (wmaProfile_->count() > 0)
-        wmaProfile_->setCurrentIndex(wmaProfile_->count() - 1);
 
     OnFormatChanged();
     OnAacChanged();
@@ -272,64 +222,96 @@ void CAudioSettingsDlg::OnBrowse() {
         source_->clear();
 }
 
+const CAudioSettingsDlg::Bound* CAudioSettingsDlg::Find(const formats::AudioFormat* format,
+                                                        const char* key) const {
+    for (const Bound& b : settings_)
+        if (b.format == format && qstrcmp(b.setting->key, key) == 0)
+            return &b;
+    return nullptr;
+}
+
+const CAudioSettingsDlg::Bound* CAudioSettingsDlg::FindId(int id) const {
+    for (const Bound& b : settings_)
+        if (b.setting->controlId == id)
+            return &b;
+    return nullptr;
+}
+
 void CAudioSettingsDlg::OnFormatChanged() {
-    const AudioFormatInfo* info = FormatInfo(format_->currentIndex());
-    const unsigned uses = info ? info->settings : 0;
-    const std::pair<QComboBox*, unsigned> settings[] = {{wavChannels_, kSetWavChannels},
-                                                        {wavRate_, kSetWavRate},
-                                                        {wavSize_, kSetWavSize},
-                                                        {mp3Bitrate_, kSetMp3Bitrate},
-                                                        {mp3Rate_, kSetMp3Rate},
-                                                        {mp3Mode_, kSetMp3Mode},
-                                                        {mp3Vbr_, kSetMp3Vbr},
-                                                        {wmaProfile_, kSetWmaProfile},
-                                                        {oggQuality_, kSetOggQuality},
-                                                        {oggRate_, kSetOggRate},
-                                                        {oggChannels_, kSetOggChannels},
-                                                        {apeLevel_, kSetApeLevel},
-                                                        {aac_, kSetAac}};
-    for (const auto& [combo, bit] : settings)
-        combo->setEnabled((uses & bit) != 0);
+    // The chosen format's lists are enabled, every other format's not.
+    const formats::AudioFormat* chosen = formats::AudioFormatAt(format_->currentIndex());
+    for (const Bound& b : settings_)
+        b.combo->setEnabled(b.format == chosen);
+}
+
+namespace {
+// A rule's view of one format's lists in the dialog.
+class DialogAccess : public formats::SettingAccess {
+public:
+    explicit DialogAccess(std::function<QComboBox*(const char*)> find) : find_(std::move(find)) {}
+    int Position(const char* key) const override {
+        QComboBox* c = find_(key);
+        return c ? c->currentIndex() : -1;
+    }
+    QString Entry(const char* key) const override {
+        QComboBox* c = find_(key);
+        return c ? c->currentText() : QString();
+    }
+    void SelectEntry(const char* key, const QString& entry) override {
+        if (QComboBox* c = find_(key))
+            c->setCurrentText(entry);
+    }
+    void Enable(const char* key, bool on) override {
+        if (QComboBox* c = find_(key))
+            c->setEnabled(on);
+    }
+
+private:
+    std::function<QComboBox*(const char*)> find_;
+};
+} // namespace
+
+void CAudioSettingsDlg::OnSettingChanged(int controlId) {
+    const Bound* changed = FindId(controlId);
+    if (!changed)
+        return;
+    DialogAccess access([this, changed](const char* key) -> QComboBox* {
+        const Bound* b = Find(changed->format, key);
+        return b ? b->combo : nullptr;
+    });
+    for (const formats::SettingRule& rule : changed->format->rules)
+        if (qstrcmp(rule.trigger, changed->setting->key) == 0)
+            rule.apply(access);
+    if (controlId == IDC_AAC)
+        OnAacChanged();
 }
 
 void CAudioSettingsDlg::OnMp3BitrateChanged() {
-    mp3Rate_->setCurrentText(mp3Bitrate_->currentText() == QLatin1String("8")
-                                 ? QStringLiteral("24000")
-                                 : QStringLiteral("44100"));
+    OnSettingChanged(IDC_MP3_BITRATE);
 }
 
 void CAudioSettingsDlg::OnMp3VbrChanged() {
-    mp3Bitrate_->setEnabled(mp3Vbr_->currentIndex() == 0);
+    OnSettingChanged(IDC_MP3_VBR);
 }
 
 void CAudioSettingsDlg::OnAacChanged() {
-    const int pos = aac_->currentIndex();
-    if (pos >= 16) {
-        aacText_ = QString::number(pos);
-    } else {
-        aacText_ = aac_->currentText();
-        aacText_.remove(QStringLiteral("CBR "));
-        aacText_.remove(QStringLiteral(" kbps"));
-    }
+    // The AAC list's setting as the task will keep it, shown as text.
+    const Bound* b = FindId(IDC_AAC);
+    AudioTask t;
+    b->setting->store(t, b->combo->currentIndex(), b->combo->currentText(), -1);
+    aacText_ = QString::number(t.aacSetting);
 }
 
 AudioTask CAudioSettingsDlg::TaskFromSettings() const {
+    // Every format's settings are kept, whichever format is chosen.
     AudioTask t;
+    for (const Bound& b : settings_) {
+        const int position = b.combo->currentIndex();
+        const int controlIndex =
+            position >= 0 && b.setting->fromControl ? b.combo->currentData().toInt() : -1;
+        b.setting->store(t, position, b.combo->currentText(), controlIndex);
+    }
     t.format = format_->currentIndex();
-    t.wavChannels = wavChannels_->currentIndex();
-    t.wavSampleSize = wavSize_->currentIndex();
-    t.wavSampleRatePos = wavRate_->currentIndex();
-    t.wavSampleRate = LeadingInteger(wavRate_->currentText());
-    t.mp3Bitrate = LeadingInteger(mp3Bitrate_->currentText());
-    t.mp3SampleRate = LeadingInteger(mp3Rate_->currentText());
-    t.mp3ChannelMode = mp3Mode_->currentIndex();
-    t.mp3Vbr = mp3Vbr_->currentIndex();
-    t.wmaProfile = wmaProfile_->currentIndex() >= 0 ? wmaProfile_->currentData().toInt() : -1;
-    t.oggQuality = oggQuality_->currentIndex();
-    t.oggSampleRate = LeadingInteger(oggRate_->currentText());
-    t.oggChannels = oggChannels_->currentIndex();
-    t.apeLevel = apeLevel_->currentIndex();
-    t.aacSetting = LeadingInteger(aacText_);
     return t;
 }
 

@@ -3,10 +3,13 @@
 // picked a folder), chooses the output format and its parameters, and OK
 // appends one task per file to the page's task table.
 
-#include "audio/AudioTask.h"
+#include "formats/AudioFormats.h"
+#include "formats/AudioTask.h"
 
 #include <QDialog>
 #include <QStringList>
+
+#include <vector>
 
 class CFennick;
 class QComboBox;
@@ -64,6 +67,8 @@ public:
     void OnMp3BitrateChanged();
     void OnMp3VbrChanged();
     void OnAacChanged();
+    // A format's list changed: its rules run.
+    void OnSettingChanged(int controlId);
     void OnOK();
 
     // The number of tasks the last OK appended.
@@ -90,12 +95,15 @@ private:
     QLineEdit* source_;
     QToolButton* browse_;
     QComboBox* format_;
-    QComboBox *wavChannels_, *wavRate_, *wavSize_;
-    QComboBox *mp3Bitrate_, *mp3Rate_, *mp3Mode_, *mp3Vbr_;
-    QComboBox* wmaProfile_;
-    QComboBox *oggQuality_, *oggRate_, *oggChannels_;
-    QComboBox* apeLevel_;
-    QComboBox* aac_;
+    // Each format's lists, as its descriptor made them.
+    struct Bound {
+        const formats::AudioFormat* format;
+        const formats::AudioSetting* setting;
+        QComboBox* combo;
+    };
+    std::vector<Bound> settings_;
+    const Bound* Find(const formats::AudioFormat* format, const char* key) const;
+    const Bound* FindId(int id) const;
     QLabel* hint_;
     QPushButton* ok_;
     QPushButton* cancel_;

@@ -3,9 +3,9 @@
 // the action after all conversions, and the wiring of its buttons and bars to
 // the conversion run (VideoRun), which does the work.
 
+#include "formats/VideoTask.h"
 #include "toolkit/TaskPage.h"
 #include "video/VideoRun.h"
-#include "video/VideoTask.h"
 #include "wrappers/CFennick.h"
 
 #include <QStringList>

@@ -1,4 +1,5 @@
 #include "video/CVideoSettingsDlg.h"
+#include "formats/VideoKinds.h"
 #include "platform/widgets/DialogRunner.h"
 
 #include "batch/Numbers.h"
@@ -122,14 +123,12 @@ CVideoSettingsDlg::CVideoSettingsDlg(CFennick& media, VideoTaskTable& table,
         addPath(IDC_LOGO, IDC_BROWSE_LOGO, QStringLiteral("&Logo picture:"),
                 QStringLiteral("Logo picture"), 2);
     resize_ = AddCombo(IDC_RESIZE, QStringLiteral("&Resize:"), QStringLiteral("Resize"),
-                       {QStringLiteral("Resize preserving the aspect ratio"),
-                        QStringLiteral("Stretched to fit"), QStringLiteral("Resize crop")},
-                       0, files, 3, 0, 2);
-    format_ = AddCombo(
-        IDC_FORMAT, QStringLiteral("Output &format:"), QStringLiteral("Output format"),
-        {QStringLiteral("AVI Format"), QStringLiteral("MPG Format (VCD/SVCD/DVD/CUSTOM MPG)"),
-         QStringLiteral("WMV Format")},
-        0, files, 4, 0, 2);
+                       formats::ResizeEntries(), 0, files, 3, 0, 2);
+    QStringList formatEntries;
+    for (const formats::VideoFormatEntry& f : formats::VideoFormats())
+        formatEntries << QString::fromLatin1(f.listEntry);
+    format_ = AddCombo(IDC_FORMAT, QStringLiteral("Output &format:"),
+                       QStringLiteral("Output format"), formatEntries, 0, files, 4, 0, 2);
     files->setColumnStretch(1, 1);
 
     auto* groups = new QGridLayout;
@@ -166,14 +165,11 @@ CVideoSettingsDlg::CVideoSettingsDlg(CFennick& media, VideoTaskTable& table,
     auto* mpgGrid = GroupGrid(mpg, this);
     mpegQuality_ =
         AddCombo(IDC_MPEG_QUALITY, QStringLiteral("MPEG &quality:"), QStringLiteral("MPEG quality"),
-                 {QStringLiteral("VCD PAL Mode"), QStringLiteral("VCD NTSC Mode"),
-                  QStringLiteral("SVCD PAL Mode"), QStringLiteral("SVCD NTSC Mode"),
-                  QStringLiteral("DVD PAL Mode"), QStringLiteral("DVD NTSC Mode"),
-                  QStringLiteral("CUSTOM MPEG1"), QStringLiteral("CUSTOM MPEG2")},
-                 0, mpgGrid, 0, 0, 3);
-    encodingMode_ = AddCombo(
-        IDC_ENCODING_MODE, QStringLiteral("E&ncoding mode:"), QStringLiteral("Encoding mode"),
-        {QStringLiteral("VBR Mode"), QStringLiteral("CBR Mode")}, kCbrMode, mpgGrid, 1, 0, 3);
+                 formats::ModeEntries(kVideoMpg), 0, mpgGrid, 0, 0, 3);
+    encodingMode_ = AddCombo(IDC_ENCODING_MODE, QStringLiteral("E&ncoding mode:"),
+                             QStringLiteral("Encoding mode"),
+                             {QStringLiteral("VBR Mode"), QStringLiteral("CBR Mode")},
+                             formats::kMpegCbr, mpgGrid, 1, 0, 3);
     mpegWidth_ = AddEdit(IDC_MPEG_WIDTH, QStringLiteral("Wid&th:"),
                          QStringLiteral("Custom MPEG width (pixels)"), mpgGrid, 2, 0);
     mpegHeight_ = AddEdit(IDC_MPEG_HEIGHT, QStringLiteral("Hei&ght:"),

@@ -4,7 +4,7 @@
 // and OK appends one task per file to the page's task table. Nothing is kept
 // between openings: each starts from the defaults.
 
-#include "video/VideoTask.h"
+#include "formats/VideoTask.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -1,6 +1,7 @@
 #include "video/VideoRun.h"
 
 #include "batch/Numbers.h"
+#include "formats/VideoKinds.h"
 
 #include <QFileInfo>
 
@@ -21,9 +22,45 @@ bool ClipOf(CFennick& media, const QString& file, const QString& start, const QS
     return *to > 0;
 }
 
-short FitOf(int resizeChoice) {
-    return resizeChoice == 0 ? 2 : resizeChoice == 1 ? 0 : 3;
-}
+// The write plan's properties, set on the control as the plan names them.
+class ControlSink : public formats::VideoPropertySink {
+public:
+    explicit ControlSink(CFennick& media) : m_(media) {}
+    void OutputKind(fennick::OutputKind kind) override { m_.SetOutputKind(kind); }
+    void OutputSize(int width, int height) override {
+        m_.SetOutputWidth(static_cast<short>(width));
+        m_.SetOutputHeight(static_cast<short>(height));
+    }
+    void OutputFrameRate(float fps) override { m_.SetOutputFrameRate(fps); }
+    void CustomMpeg(int type, int audioKbps, int videoKbps) override {
+        m_.SetCustomMpegType(type);
+        m_.SetMpegAudioKbps(audioKbps);
+        m_.SetMpegVideoKbps(videoKbps);
+    }
+    void MpegVbr(bool on, int level) override {
+        m_.SetMpegVbrOn(on);
+        if (on)
+            m_.SetMpegVbrLevel(level);
+    }
+    void Compressors(bool video, int videoIndex, bool audio, int audioIndex) override {
+        m_.SetVideoCompressorOn(video);
+        m_.SetAudioCompressorOn(audio);
+        if (video)
+            m_.SetVideoCompressorIndex(static_cast<short>(videoIndex));
+        if (audio)
+            m_.SetAudioCompressorIndex(static_cast<short>(audioIndex));
+    }
+    void MediaProfile(const QString& file, int index) override {
+        // The control keeps a profile file between writes: a task that uses
+        // a built-in profile must not inherit an earlier task's file.
+        m_.SetMediaProfileFile(file);
+        if (file.isEmpty())
+            m_.SetMediaProfileIndex(static_cast<short>(index));
+    }
+
+private:
+    CFennick& m_;
+};
 
 } // namespace
 
@@ -53,51 +90,8 @@ void VideoRun::Start(const VideoTaskTable& table, const QString& outputFolder) {
 }
 
 void VideoRun::ApplyOutputSettings(CFennick& media, const VideoTask& task) {
-    media.SetOutputWidth(static_cast<short>(task.width));
-    media.SetOutputHeight(static_cast<short>(task.height));
-    switch (task.format) {
-    case kVideoMpg:
-        if (task.mpegMode >= 0 && task.mpegMode <= 5) {
-            media.SetOutputKind(task.mpegMode);
-        } else {
-            media.SetOutputKind(6);
-            media.SetCustomMpegType(task.mpegMode == 7 ? 1 : 0);
-            media.SetMpegAudioKbps(224);
-            media.SetMpegVideoKbps(task.mpegBitrate);
-            media.SetOutputHeight(static_cast<short>(task.mpegHeight));
-            media.SetOutputWidth(static_cast<short>(task.mpegWidth));
-        }
-        if (task.mpegRateControl == 0) {
-            media.SetMpegVbrOn(true);
-            media.SetMpegVbrLevel(90);
-        } else {
-            media.SetMpegVbrOn(false);
-        }
-        break;
-    case kVideoAvi: {
-        media.SetOutputKind(7);
-        media.SetOutputFrameRate(task.frameRate);
-        const bool video = task.compressorChoice == 1 || task.compressorChoice == 3;
-        const bool audio = task.compressorChoice == 2 || task.compressorChoice == 3;
-        media.SetVideoCompressorOn(video);
-        media.SetAudioCompressorOn(audio);
-        if (video)
-            media.SetVideoCompressorIndex(static_cast<short>(task.videoCompressor));
-        if (audio)
-            media.SetAudioCompressorIndex(static_cast<short>(task.audioCompressor));
-        media.SetMpegVbrOn(false);
-        break;
-    }
-    default:
-        media.SetOutputKind(8);
-        // The control keeps a profile file between writes: a task that uses a
-        // built-in profile must not inherit an earlier task's file.
-        media.SetMediaProfileFile(task.profileFile);
-        if (task.profileFile.isEmpty())
-            media.SetMediaProfileIndex(static_cast<short>(task.wmvProfile));
-        media.SetMpegVbrOn(false);
-        break;
-    }
+    ControlSink sink(media);
+    formats::PlanVideoWrite(task, sink);
 }
 
 void VideoRun::StartTask(int index) {
@@ -116,7 +110,8 @@ void VideoRun::StartTask(int index) {
     double start = 0, stop = 0;
     if (!ClipOf(media_, task.sourcePath, task.videoClipStart, task.videoClipStop, &start, &stop))
         return Fail(QStringLiteral("the file cannot be read as video"));
-    media_.SetVideoInput(task.sourcePath, start, stop, FitOf(task.fit));
+    media_.SetVideoInput(task.sourcePath, start, stop,
+                         static_cast<short>(formats::FitOf(task.fit)));
     if (!task.audioSource.isEmpty()) {
         if (!ClipOf(media_, task.audioSource, task.audioClipStart, task.audioClipStop, &start,
                     &stop))

@@ -6,7 +6,7 @@
 // control removes its partial file) and ends the run at once.
 
 #include "batch/BatchRun.h"
-#include "video/VideoTask.h"
+#include "formats/VideoTask.h"
 #include "wrappers/CFennick.h"
 
 #include <QString>

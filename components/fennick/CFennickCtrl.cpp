@@ -125,17 +125,6 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The plan's kinds are the control's OutputKind values.
-static_assert(static_cast<int>(VideoOutput::VcdPal) == kVcdPal &&
-              static_cast<int>(VideoOutput::VcdNtsc) == kVcdNtsc &&
-              static_cast<int>(VideoOutput::SvcdPal) == kSvcdPal &&
-              static_cast<int>(VideoOutput::SvcdNtsc) == kSvcdNtsc &&
-              static_cast<int>(VideoOutput::DvdPal) == kDvdPal &&
-              static_cast<int>(VideoOutput::DvdNtsc) == kDvdNtsc &&
-              static_cast<int>(VideoOutput::CustomMpeg) == kCustomMpeg &&
-              static_cast<int>(VideoOutput::Avi) == kAvi &&
-              static_cast<int>(VideoOutput::Wmv) == kWmv);
-
 class CFennickCtrl final : public ControlObject {
 public:
     CFennickCtrl() {

@@ -249,18 +249,17 @@ bool BuildVideoPlan(const VideoProperties& props, const CompressorChoices& compr
     plan.writeVideo = true;
     plan.writeAudio = true;
     const int kind = props.outputKind;
-    if (kind >= static_cast<int>(VideoOutput::VcdPal) &&
-        kind <= static_cast<int>(VideoOutput::DvdNtsc)) {
+    if (kind >= kVcdPal && kind <= kDvdNtsc) {
         Disc(kDiscPresets[kind], plan);
         return true;
     }
-    switch (static_cast<VideoOutput>(kind)) {
-    case VideoOutput::CustomMpeg:
+    switch (static_cast<OutputKind>(kind)) {
+    case kCustomMpeg:
         CustomMpeg(props, plan);
         return true;
-    case VideoOutput::Avi:
+    case kAvi:
         return Avi(props, compressors, plan, error);
-    case VideoOutput::Wmv:
+    case kWmv:
         plan.format = "asf";
         plan.video.encoder = "wmv2";
         plan.audio.encoder = "wmav2";

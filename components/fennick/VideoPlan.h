@@ -5,6 +5,7 @@
 #include "components/fennick/Catalog.h"
 #include "components/fennick/MediaWriter.h"
 #include "components/fennick/PrxProfile.h"
+#include "components/fennick/ids/FennickIds.h"
 
 #include <cstdint>
 #include <map>
@@ -14,25 +15,12 @@
 
 namespace fennick {
 
-// The kinds of video file; the values of the control's OutputKind property.
-enum class VideoOutput : int {
-    VcdPal = 0,
-    VcdNtsc = 1,
-    SvcdPal = 2,
-    SvcdNtsc = 3,
-    DvdPal = 4,
-    DvdNtsc = 5,
-    CustomMpeg = 6,
-    Avi = 7,
-    Wmv = 8,
-};
-
 // The control's properties as a video write reads them, with their defaults.
 struct VideoProperties {
-    int outputKind = static_cast<int>(VideoOutput::Avi); // any value: others are refused
-    int width = 0, height = 0;                           // 0: the kind's own
-    float frameRate = 0;                                 // AVI only; 0: the source's
-    int mpegVbrLevel = 90;                               // quality in percent
+    int outputKind = kAvi;     // any value: others are refused
+    int width = 0, height = 0; // 0: the kind's own
+    float frameRate = 0;       // AVI only; 0: the source's
+    int mpegVbrLevel = 90;     // quality in percent
     bool mpegVbrOn = false;
     int mpegVideoKbps = 1150, mpegAudioKbps = 224;
     int customMpegType = 0; // 0 MPEG-1, 1 MPEG-2

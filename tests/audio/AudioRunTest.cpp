@@ -2,7 +2,7 @@
 // the encoder programs driven through AudioRun's start, cancel and reports.
 
 #include "audio/AudioRun.h"
-#include "audio/EncoderCommand.h"
+#include "formats/EncoderCommand.h"
 #include "platform/Paths.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/support/Wait.h"

@@ -1,7 +1,7 @@
 // Encoder command lines, output names and typed numbers.
 
-#include "audio/AudioTask.h"
-#include "audio/EncoderCommand.h"
+#include "formats/AudioTask.h"
+#include "formats/EncoderCommand.h"
 #include "batch/Numbers.h"
 #include "platform/Paths.h"
 

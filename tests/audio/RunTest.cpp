@@ -4,7 +4,7 @@
 #include "audio/CAudioClipDlg.h"
 #include "audio/CAudioPage.h"
 #include "audio/CAudioSettingsDlg.h"
-#include "audio/EncoderCommand.h"
+#include "formats/EncoderCommand.h"
 #include "platform/Paths.h"
 #include "platform/widgets/CKSFileDialog.h"
 #include "tests/audio/AudioTestSupport.h"

@@ -111,7 +111,7 @@ QByteArray Bytes(const QString& file) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-WritePlan VideoPlanOf(VideoOutput kind, const std::string& aviEncoder = {}) {
+WritePlan VideoPlanOf(OutputKind kind, const std::string& aviEncoder = {}) {
     VideoProperties props;
     props.outputKind = static_cast<int>(kind);
     props.videoIn = InputClip{Path(ShortVideo()), 0.5, 2.5, 0};
@@ -143,7 +143,7 @@ WritePlan InTwoStretches(WritePlan plan) {
 // Ten seconds of the long video, a keyframe every two: the later stretch
 // warms up for a second only and starts with a keyframe of its own.
 WritePlan LongIntervalInTwoStretches() {
-    WritePlan plan = InTwoStretches(VideoPlanOf(VideoOutput::Wmv));
+    WritePlan plan = InTwoStretches(VideoPlanOf(kWmv));
     plan.videoIn = InputClip{Path(LongVideo()), 1.0, 11.0, 0};
     plan.video.gop = 60;
     return plan;
@@ -193,20 +193,19 @@ TEST(FennickPipeline, SameOutputAsOneThread) {
     const Case cases[] = {
         {"wav", SoundPlan("wav", "pcm_s16le", 0), true},
         {"wma", SoundPlan("asf", "wmav2", 128000), false},
-        {"vcd", VideoPlanOf(VideoOutput::VcdPal), false},
-        {"dvd", VideoPlanOf(VideoOutput::DvdPal), false},
-        {"wmv", VideoPlanOf(VideoOutput::Wmv), false},
-        {"avi-mpeg4", VideoPlanOf(VideoOutput::Avi, "mpeg4"), false},
-        {"avi-msmpeg4v2", VideoPlanOf(VideoOutput::Avi, "msmpeg4v2"), false}, // too short for two
-        {"avi-raw", VideoPlanOf(VideoOutput::Avi), false}, // converted to BGR before encoding
+        {"vcd", VideoPlanOf(kVcdPal), false},
+        {"dvd", VideoPlanOf(kDvdPal), false},
+        {"wmv", VideoPlanOf(kWmv), false},
+        {"avi-mpeg4", VideoPlanOf(kAvi, "mpeg4"), false},
+        {"avi-msmpeg4v2", VideoPlanOf(kAvi, "msmpeg4v2"), false}, // too short for two
+        {"avi-raw", VideoPlanOf(kAvi), false}, // converted to BGR before encoding
         // Encoders with threads of their own: frames in parallel for these.
-        {"avi-mjpeg", VideoPlanOf(VideoOutput::Avi, "mjpeg"), false},
-        {"avi-huffyuv", VideoPlanOf(VideoOutput::Avi, "huffyuv"), true},
-        {"avi-ffv1", VideoPlanOf(VideoOutput::Avi, "ffv1"), true},
+        {"avi-mjpeg", VideoPlanOf(kAvi, "mjpeg"), false},
+        {"avi-huffyuv", VideoPlanOf(kAvi, "huffyuv"), true},
+        {"avi-ffv1", VideoPlanOf(kAvi, "ffv1"), true},
         // Encoders without threads: two stretches of the video at once.
-        {"wmv-two-stretches", InTwoStretches(VideoPlanOf(VideoOutput::Wmv)), false, 30},
-        {"avi-msmpeg4v2-two-stretches", InTwoStretches(VideoPlanOf(VideoOutput::Avi, "msmpeg4v2")),
-         false, 30},
+        {"wmv-two-stretches", InTwoStretches(VideoPlanOf(kWmv)), false, 30},
+        {"avi-msmpeg4v2-two-stretches", InTwoStretches(VideoPlanOf(kAvi, "msmpeg4v2")), false, 30},
         {"wmv-two-stretches-long-interval", LongIntervalInTwoStretches(), false, 180},
     };
     QTemporaryDir dir;
@@ -252,7 +251,7 @@ TEST(FennickPipeline, SameOutputAsOneThread) {
 
 // Written by one writer, and by two at once (WMV in two stretches).
 TEST(FennickPipeline, AbortEndsTheWriteWithinItsBoundAndLeavesNothing) {
-    for (const VideoOutput kind : {VideoOutput::DvdPal, VideoOutput::Wmv}) {
+    for (const OutputKind kind : {kDvdPal, kWmv}) {
         SCOPED_TRACE(static_cast<int>(kind));
         QTemporaryDir dir;
         VideoProperties props;
@@ -261,7 +260,7 @@ TEST(FennickPipeline, AbortEndsTheWriteWithinItsBoundAndLeavesNothing) {
         WritePlan plan;
         std::string error;
         ASSERT_TRUE(BuildVideoPlan(props, {}, plan, error)) << error;
-        if (kind == VideoOutput::Wmv) {
+        if (kind == kWmv) {
             plan.video.gop = 30;
             plan.videoParts = 2;
         }
@@ -318,8 +317,7 @@ TEST(FennickPipeline, AFailedWriteOnTheEncodingThreadEndsTheWrite) {
     // The file size limit makes the muxer's writes (and those keeping a later
     // stretch of the video) fail part way: the reason crosses over to the
     // caller, the decoding side stops, nothing is left.
-    for (const WritePlan& planned :
-         {VideoPlanOf(VideoOutput::DvdPal), InTwoStretches(VideoPlanOf(VideoOutput::Wmv))}) {
+    for (const WritePlan& planned : {VideoPlanOf(kDvdPal), InTwoStretches(VideoPlanOf(kWmv))}) {
         WritePlan plan = planned;
         SCOPED_TRACE(plan.format);
         QTemporaryDir dir;
@@ -354,7 +352,7 @@ TEST(FennickPipeline, ALaterStretchThatFailsLeavesTheVideoToTheFirstWriter) {
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("source.avi"));
     ASSERT_TRUE(QFile::copy(ShortVideo(), source));
-    WritePlan plan = InTwoStretches(VideoPlanOf(VideoOutput::Wmv));
+    WritePlan plan = InTwoStretches(VideoPlanOf(kWmv));
     plan.videoIn->path = Path(source);
     const QString one = dir.filePath(QStringLiteral("one.wmv"));
     const QString alone = dir.filePath(QStringLiteral("alone.wmv"));

@@ -12,7 +12,7 @@ using namespace fennick;
 
 namespace {
 
-VideoProperties WithInput(VideoOutput kind) {
+VideoProperties WithInput(OutputKind kind) {
     VideoProperties p;
     p.outputKind = static_cast<int>(kind);
     p.videoIn = InputClip{"/clips/in.avi", 1, 3, 2};
@@ -53,7 +53,7 @@ int AudioIndexOf(const std::string& encoder) {
 
 TEST(VideoPlan, DiscFormats) {
     struct Case {
-        VideoOutput kind;
+        OutputKind kind;
         const char* muxer;
         const char* vcodec;
         const char* acodec;
@@ -68,18 +68,18 @@ TEST(VideoPlan, DiscFormats) {
     const Options svcdMux = {{"packetsize", "2324"}};
     const Options dvdMux = {{"packetsize", "2048"}, {"muxrate", "10080000"}};
     const Case cases[] = {
-        {VideoOutput::VcdPal, "vcd", "mpeg1video", "mp2", 352, 288, 25, 1, 15, 1150000, 1150000,
-         1150000, 327680, 224000, 44100, vcdMux, false},
-        {VideoOutput::VcdNtsc, "vcd", "mpeg1video", "mp2", 352, 240, 30000, 1001, 18, 1150000,
-         1150000, 1150000, 327680, 224000, 44100, vcdMux, false},
-        {VideoOutput::SvcdPal, "svcd", "mpeg2video", "mp2", 480, 576, 25, 1, 15, 2040000, 2516000,
-         0, 1835008, 224000, 44100, svcdMux, true},
-        {VideoOutput::SvcdNtsc, "svcd", "mpeg2video", "mp2", 480, 480, 30000, 1001, 18, 2040000,
-         2516000, 0, 1835008, 224000, 44100, svcdMux, true},
-        {VideoOutput::DvdPal, "dvd", "mpeg2video", "ac3", 720, 576, 25, 1, 15, 6000000, 9000000, 0,
+        {kVcdPal, "vcd", "mpeg1video", "mp2", 352, 288, 25, 1, 15, 1150000, 1150000, 1150000,
+         327680, 224000, 44100, vcdMux, false},
+        {kVcdNtsc, "vcd", "mpeg1video", "mp2", 352, 240, 30000, 1001, 18, 1150000, 1150000, 1150000,
+         327680, 224000, 44100, vcdMux, false},
+        {kSvcdPal, "svcd", "mpeg2video", "mp2", 480, 576, 25, 1, 15, 2040000, 2516000, 0, 1835008,
+         224000, 44100, svcdMux, true},
+        {kSvcdNtsc, "svcd", "mpeg2video", "mp2", 480, 480, 30000, 1001, 18, 2040000, 2516000, 0,
+         1835008, 224000, 44100, svcdMux, true},
+        {kDvdPal, "dvd", "mpeg2video", "ac3", 720, 576, 25, 1, 15, 6000000, 9000000, 0, 1835008,
+         448000, 48000, dvdMux, false},
+        {kDvdNtsc, "dvd", "mpeg2video", "ac3", 720, 480, 30000, 1001, 18, 6000000, 9000000, 0,
          1835008, 448000, 48000, dvdMux, false},
-        {VideoOutput::DvdNtsc, "dvd", "mpeg2video", "ac3", 720, 480, 30000, 1001, 18, 6000000,
-         9000000, 0, 1835008, 448000, 48000, dvdMux, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(c.kind));
@@ -172,7 +172,7 @@ TEST(VideoPlan, CustomMpeg) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " vbr " << c.vbr << " level "
                                         << c.level << " kbps " << c.videoKbps);
-        VideoProperties props = WithInput(VideoOutput::CustomMpeg);
+        VideoProperties props = WithInput(kCustomMpeg);
         props.customMpegType = c.type;
         props.mpegVbrOn = c.vbr;
         props.mpegVbrLevel = c.level;
@@ -225,7 +225,7 @@ TEST(VideoPlan, AviSizeAndRate) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << 'x' << c.height << '@' << c.fps);
-        VideoProperties props = WithInput(VideoOutput::Avi);
+        VideoProperties props = WithInput(kAvi);
         props.width = c.width;
         props.height = c.height;
         props.frameRate = c.fps;
@@ -278,7 +278,7 @@ TEST(VideoPlan, AviCompressorsAndTheirSettings) {
         const int index = VideoIndexOf(c.encoder);
         if (index < 0)
             continue; // not in this FFmpeg build
-        VideoProperties props = WithInput(VideoOutput::Avi);
+        VideoProperties props = WithInput(kAvi);
         props.videoCompressorOn = true;
         props.videoCompressorIndex = index;
         CompressorChoices compressors;
@@ -304,7 +304,7 @@ TEST(VideoPlan, AviCompressorsAndTheirSettings) {
         const int index = AudioIndexOf(s.encoder);
         if (index < 0)
             continue;
-        VideoProperties props = WithInput(VideoOutput::Avi);
+        VideoProperties props = WithInput(kAvi);
         props.audioCompressorOn = true;
         props.audioCompressorIndex = index;
         const WritePlan plan = PlanOf(props);
@@ -361,7 +361,7 @@ TEST(VideoPlan, WmvFromBuiltInProfiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "profile " << c.index);
-        VideoProperties props = WithInput(VideoOutput::Wmv);
+        VideoProperties props = WithInput(kWmv);
         props.mediaProfileIndex = c.index;
         props.width = 99; // the profile's size counts
         props.height = 99;
@@ -430,7 +430,7 @@ TEST(VideoPlan, WmvFromAProfileFile) {
         }
         if (c.withAudio)
             prx.audio = audio;
-        VideoProperties props = WithInput(VideoOutput::Wmv);
+        VideoProperties props = WithInput(kWmv);
         props.audioIn = InputClip{"/clips/sound.wav", 0, 0, 0};
         props.mediaProfileIndex = 200; // the file takes its place
         props.profileFile = prx;
@@ -471,30 +471,30 @@ TEST(VideoPlan, RefusedWithAReason) {
     };
     std::vector<Case> cases;
     {
-        VideoProperties p = WithInput(VideoOutput::DvdPal);
+        VideoProperties p = WithInput(kDvdPal);
         p.videoIn.reset();
         p.audioIn = InputClip{"/clips/sound.wav", 0, 0, 0};
         cases.push_back({p, "no video input has been set"});
     }
     for (int kind : {-1, 9, 100}) {
-        VideoProperties p = WithInput(VideoOutput::Avi);
+        VideoProperties p = WithInput(kAvi);
         p.outputKind = kind;
         cases.push_back({p, "unknown output kind " + std::to_string(kind)});
     }
     for (int index : {-1, videoCount}) {
-        VideoProperties p = WithInput(VideoOutput::Avi);
+        VideoProperties p = WithInput(kAvi);
         p.videoCompressorOn = true;
         p.videoCompressorIndex = index;
         cases.push_back({p, "no video compressor " + std::to_string(index)});
     }
     for (int index : {-2, audioCount}) {
-        VideoProperties p = WithInput(VideoOutput::Avi);
+        VideoProperties p = WithInput(kAvi);
         p.audioCompressorOn = true;
         p.audioCompressorIndex = index;
         cases.push_back({p, "no audio compressor " + std::to_string(index)});
     }
     {
-        VideoProperties p = WithInput(VideoOutput::Wmv);
+        VideoProperties p = WithInput(kWmv);
         p.mediaProfileIndex = static_cast<int>(MediaProfiles().size());
         cases.push_back({p, "no media profile " + std::to_string(MediaProfiles().size())});
     }
@@ -508,7 +508,7 @@ TEST(VideoPlan, RefusedWithAReason) {
 
     // The index counts in the list the write is given; an index is not
     // looked at while its compressor is off.
-    VideoProperties p = WithInput(VideoOutput::Avi);
+    VideoProperties p = WithInput(kAvi);
     p.videoCompressorOn = true;
     p.videoCompressorIndex = 1;
     const VideoCompressor only{"Only", "mpeg4", {}, "", {}};

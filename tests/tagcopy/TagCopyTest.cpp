@@ -5,7 +5,7 @@
 
 #include "components/tagcopy/TagCopy.h"
 #include "audio/AudioRun.h"
-#include "audio/EncoderCommand.h"
+#include "formats/EncoderCommand.h"
 #include "platform/Paths.h"
 #include "platform/widgets/CFolderChooser.h"
 #include "tests/audio/AudioTestSupport.h"

@@ -61,8 +61,9 @@ inline constexpr automation::DISPID WriteFinished = 1;
 inline constexpr automation::DISPID WriteProgress = 2;
 } // namespace dispid
 
-// OutputKind values.
-enum OutputKindValue : int {
+// The kinds of video file: the values of the OutputKind property, read by
+// the control's write plan and set by the runs. The only definition.
+enum OutputKind : int {
     kVcdPal = 0,
     kVcdNtsc = 1,
     kSvcdPal = 2,
@@ -74,7 +75,8 @@ enum OutputKindValue : int {
     kWmv = 8,
 };
 
-// Fit modes of SetVideoInput.
+// How SetVideoInput fits the picture into the output frame. The only
+// definition.
 enum FitMode : int { kFitStretch = 0, kFitKeepAspect = 2, kFitCrop = 3 };
 
 } // namespace fennick

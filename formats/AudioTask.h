@@ -6,7 +6,8 @@
 
 #include <QString>
 
-enum AudioFormat { kFormatWav = 0, kFormatMp3, kFormatWma, kFormatOgg, kFormatApe, kFormatAac };
+// The positions of the settings dialog's format list, as a task keeps them.
+enum AudioFormatId { kFormatWav = 0, kFormatMp3, kFormatWma, kFormatOgg, kFormatApe, kFormatAac };
 
 struct AudioTask {
     QString sourcePath; // empty: removed or never used

@@ -1,10 +1,12 @@
-#include "video/VideoTask.h"
+#include "formats/VideoTask.h"
+
+#include "formats/VideoKinds.h"
 
 #include <QStringList>
 
 QString VideoFormatExtension(int format) {
-    static constexpr const char* kExt[] = {"AVI", "MPG", "WMV"};
-    return format >= 0 && format < 3 ? QString::fromLatin1(kExt[format]) : QString();
+    const formats::VideoFormatEntry* entry = formats::VideoFormatAt(format);
+    return entry ? QString::fromLatin1(entry->extension) : QString();
 }
 
 QString VideoOutputFileFor(const QString& outputFolder, const QString& videoSource, int format) {

@@ -1,9 +1,9 @@
-#include "audio/AudioTask.h"
+#include "formats/AudioTask.h"
 
-#include "audio/AudioFormats.h"
+#include "formats/AudioFormats.h"
 
 QString FormatExtension(int format) {
-    const AudioFormatInfo* info = FormatInfo(format);
+    const formats::AudioFormat* info = formats::AudioFormatAt(format);
     return info ? QString::fromLatin1(info->extension) : QString();
 }
 

@@ -1,4 +1,4 @@
-#include "audio/EncoderCommand.h"
+#include "formats/EncoderCommand.h"
 
 #include "platform/Paths.h"
 

@@ -1,0 +1,328 @@
+#include "formats/AudioFormats.h"
+
+#include "batch/Numbers.h"
+
+#include <vector>
+
+namespace formats {
+
+namespace {
+
+const QStringList kRates = {"8000",  "11025", "12000", "16000", "22050",
+                            "24000", "32000", "44100", "48000"};
+
+EncoderCommand Mp3(const QString& program, const QString& in, const QString& out,
+                   const AudioTask& t) {
+    return Mp3Command(program, in, out, t.mp3Bitrate, t.mp3SampleRate, t.mp3ChannelMode, t.mp3Vbr);
+}
+EncoderCommand Ogg(const QString& program, const QString& in, const QString& out,
+                   const AudioTask& t) {
+    return OggCommand(program, in, out, t.oggQuality, t.oggChannels, t.oggSampleRate);
+}
+EncoderCommand Ape(const QString& program, const QString& in, const QString& out,
+                   const AudioTask& t) {
+    return ApeCommand(program, in, out, t.apeLevel);
+}
+EncoderCommand Aac(const QString& program, const QString& in, const QString& out,
+                   const AudioTask& t) {
+    return AacCommand(program, in, out, t.aacSetting);
+}
+
+// AAC's list: constant bitrates, then the encoder's VBR presets, which a
+// task keeps as their position (16 to 23).
+constexpr int kAacFirstPreset = 16;
+int AacSettingOf(int position, const QString& entry) {
+    if (position >= kAacFirstPreset)
+        return position;
+    QString text = entry;
+    text.remove(QStringLiteral("CBR "));
+    text.remove(QStringLiteral(" kbps"));
+    return LeadingInteger(text);
+}
+
+std::vector<AudioFormat> MakeFormats() {
+    using T = AudioTask;
+    std::vector<AudioFormat> f;
+
+    AudioFormat wav{kFormatWav,
+                    "wav",
+                    "WAV Format",
+                    "WAV",
+                    1183,
+                    "WAV",
+                    false,
+                    {
+                        {"channels",
+                         1176,
+                         "Channels",
+                         {"Mono", "Stereo"},
+                         {"mono", "stereo"},
+                         1,
+                         [](T& t, int p, const QString&, int) { t.wavChannels = p; }},
+                        {"rate",
+                         1177,
+                         "Sample rate",
+                         kRates,
+                         {},
+                         7,
+                         [](T& t, int p, const QString& e, int) {
+                             t.wavSampleRatePos = p;
+                             t.wavSampleRate = LeadingInteger(e);
+                         }},
+                        {"bits",
+                         1178,
+                         "Sample size",
+                         {"8 Bit", "16 Bit"},
+                         {"8", "16"},
+                         1,
+                         [](T& t, int p, const QString&, int) { t.wavSampleSize = p; }},
+                    },
+                    {}};
+    wav.write = [](const T& t) {
+        return MediaWrite{MediaWrite::Wave, t.wavChannels + 1, t.wavSampleRate,
+                          t.wavSampleSize + 1};
+    };
+    f.push_back(std::move(wav));
+
+    AudioFormat mp3{
+        kFormatMp3,
+        "mp3",
+        "MP3 Format",
+        "MP3",
+        1182,
+        "MP3",
+        false,
+        {
+            {"bitrate",
+             1180,
+             "Bitrate (kbps)",
+             {"8", "16", "24", "32", "40", "48", "56", "64", "80", "96", "112", "128", "144", "160",
+              "192", "224", "256", "320"},
+             {},
+             11,
+             [](T& t, int, const QString& e, int) { t.mp3Bitrate = LeadingInteger(e); }},
+            {"rate",
+             1179,
+             "Sample rate",
+             kRates,
+             {},
+             7,
+             [](T& t, int, const QString& e, int) { t.mp3SampleRate = LeadingInteger(e); }},
+            {"mode",
+             1184,
+             "Channel mode",
+             {"Stereo", "Joint Stereo", "Mono"},
+             {"stereo", "joint", "mono"},
+             0,
+             [](T& t, int p, const QString&, int) { t.mp3ChannelMode = p; }},
+            {"vbr",
+             1185,
+             "VBR",
+             {"Disable", "VBR Default"},
+             {"off", "on"},
+             0,
+             [](T& t, int p, const QString&, int) { t.mp3Vbr = p; }},
+        },
+        {
+            // The lowest bitrate goes with a lower sample rate.
+            {"bitrate",
+             [](SettingAccess& a) {
+                 a.SelectEntry("rate", a.Entry("bitrate") == QLatin1String("8")
+                                           ? QStringLiteral("24000")
+                                           : QStringLiteral("44100"));
+             }},
+            // VBR chooses its own bitrate.
+            {"vbr", [](SettingAccess& a) { a.Enable("bitrate", a.Position("vbr") == 0); }},
+        }};
+    mp3.write = [](const T&) { return kEncoderInput; };
+    mp3.program = kLameProgram;
+    mp3.command = Mp3;
+    mp3.progressOf = LameProgress;
+    mp3.constantKbps = [](const T& t) { return t.mp3Vbr == 0 ? t.mp3Bitrate : 0; };
+    mp3.tags = tagcopy::TagKind::Id3;
+    f.push_back(std::move(mp3));
+
+    AudioFormat wma{kFormatWma,
+                    "wma",
+                    "WMA Format",
+                    "WMA",
+                    1181,
+                    "WMA",
+                    true,
+                    {
+                        {"profile",
+                         1157,
+                         "Profile",
+                         {},
+                         {},
+                         -1,
+                         [](T& t, int, const QString&, int index) { t.wmaProfile = index; },
+                         true,
+                         true},
+                    },
+                    {}};
+    wma.write = [](const T& t) { return MediaWrite{MediaWrite::Profile, 0, 0, 0, t.wmaProfile}; };
+    wma.tags = tagcopy::TagKind::Asf;
+    f.push_back(std::move(wma));
+
+    AudioFormat ogg{
+        kFormatOgg,
+        "ogg",
+        "OGG Format",
+        "OGG",
+        1189,
+        "OGG",
+        false,
+        {
+            {"quality",
+             1186,
+             "Quality",
+             {"Low", "Normal", "Better", "Very good", "Excellent", "Best"},
+             {"low", "normal", "better", "very-good", "excellent", "best"},
+             1,
+             [](T& t, int p, const QString&, int) { t.oggQuality = p; }},
+            {"rate",
+             1187,
+             "Sample rate",
+             {"6000", "8000", "11025", "12000", "16000", "22050", "24000", "32000", "44100",
+              "48000", "96000"},
+             {},
+             8,
+             [](T& t, int, const QString& e, int) { t.oggSampleRate = LeadingInteger(e); }},
+            // Kept for the task, never shown: the encoder is not told.
+            {"channels",
+             1188,
+             "Channels",
+             {"Stereo", "Mono"},
+             {"stereo", "mono"},
+             0,
+             [](T& t, int p, const QString&, int) { t.oggChannels = p; },
+             false},
+        },
+        {}};
+    ogg.write = [](const T&) { return kEncoderInput; };
+    ogg.program = kOggencProgram;
+    ogg.command = Ogg;
+    ogg.progressOf = PercentProgress;
+    ogg.tags = tagcopy::TagKind::Vorbis;
+    f.push_back(std::move(ogg));
+
+    AudioFormat ape{kFormatApe,
+                    "ape",
+                    "APE Format",
+                    "APE",
+                    1212,
+                    "APE",
+                    false,
+                    {
+                        {"level",
+                         1211,
+                         "Compression",
+                         {"Fast(Big files)", "Normal", "Slow", "Slowest(Small file)"},
+                         {"fast", "normal", "slow", "slowest"},
+                         1,
+                         [](T& t, int p, const QString&, int) { t.apeLevel = p; }},
+                    },
+                    {}};
+    ape.write = [](const T&) { return kEncoderInput; };
+    ape.program = kMacProgram;
+    ape.command = Ape;
+    ape.progressOf = PercentProgress;
+    ape.tags = tagcopy::TagKind::Ape;
+    f.push_back(std::move(ape));
+
+    AudioFormat aac{
+        kFormatAac,
+        "aac",
+        "AAC Format",
+        "AAC",
+        1257,
+        "AAC",
+        true,
+        {
+            {"bitrate",
+             1256,
+             "Bitrate",
+             {"CBR 32 kbps",
+              "CBR 40 kbps",
+              "CBR 48 kbps",
+              "CBR 56 kbps",
+              "CBR 64 kbps",
+              "CBR 80 kbps",
+              "CBR 96 kbps",
+              "CBR 112 kbps",
+              "CBR 128 kbps",
+              "CBR 144 kbps",
+              "CBR 160 kbps",
+              "CBR 192 kbps",
+              "CBR 224 kbps",
+              "CBR 256 kbps",
+              "CBR 320 kbps",
+              "CBR 448 kbps",
+              "VBR tape(lowest)",
+              "VBR radio(low)",
+              "VBR internet(medium)",
+              "VBR streaming(medium)",
+              "VBR normal(high)",
+              "VBR extreme(high)",
+              "VBR audiophile(higest)",
+              "VBR transcoding(ultra)"},
+             {"32",       "40",        "48",     "56",      "64",         "80",
+              "96",       "112",       "128",    "144",     "160",        "192",
+              "224",      "256",       "320",    "448",     "tape",       "radio",
+              "internet", "streaming", "normal", "extreme", "audiophile", "transcoding"},
+             20,
+             [](T& t, int p, const QString& e, int) { t.aacSetting = AacSettingOf(p, e); }},
+        },
+        {}};
+    aac.write = [](const T&) { return kEncoderInput; };
+    aac.program = kAacencProgram;
+    aac.command = Aac;
+    aac.progressOf = PercentProgress;
+    aac.constantKbps = [](const T& t) {
+        return t.aacSetting >= kAacFirstPreset && t.aacSetting <= 23 ? 0 : t.aacSetting;
+    };
+    f.push_back(std::move(aac));
+    return f;
+}
+
+const std::vector<AudioFormat>& All() {
+    static const std::vector<AudioFormat> formats = MakeFormats();
+    return formats;
+}
+
+} // namespace
+
+const AudioSetting* AudioFormat::SettingOf(const char* key) const {
+    for (const AudioSetting& s : settings)
+        if (qstrcmp(s.key, key) == 0)
+            return &s;
+    return nullptr;
+}
+
+std::span<const AudioFormat> AudioFormats() {
+    return All();
+}
+
+const AudioFormat* AudioFormatAt(int format) {
+    return format >= 0 && format < static_cast<int>(All().size()) ? &All()[format] : nullptr;
+}
+
+const AudioFormat* AudioFormatById(const QString& id) {
+    for (const AudioFormat& f : All())
+        if (id == QLatin1String(f.id))
+            return &f;
+    return nullptr;
+}
+
+AudioTask DefaultAudioTask(int format) {
+    AudioTask t;
+    for (const AudioFormat& f : All())
+        for (const AudioSetting& s : f.settings)
+            if (!s.fromControl)
+                s.store(t, s.defaultPosition, s.entries.value(s.defaultPosition), -1);
+    t.format = format;
+    return t;
+}
+
+} // namespace formats

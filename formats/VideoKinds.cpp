@@ -1,0 +1,243 @@
+#include "formats/VideoKinds.h"
+
+#include "batch/Numbers.h"
+
+#include <array>
+
+namespace formats {
+
+namespace {
+
+const std::array<VideoFormatEntry, 3> kFormats = {{
+    {kVideoAvi, "AVI Format", "AVI", 1183},
+    {kVideoMpg, "MPG Format (VCD/SVCD/DVD/CUSTOM MPG)", "MPG", 1182},
+    {kVideoWmv, "WMV Format", "WMV", 1181},
+}};
+
+// Every kind takes these.
+const VideoKey kFit{"fit", "keep|stretch|crop", "keep"};
+const VideoKey kAudio{"audio", "a sound source file", "the video source"};
+const VideoKey kLogo{"logo", "a picture file", "none"};
+const VideoKey kRateControl{"ratecontrol", "vbr|cbr", "cbr"};
+
+const std::vector<VideoKind>& All() {
+    static const std::vector<VideoKind> kinds = [] {
+        std::vector<VideoKind> k;
+        k.push_back({"avi",
+                     kVideoAvi,
+                     -1,
+                     "",
+                     {{"width", "1..4096", "the source's"},
+                      {"height", "1..4096", "the source's"},
+                      {"fps", "1..120", "the source's"},
+                      kFit,
+                      kAudio,
+                      kLogo}});
+        const char* mpegIds[] = {"vcd-pal", "vcd-ntsc", "svcd-pal", "svcd-ntsc",
+                                 "dvd-pal", "dvd-ntsc", "mpeg1",    "mpeg2"};
+        const char* modeEntries[] = {"VCD PAL Mode",   "VCD NTSC Mode", "SVCD PAL Mode",
+                                     "SVCD NTSC Mode", "DVD PAL Mode",  "DVD NTSC Mode",
+                                     "CUSTOM MPEG1",   "CUSTOM MPEG2"};
+        for (int mode = 0; mode < 8; ++mode) {
+            VideoKind kind{mpegIds[mode],
+                           kVideoMpg,
+                           mode,
+                           modeEntries[mode],
+                           {kFit, kAudio, kLogo, kRateControl}};
+            if (mode >= 6) {
+                kind.keys.push_back({"width", "1..4096", "352"});
+                kind.keys.push_back({"height", "1..4096", "288"});
+                kind.keys.push_back({"bitrate", "1..8000", "1152"});
+            }
+            k.push_back(kind);
+        }
+        k.push_back({"wmv",
+                     kVideoWmv,
+                     -1,
+                     "",
+                     {{"profile", "a profile index of the media control, or a .prx file",
+                       "the last video profile"},
+                      kFit,
+                      kAudio,
+                      kLogo}});
+        return k;
+    }();
+    return kinds;
+}
+
+bool IsCustomMpeg(int mode) {
+    return mode == 6 || mode == 7;
+}
+
+} // namespace
+
+std::span<const VideoFormatEntry> VideoFormats() {
+    return kFormats;
+}
+
+const VideoFormatEntry* VideoFormatAt(int format) {
+    return format >= 0 && format < static_cast<int>(kFormats.size()) ? &kFormats[format] : nullptr;
+}
+
+QStringList ModeEntries(int format) {
+    QStringList entries;
+    for (const VideoKind& k : All())
+        if (k.format == format && k.mode >= 0)
+            entries << QString::fromLatin1(k.modeEntry);
+    return entries;
+}
+
+std::span<const VideoKind> VideoKinds() {
+    return All();
+}
+
+const VideoKind* VideoKindById(const QString& id) {
+    for (const VideoKind& k : All())
+        if (id == QLatin1String(k.id))
+            return &k;
+    return nullptr;
+}
+
+const VideoKind* VideoKindOf(const VideoTask& task) {
+    for (const VideoKind& k : All())
+        if (k.format == task.format && (k.mode < 0 || k.mode == task.mpegMode))
+            return &k;
+    return nullptr;
+}
+
+QStringList ResizeEntries() {
+    return {QStringLiteral("Resize preserving the aspect ratio"),
+            QStringLiteral("Stretched to fit"), QStringLiteral("Resize crop")};
+}
+
+fennick::FitMode FitOf(int resizePosition) {
+    return resizePosition == 0   ? fennick::kFitKeepAspect
+           : resizePosition == 1 ? fennick::kFitStretch
+                                 : fennick::kFitCrop;
+}
+
+VideoTask DefaultVideoTask(const VideoKind& kind, int width, int height, float fps) {
+    VideoTask t;
+    t.format = kind.format;
+    t.fit = 0;
+    t.compressorChoice = 0;
+    t.videoCompressor = 0;
+    t.audioCompressor = 0;
+    t.mpegMode = kind.mode >= 0 ? kind.mode : 0;
+    t.mpegRateControl = kMpegCbr;
+    t.width = width > 0 ? width : 320;
+    t.height = height > 0 ? height : 240;
+    t.frameRate = fps > 0 ? fps : 25.0f;
+    t.mpegWidth = 352;
+    t.mpegHeight = 288;
+    t.mpegBitrate = 1152;
+    return t;
+}
+
+bool SetVideoKey(VideoTask& task, const QString& key, const QString& value, QString* error) {
+    const VideoKind* kind = VideoKindOf(task);
+    const VideoKey* known = nullptr;
+    if (kind)
+        for (const VideoKey& k : kind->keys)
+            if (key == QLatin1String(k.key))
+                known = &k;
+    if (!known) {
+        QStringList keys;
+        if (kind)
+            for (const VideoKey& k : kind->keys)
+                keys << QString::fromLatin1(k.key);
+        *error = QStringLiteral("unknown setting \"%1\" (this format takes: %2)")
+                     .arg(key, keys.join(QStringLiteral(", ")));
+        return false;
+    }
+    const auto bad = [&] {
+        *error = QStringLiteral("\"%1\" is not a value of %2 (allowed: %3)")
+                     .arg(value, key, QString::fromLatin1(known->allowed));
+        return false;
+    };
+    const auto number = [&](int low, int high, int* out) {
+        bool ok = false;
+        const int n = value.toInt(&ok);
+        if (!ok || n < low || n > high)
+            return false;
+        *out = n;
+        return true;
+    };
+    const bool custom = IsCustomMpeg(task.mpegMode) && task.format == kVideoMpg;
+    if (key == QLatin1String("fit")) {
+        const int pos = QStringList{"keep", "stretch", "crop"}.indexOf(value.toLower());
+        if (pos < 0)
+            return bad();
+        task.fit = pos;
+    } else if (key == QLatin1String("ratecontrol")) {
+        const int pos = QStringList{"vbr", "cbr"}.indexOf(value.toLower());
+        if (pos < 0)
+            return bad();
+        task.mpegRateControl = pos;
+    } else if (key == QLatin1String("width")) {
+        if (!number(1, 4096, custom ? &task.mpegWidth : &task.width))
+            return bad();
+    } else if (key == QLatin1String("height")) {
+        if (!number(1, 4096, custom ? &task.mpegHeight : &task.height))
+            return bad();
+    } else if (key == QLatin1String("bitrate")) {
+        if (!number(1, 8000, &task.mpegBitrate))
+            return bad();
+    } else if (key == QLatin1String("fps")) {
+        bool ok = false;
+        const float fps = value.toFloat(&ok);
+        if (!ok || !(fps >= 1 && fps <= 120))
+            return bad();
+        task.frameRate = fps;
+    } else if (key == QLatin1String("profile")) {
+        bool isIndex = false;
+        const int index = value.toInt(&isIndex);
+        if (isIndex && index >= 0) {
+            task.wmvProfile = index;
+            task.profileFile.clear();
+        } else if (value.endsWith(QLatin1String(".prx"), Qt::CaseInsensitive)) {
+            task.profileFile = value;
+        } else {
+            return bad();
+        }
+    } else if (key == QLatin1String("audio")) {
+        if (value.isEmpty())
+            return bad();
+        task.audioSource = value;
+    } else if (key == QLatin1String("logo")) {
+        task.logoPicture = value;
+    }
+    return true;
+}
+
+void PlanVideoWrite(const VideoTask& task, VideoPropertySink& sink) {
+    sink.OutputSize(task.width, task.height);
+    switch (task.format) {
+    case kVideoMpg:
+        if (!IsCustomMpeg(task.mpegMode)) {
+            sink.OutputKind(static_cast<fennick::OutputKind>(fennick::kVcdPal + task.mpegMode));
+        } else {
+            sink.OutputKind(fennick::kCustomMpeg);
+            sink.CustomMpeg(task.mpegMode == 7 ? 1 : 0, kMpegAudioKbps, task.mpegBitrate);
+            sink.OutputSize(task.mpegWidth, task.mpegHeight);
+        }
+        sink.MpegVbr(task.mpegRateControl == kMpegVbr, kMpegVbrLevel);
+        break;
+    case kVideoAvi: {
+        sink.OutputKind(fennick::kAvi);
+        sink.OutputFrameRate(task.frameRate);
+        const bool video = task.compressorChoice == 1 || task.compressorChoice == 3;
+        const bool audio = task.compressorChoice == 2 || task.compressorChoice == 3;
+        sink.Compressors(video, task.videoCompressor, audio, task.audioCompressor);
+        sink.MpegVbr(false, 0);
+        break;
+    }
+    default:
+        sink.OutputKind(fennick::kWmv);
+        sink.MediaProfile(task.profileFile, task.wmvProfile);
+        sink.MpegVbr(false, 0);
+        break;
+    }
+}
+
+} // namespace formats
