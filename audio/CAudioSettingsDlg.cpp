@@ -59,9 +59,8 @@ QGroupBox* Group(QWidget* parent, int id, const QString& title) {
 
 } // namespace
 
-CAudioSettingsDlg::CAudioSettingsDlg(CFennick& media, AudioTaskTable& table,
-                                     const QStringList& folderFiles, QWidget* parent)
-    : QDialog(parent), media_(media), table_(table), folderFiles_(folderFiles) {
+CAudioSettingsDlg::CAudioSettingsDlg(CFennick& media, QWidget* parent)
+    : QDialog(parent), media_(media) {
     setObjectName(QString::number(IDD));
     setWindowTitle(QStringLiteral("Audio Output Settings"));
     setFont(look::DialogFont());
@@ -206,6 +205,8 @@ void CAudioSettingsDlg::OnInitDialog() {
         source_->setText(folderPath_);
         browse_->setEnabled(false);
         source_->setEnabled(false);
+    } else if (!preset_.isEmpty()) {
+        source_->setText(preset_);
     } else {
         OnBrowse();
     }
@@ -316,7 +317,7 @@ AudioTask CAudioSettingsDlg::TaskFromSettings() const {
 }
 
 void CAudioSettingsDlg::OnOK() {
-    appended_ = 0;
+    tasks_.clear();
     if (source_->text().isEmpty()) {
         platform::messages().Show(QStringLiteral("Please select a media file to convert."),
                                   QStringLiteral("Task list is empty"), platform::Icon::Error);
@@ -324,8 +325,8 @@ void CAudioSettingsDlg::OnOK() {
     }
     const AudioTask settings = TaskFromSettings();
     if (folderMode_) {
-        if (folderFiles_.size() > table_.FreeSlots()) {
-            batch::ShowTableFull(table_.FreeSlots());
+        if (folderFiles_.size() > freeSlots_) {
+            batch::ShowTableFull(freeSlots_);
             reject();
             return;
         }
@@ -334,13 +335,12 @@ void CAudioSettingsDlg::OnOK() {
             t.sourcePath = folderPath_.endsWith(QLatin1Char('/'))
                                ? folderPath_ + name
                                : folderPath_ + QLatin1Char('/') + name;
-            table_.Append(t);
-            ++appended_;
+            tasks_.push_back(t);
         }
         accept();
         return;
     }
-    if (table_.FreeSlots() == 0) {
+    if (freeSlots_ == 0) {
         batch::ShowTableFull(0);
         reject();
         return;
@@ -361,7 +361,6 @@ void CAudioSettingsDlg::OnOK() {
     t.sourcePath = file;
     t.clipStart = clip.startText;
     t.clipStop = clip.stopText;
-    table_.Append(t);
-    appended_ = 1;
+    tasks_.push_back(t);
     accept();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Every audio task is born here: the user picks a file (or the page has
-// picked a folder), chooses the output format and its parameters, and OK
-// appends one task per file to the page's task table.
+// picked a folder, or a file was dropped or opened), chooses the output
+// format and its parameters, and OK makes one task per file; the page adds
+// them to its table.
 
 #include "formats/AudioFormats.h"
 #include "formats/AudioTask.h"
@@ -53,11 +54,17 @@ public:
     // What the source chooser offers: kFileFilter and the newer formats.
     static QString SourceFilter();
 
-    // folderFiles is the page's folder file list, read in folder mode.
-    CAudioSettingsDlg(CFennick& media, AudioTaskTable& table, const QStringList& folderFiles,
-                      QWidget* parent = nullptr);
+    explicit CAudioSettingsDlg(CFennick& media, QWidget* parent = nullptr);
 
+    // Starting values, given before the dialog opens. Folder mode: the names
+    // (bare, in order) under folderPath become the tasks.
     void SetFolderMode(const QString& folderPath);
+    void SetFolderFiles(const QStringList& names) { folderFiles_ = names; }
+    // A file already chosen (dropped, opened): the source chooser is not shown.
+    void SetPresetSource(const QString& file) { preset_ = file; }
+    // How many tasks the page's table can still take; an add beyond it is
+    // refused with a message.
+    void SetFreeSlots(int free) { freeSlots_ = free; }
     bool IsFolderMode() const { return folderMode_; }
 
     int DoModal();
@@ -71,8 +78,9 @@ public:
     void OnSettingChanged(int controlId);
     void OnOK();
 
-    // The number of tasks the last OK appended.
-    int Appended() const { return appended_; }
+    // The tasks the last OK made, in order.
+    const std::vector<AudioTask>& Tasks() const { return tasks_; }
+    int Appended() const { return static_cast<int>(tasks_.size()); }
     QString AacSettingText() const { return aacText_; }
 
     QComboBox* Combo(int id) const;
@@ -85,12 +93,13 @@ private:
     AudioTask TaskFromSettings() const;
 
     CFennick& media_;
-    AudioTaskTable& table_;
-    const QStringList& folderFiles_;
+    QStringList folderFiles_;
+    QString preset_;
+    int freeSlots_ = batch::kTaskSlots;
     bool folderMode_ = false;
     QString folderPath_;
     QString aacText_;
-    int appended_ = 0;
+    std::vector<AudioTask> tasks_;
 
     QLineEdit* source_;
     QToolButton* browse_;

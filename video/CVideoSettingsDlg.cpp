@@ -86,9 +86,8 @@ QString ChooseFile(QWidget* owner, const QString& title, const QString& filter,
 
 } // namespace
 
-CVideoSettingsDlg::CVideoSettingsDlg(CFennick& media, VideoTaskTable& table,
-                                     const QStringList& folderFiles, QWidget* parent)
-    : QDialog(parent), media_(media), table_(table), folderFiles_(folderFiles) {
+CVideoSettingsDlg::CVideoSettingsDlg(CFennick& media, QWidget* parent)
+    : QDialog(parent), media_(media) {
     setObjectName(QString::number(IDD));
     setWindowTitle(QStringLiteral("Video Output Settings"));
     setFont(look::DialogFont());
@@ -284,7 +283,7 @@ int CVideoSettingsDlg::DoModal() {
 }
 
 void CVideoSettingsDlg::OnInitDialog() {
-    appended_ = 0;
+    tasks_.clear();
     const CFennickCompressors videos = media_.GetVideoCompressors();
     for (short i = 0, n = videos.GetCount(); i < n; ++i)
         videoCompressor_->addItem(videos.NameAt(i));
@@ -316,6 +315,8 @@ void CVideoSettingsDlg::OnInitDialog() {
               static_cast<QWidget*>(browseVideo_), static_cast<QWidget*>(browseAudio_)})
             w->setEnabled(false);
         FillFrameBoxes(firstFile_, false);
+    } else if (!preset_.isEmpty()) {
+        UseVideoSource(preset_);
     } else {
         OnBrowseVideo();
     }
@@ -355,6 +356,10 @@ void CVideoSettingsDlg::OnBrowseVideo() {
         height_->clear();
         return;
     }
+    UseVideoSource(path);
+}
+
+void CVideoSettingsDlg::UseVideoSource(const QString& path) {
     videoSource_->setText(path);
     audioSource_->setText(path);
     FillFrameBoxes(path, true);
@@ -494,7 +499,7 @@ VideoTask CVideoSettingsDlg::TaskFromSettings() const {
 }
 
 void CVideoSettingsDlg::OnOK() {
-    appended_ = 0;
+    tasks_.clear();
     if (videoSource_->text().isEmpty()) {
         platform::messages().Show(QStringLiteral("Please choose a video file to convert."),
                                   QStringLiteral("Task list is empty"), platform::Icon::Error);
@@ -527,8 +532,8 @@ void CVideoSettingsDlg::OnOK() {
     // The table is checked last so that it is not touched unless the whole
     // addition fits.
     const int wanted = folderMode_ ? static_cast<int>(folderFiles_.size()) : 1;
-    if (wanted > table_.FreeSlots()) {
-        batch::ShowTableFull(table_.FreeSlots());
+    if (wanted > freeSlots_) {
+        batch::ShowTableFull(freeSlots_);
         reject();
         return;
     }
@@ -541,8 +546,7 @@ void CVideoSettingsDlg::OnOK() {
                                ? folderPath_ + name
                                : folderPath_ + QLatin1Char('/') + name;
             t.audioSource = t.sourcePath;
-            table_.Append(t);
-            ++appended_;
+            tasks_.push_back(t);
         }
         accept();
         return;
@@ -560,7 +564,6 @@ void CVideoSettingsDlg::OnOK() {
     t.videoClipStop = clip.videoStopText;
     t.audioClipStart = clip.audioStartText;
     t.audioClipStop = clip.audioStopText;
-    table_.Append(t);
-    appended_ = 1;
+    tasks_.push_back(t);
     accept();
 }

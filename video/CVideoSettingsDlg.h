@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <vector>
+
 class CFennick;
 class QComboBox;
 class QGridLayout;
@@ -62,10 +64,15 @@ public:
     static const QString kProfileFilter;
     static const QString kLogoFilter;
 
-    // folderFiles is the page's list of names collected from a folder; it is
-    // read in folder mode only, when OK is pressed.
-    CVideoSettingsDlg(CFennick& media, VideoTaskTable& table, const QStringList& folderFiles,
-                      QWidget* parent = nullptr);
+    explicit CVideoSettingsDlg(CFennick& media, QWidget* parent = nullptr);
+
+    // Starting values, given before the dialog opens: the names collected
+    // from a folder (read in folder mode, when OK is pressed), a file already
+    // chosen (dropped, opened: the source chooser is not shown), and how many
+    // tasks the page's table can still take.
+    void SetFolderFiles(const QStringList& names) { folderFiles_ = names; }
+    void SetPresetSource(const QString& file) { preset_ = file; }
+    void SetFreeSlots(int free) { freeSlots_ = free; }
 
     // Folder mode: every collected name becomes a task under folderPath, all
     // sharing the frame size and rate read from firstFile.
@@ -73,11 +80,10 @@ public:
     bool IsFolderMode() const { return folderMode_; }
 
     // Fills the lists, then (single-file mode) runs the video source chooser,
-    // then runs the dialog. Accepted: Appended() tasks were added at the end
-    // of the table.
+    // then runs the dialog. Accepted: Tasks() were made, for the page to add.
     int DoModal();
-    // The number of tasks the last OK appended.
-    int Appended() const { return appended_; }
+    const std::vector<VideoTask>& Tasks() const { return tasks_; }
+    int Appended() const { return static_cast<int>(tasks_.size()); }
 
     void OnInitDialog();
     void OnBrowseVideo();
@@ -109,13 +115,18 @@ private:
     void FillFrameBoxes(const QString& file, bool replaceZeros);
     VideoTask TaskFromSettings() const;
 
+    // The video source and what follows from it: the sound source and the
+    // frame boxes.
+    void UseVideoSource(const QString& path);
+
     CFennick& media_;
-    VideoTaskTable& table_;
-    const QStringList& folderFiles_;
+    QStringList folderFiles_;
+    QString preset_;
+    int freeSlots_ = batch::kTaskSlots;
+    std::vector<VideoTask> tasks_;
     bool folderMode_ = false;
     QString folderPath_;
     QString firstFile_;
-    int appended_ = 0;
 
     QLineEdit *videoSource_, *audioSource_, *logo_;
     QToolButton *browseVideo_, *browseAudio_, *browseLogo_;

@@ -1,8 +1,8 @@
 // Encoder command lines, output names and typed numbers.
 
+#include "batch/Numbers.h"
 #include "formats/AudioTask.h"
 #include "formats/EncoderCommand.h"
-#include "batch/Numbers.h"
 #include "platform/Paths.h"
 
 #include <QDir>

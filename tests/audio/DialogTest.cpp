@@ -5,6 +5,7 @@
 #include "audio/CAudioSettingsDlg.h"
 #include "platform/widgets/CKSFileDialog.h"
 #include "tests/audio/AudioTestSupport.h"
+#include "tests/support/AddingDialog.h"
 #include "tests/support/Recorders.h"
 #include "wrappers/CFennick.h"
 
@@ -107,7 +108,7 @@ struct SingleFile {
         dlg.OnInitDialog();
         (void)t;
     }
-    CAudioSettingsDlg dlg;
+    AddingDialog<CAudioSettingsDlg> dlg;
     QString seenTitle, seenExt;
 };
 
@@ -241,7 +242,7 @@ TEST_F(AudioDialogs, WithoutAControlTheWmaListIsEmptyAndStoresMinusOne) {
     CFennick none; // never created
     AudioTaskTable t;
     QStringList files{"a.mp3"};
-    CAudioSettingsDlg dlg(none, t, files);
+    AddingDialog<CAudioSettingsDlg> dlg(none, t, files);
     dlg.SetFolderMode("/music");
     dlg.OnInitDialog();
     EXPECT_EQ(dlg.Combo(CAudioSettingsDlg::IDC_WMA_PROFILE)->count(), 0);
@@ -262,7 +263,7 @@ TEST_F(AudioDialogs, FolderModeJoinsFolderAndNames) {
     };
     for (const Case& c : cases) {
         AudioTaskTable t;
-        CAudioSettingsDlg dlg(media, t, c.names);
+        AddingDialog<CAudioSettingsDlg> dlg(media, t, c.names);
         dlg.SetFolderMode(c.folder);
         dlg.OnInitDialog();
         EXPECT_EQ(dlg.SourceEdit()->text(), c.folder);
@@ -317,7 +318,7 @@ TEST_F(AudioDialogs, AFullTableRefusesTheAddAndStaysIntact) {
         table.Append(t);
     MessageRecorder messages;
     QStringList two{"a.mp3", "b.mp3"};
-    CAudioSettingsDlg dlg(media, table, two);
+    AddingDialog<CAudioSettingsDlg> dlg(media, table, two);
     dlg.SetFolderMode("/music");
     dlg.OnInitDialog();
     dlg.OnOK();

@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/widgets/CKSFileDialog.h"
 #include "tests/audio/AudioTestSupport.h"
+#include "tests/support/AddingDialog.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/Wait.h"
 
@@ -308,7 +309,7 @@ TEST_F(AudioRun, AFailingTaskIsReportedWhileTheOthersConvert) {
              {"broken.wav", kFormatAac}, {"mp3.wav", kFormatMp3}, {"good.wav", kFormatAac}}) {
         QStringList names{name};
         AudioTask t;
-        CAudioSettingsDlg dlg(page.Media(), page.Tasks(), names);
+        AddingDialog<CAudioSettingsDlg> dlg(page.Media(), page.Tasks(), names);
         dlg.SetFolderMode(in);
         dlg.OnInitDialog();
         dlg.Combo(CAudioSettingsDlg::IDC_FORMAT)->setCurrentIndex(format);

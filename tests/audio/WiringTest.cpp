@@ -8,6 +8,7 @@
 #include "platform/widgets/CKSFileDialog.h"
 #include "platform/widgets/DialogRunner.h"
 #include "tests/audio/AudioTestSupport.h"
+#include "tests/support/AddingDialog.h"
 #include "tests/support/Recorders.h"
 
 #include <QComboBox>
@@ -80,7 +81,7 @@ TEST_F(AudioWiring, ListsAndTheSourceChooserAreAsDesigned) {
         extension = d.DefaultExtension();
         return 2;
     };
-    CAudioSettingsDlg dlg(media, table, folderFiles);
+    AddingDialog<CAudioSettingsDlg> dlg(media, table, folderFiles);
     dlg.OnInitDialog();
     // The chooser's own filter, and the newer formats after its own entries.
     EXPECT_EQ(filter,

@@ -3,6 +3,7 @@
 // control answering durations, frame sizes, compressors and profiles.
 
 #include "platform/Paths.h"
+#include "tests/support/AddingDialog.h"
 #include "tests/video/VideoTestSupport.h"
 #include "toolkit/CBalloonTip.h"
 #include "video/CVideoClipDlg.h"
@@ -93,7 +94,7 @@ std::set<int> EnabledIds(const QWidget& dlg) {
 
 TEST_F(VideoDialogs, OpeningFillsTheListsAndOkStoresTheDefaults) {
     DialogScript script; // the clip dialog: OK at once
-    D dlg(media, table, folderFiles);
+    AddingDialog<D> dlg(media, table, folderFiles);
     OpenWith(dlg, video);
     EXPECT_EQ(asked.title, "Please select a video file to convert:");
     EXPECT_EQ(asked.defaultExtension, "fn2");
@@ -194,7 +195,7 @@ TEST_F(VideoDialogs, OpeningFillsTheListsAndOkStoresTheDefaults) {
 TEST_F(VideoDialogs, WithoutAControlTheListsAreEmpty) {
     CFennick none; // never created
     QStringList names{"a.avi"};
-    D dlg(none, table, names);
+    AddingDialog<D> dlg(none, table, names);
     dlg.SetFolderMode("/films", "/films/a.avi");
     dlg.OnInitDialog();
     for (int id : {D::IDC_VIDEO_COMPRESSOR, D::IDC_AUDIO_COMPRESSOR, D::IDC_WMV_QUALITY})
@@ -207,7 +208,7 @@ TEST_F(VideoDialogs, WithoutAControlTheListsAreEmpty) {
 
 TEST_F(VideoDialogs, FormatCompressorAndMpegRules) {
     DialogScript script;
-    D dlg(media, table, folderFiles);
+    AddingDialog<D> dlg(media, table, folderFiles);
     OpenWith(dlg, video);
     const std::set<int> always = {D::IDC_BROWSE_VIDEO, D::IDC_BROWSE_AUDIO, D::IDC_BROWSE_LOGO,
                                   D::IDC_VIDEO_SOURCE, D::IDC_AUDIO_SOURCE, D::IDC_LOGO,
@@ -329,7 +330,7 @@ TEST_F(VideoDialogs, OkChecksRunInOrderAndTakeNoSlotUntilAllPass) {
         VideoTaskTable t;
         DialogScript script;
         MessageRecorder messages;
-        D dlg(media, t, folderFiles);
+        AddingDialog<D> dlg(media, t, folderFiles);
         OpenWith(dlg, c.videoPath);
         if (!c.audioPath.isEmpty()) {
             FileAnswers answers{c.audioPath};
@@ -361,7 +362,7 @@ TEST_F(VideoDialogs, OkChecksRunInOrderAndTakeNoSlotUntilAllPass) {
 
 TEST_F(VideoDialogs, ChoosersFillAndEmptyTheirBoxes) {
     DialogScript script;
-    D dlg(media, table, folderFiles);
+    AddingDialog<D> dlg(media, table, folderFiles);
     OpenWith(dlg, QString());
     for (int id :
          {D::IDC_VIDEO_SOURCE, D::IDC_AUDIO_SOURCE, D::IDC_FRAME_RATE, D::IDC_WIDTH, D::IDC_HEIGHT})
@@ -441,7 +442,7 @@ TEST_F(VideoDialogs, NumbersAreReadFromTheLeadingPartOfTheText) {
         SCOPED_TRACE(std::string(c.width) + " " + c.rate + " " + c.bitrate);
         VideoTaskTable t;
         DialogScript script;
-        D dlg(media, t, folderFiles);
+        AddingDialog<D> dlg(media, t, folderFiles);
         OpenWith(dlg, video);
         const std::pair<int, const char*> texts[] = {{D::IDC_WIDTH, c.width},
                                                      {D::IDC_HEIGHT, c.height},
@@ -464,7 +465,7 @@ TEST_F(VideoDialogs, NumbersAreReadFromTheLeadingPartOfTheText) {
 
 TEST_F(VideoDialogs, CompressorSettingsShowsThePageOrSaysThereIsNone) {
     DialogScript script;
-    D dlg(media, table, folderFiles);
+    AddingDialog<D> dlg(media, table, folderFiles);
     OpenWith(dlg, video);
     QComboBox* list = dlg.Combo(D::IDC_VIDEO_COMPRESSOR);
     // The control gives a page to compressors with a setting only.
@@ -524,7 +525,7 @@ TEST_F(VideoDialogs, FolderModeSharesTheFirstFilesFrameAndProbesNoDuration) {
         DialogScript script;
         MessageRecorder messages;
         FileAnswers answers;
-        D dlg(media, t, c.names);
+        AddingDialog<D> dlg(media, t, c.names);
         dlg.SetFolderMode(c.folder, c.firstFile);
         EXPECT_TRUE(dlg.IsFolderMode());
         dlg.OnInitDialog();
@@ -567,7 +568,7 @@ TEST_F(VideoDialogs, AFullTableRefusesTheAddAndStaysIntact) {
         // Two names for one free slot: nothing is added.
         MessageRecorder messages;
         QStringList two{"a.avi", "b.avi"};
-        D dlg(media, table, two);
+        AddingDialog<D> dlg(media, table, two);
         dlg.SetFolderMode("/films", "/films/a.avi");
         dlg.OnInitDialog();
         dlg.OnOK();
@@ -579,7 +580,7 @@ TEST_F(VideoDialogs, AFullTableRefusesTheAddAndStaysIntact) {
     {
         // One file fits the last slot.
         DialogScript script;
-        D dlg(media, table, folderFiles);
+        AddingDialog<D> dlg(media, table, folderFiles);
         OpenWith(dlg, video);
         dlg.OnOK();
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
@@ -590,7 +591,7 @@ TEST_F(VideoDialogs, AFullTableRefusesTheAddAndStaysIntact) {
         // Full: refused before the clip dialog.
         DialogScript script;
         MessageRecorder messages;
-        D dlg(media, table, folderFiles);
+        AddingDialog<D> dlg(media, table, folderFiles);
         OpenWith(dlg, video);
         dlg.OnOK();
         EXPECT_NE(dlg.result(), QDialog::Accepted);
@@ -782,7 +783,7 @@ TEST_F(VideoDialogs, EscapeClosesTheClipDialogWithWhatWasStored) {
         EXPECT_FALSE(clip.isVisible());
         EXPECT_EQ(clip.result(), QDialog::Rejected);
     };
-    D dlg(media, table, folderFiles);
+    AddingDialog<D> dlg(media, table, folderFiles);
     OpenWith(dlg, video);
     dlg.OnOK();
     EXPECT_EQ(script.clipRuns, 1);
@@ -796,7 +797,7 @@ TEST_F(VideoDialogs, EscapeClosesTheClipDialogWithWhatWasStored) {
 
 TEST_F(VideoDialogs, SettingsDialogByKeyboardAndMouse) {
     DialogScript script;
-    D dlg(media, table, folderFiles);
+    AddingDialog<D> dlg(media, table, folderFiles);
     OpenWith(dlg, video);
     ShowAndFocus(dlg);
 
@@ -870,7 +871,7 @@ TEST_F(VideoDialogs, SettingsDialogByKeyboardAndMouse) {
 TEST_F(VideoDialogs, CancelAndEscapeAddNothing) {
     for (bool escape : {false, true}) {
         DialogScript script;
-        D dlg(media, table, folderFiles);
+        AddingDialog<D> dlg(media, table, folderFiles);
         OpenWith(dlg, video);
         ShowAndFocus(dlg);
         if (escape)
@@ -926,7 +927,7 @@ void CheckLayout(QWidget& dlg, const char* shotName) {
 TEST_F(VideoDialogs, DialogsAreLaidOutForEyesKeyboardAndScreenReaders) {
     {
         DialogScript script;
-        D dlg(media, table, folderFiles);
+        AddingDialog<D> dlg(media, table, folderFiles);
         OpenWith(dlg, video);
         dlg.Combo(D::IDC_FORMAT)->setCurrentIndex(kVideoMpg);
         dlg.OnFormatChanged();

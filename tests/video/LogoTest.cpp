@@ -3,6 +3,7 @@
 // from each common format on the frames of a real run.
 
 #include "platform/Paths.h"
+#include "tests/support/AddingDialog.h"
 #include "tests/support/RunProgram.h"
 #include "tests/video/VideoTestSupport.h"
 #include "video/CVideoPage.h"
@@ -127,7 +128,7 @@ protected:
         CFennick media;
         VideoTaskTable table;
         QStringList folderFiles;
-        D dlg(media, table, folderFiles);
+        AddingDialog<D> dlg(media, table, folderFiles);
         FileAnswers answers{path};
         dlg.Edit(D::IDC_LOGO)->setText("earlier");
         auto* browse = qobject_cast<QToolButton*>(dlg.Control(D::IDC_BROWSE_LOGO));

@@ -6,6 +6,7 @@
 #include "platform/ControlHost.h"
 #include "platform/Paths.h"
 #include "platform/automation/ComponentRegistry.h"
+#include "tests/support/AddingDialog.h"
 #include "tests/video/VideoTestSupport.h"
 #include "video/CProfileCreatorDlg.h"
 #include "video/CVideoPage.h"
@@ -424,7 +425,7 @@ TEST_F(ProfileDialog, CreateButtonFillsTheCustomProfile) {
     ASSERT_EQ(media.Create(), automation::S_OK);
     VideoTaskTable table;
     QStringList none;
-    D settings(media, table, none);
+    AddingDialog<D> settings(media, table, none);
     FileAnswers answers{clip};
     settings.OnInitDialog();
     settings.show();
