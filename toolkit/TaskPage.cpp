@@ -115,41 +115,6 @@ private:
 
 constexpr int kStateRole = Qt::UserRole + 1;
 
-// Stands in for the chooser service while alive: answers the first file
-// chooser for a file to open with a path given beforehand, and hands
-// everything else to the service it replaced.
-class FileChosen : public platform::Choosers {
-public:
-    explicit FileChosen(const QString& path) : path_(path), previous_(platform::Install(this)) {}
-    ~FileChosen() override { platform::Install(previous_); }
-
-    int RunFolderChooser(CFolderChooser& chooser) override {
-        Passed passed(this);
-        return platform::choosers().RunFolderChooser(chooser);
-    }
-    int RunFileDialog(CKSFileDialog& dialog) override {
-        if (!answered_ && dialog.IsOpenDialog()) {
-            answered_ = true;
-            dialog.SetPathName(path_);
-            return 1;
-        }
-        Passed passed(this);
-        return platform::choosers().RunFileDialog(dialog);
-    }
-
-private:
-    // The replaced service answers while this lives.
-    struct Passed {
-        FileChosen* self;
-        explicit Passed(FileChosen* s) : self(s) { platform::Install(self->previous_); }
-        ~Passed() { platform::Install(self); }
-    };
-
-    QString path_;
-    platform::Choosers* previous_;
-    bool answered_ = false;
-};
-
 QTreeWidgetItem* RowOfSlot(const QTreeWidget* list, int slot) {
     for (int row = 0; row < list->topLevelItemCount(); ++row) {
         QTreeWidgetItem* item = list->topLevelItem(row);
@@ -355,11 +320,6 @@ void AcceptFileDrops(QTreeWidget* list, const std::function<bool()>& canAdd,
     list->setAcceptDrops(true);
     list->viewport()->setAcceptDrops(true);
     list->viewport()->installEventFilter(new FileDropFilter(list, canAdd, onDrop));
-}
-
-void WithFileChosen(const QString& path, const std::function<void()>& run) {
-    FileChosen chosen(path);
-    run();
 }
 
 void BrowseOutputFolder(QLineEdit* output, QWidget* parent) {

@@ -152,11 +152,6 @@ template <class Run> void ShowRunStatus(QTreeWidget* list, Run* run) {
 // Other drops are refused.
 void AcceptFileDrops(QTreeWidget* list, const std::function<bool()>& canAdd,
                      const std::function<void(const QStringList& paths)>& onDrop);
-// Runs run with the first chooser for a file to open answered at once with
-// path, as though the person had picked it there: a dropped file goes
-// through the same settings dialog as one added with Add. Other choosers
-// are shown as usual.
-void WithFileChosen(const QString& path, const std::function<void()>& run);
 // The output folder's Browse: a chosen folder replaces the box's text.
 void BrowseOutputFolder(QLineEdit* output, QWidget* parent);
 // Asks for a folder whose supported files are imported and checks it; empty
