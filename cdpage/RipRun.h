@@ -30,7 +30,8 @@ public:
     static constexpr int kQueueSize = 4095;
 
     // control: the hosted CD control the run sends its requests to. Its
-    // event sink passes every event to TakeEvent.
+    // event sink passes every event to TakeEvent, so the run must outlive
+    // the control's rip thread: release the host before the run goes.
     explicit RipRun(CTrakkon& control, QObject* parent = nullptr);
     ~RipRun() override;
 
@@ -47,7 +48,8 @@ public:
 
     // Ends the rip under way at once (the control removes what it wrote, so
     // no partial file takes the output's name) and then the run, with a
-    // cancelled Finished. Outputs ripped before stay.
+    // cancelled Finished. Outputs ripped before stay. The control's rip
+    // thread ends shortly after; releasing its host waits for it.
     void Cancel() override;
 
     // Any thread. True when id is one of the rip's events (Ripping, EndRip,
