@@ -123,7 +123,7 @@ void BatchRun::Begin(const QList<int>& taskSlots, const QString& outputFolder,
         sources_.Add(s);
     running_ = true;
     noSleep_ = platform::system().Inhibit(QStringLiteral("sleep:idle"), QStringLiteral("Quintrel"),
-                                          QStringLiteral("Converting files"));
+                                          BusyReason());
     emit RunStarted(slots_);
     if (count_ == 0) {
         Finish(false);

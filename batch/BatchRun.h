@@ -150,6 +150,9 @@ protected:
     QString ClaimOutput(const QString& wanted);
     // The source path of the task at index, for failure reports.
     virtual QString SourceOf(int index) const = 0;
+    // Why the machine is kept awake while the run is under way; the system
+    // shows it to a person who asks to sleep or shut down.
+    virtual QString BusyReason() const { return QStringLiteral("Converting files"); }
 
 private:
     void StartMore();

@@ -52,27 +52,9 @@ QProgressBar* Bar(QWidget* parent, int id, const QString& name) {
     return bar;
 }
 
-QString FailureText(int why) {
-    switch (why) {
-    case trakkon::kRipFailRead:
-        return QStringLiteral("The track could not be read from the CD.");
-    case trakkon::kRipFailWrite:
-        return QStringLiteral("The output file could not be written.");
-    case trakkon::kRipFailEncoderLoad:
-        return QStringLiteral("The encoder library could not be loaded, so the track could not "
-                              "be ripped.");
-    case trakkon::kRipFailEncoderOpen:
-        return QStringLiteral("The encoder could not create the output file, so the track could "
-                              "not be ripped.");
-    default:
-        return QStringLiteral("The track could not be read from the CD, so it could not be "
-                              "ripped.");
-    }
-}
-
 } // namespace
 
-CCDPage::CCDPage(QWidget* parent) : QWidget(parent), ripQueue_(kRipQueueSize, -1) {
+CCDPage::CCDPage(QWidget* parent) : QWidget(parent), run_(trakkon_) {
     setObjectName(QString::number(IDD));
     setFont(look::DialogFont());
     look::ApplyPageColour(this);
@@ -173,13 +155,26 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), ripQueue_(kRipQueueSize, -1
     connect(advanced_, &QPushButton::clicked, this, &CCDPage::OnAdvanced);
     connect(help_, &QPushButton::clicked, this, &CCDPage::OnRipHelp);
 
-    // The control (1103) is invisible; its events come here. Ripping and
-    // EndRip arrive on its rip thread and are carried to this thread before
-    // any widget is touched.
+    connect(&run_, &batch::BatchRun::RunStarted, this,
+            [this](const QList<int>& entries) { listBar_->setRange(0, int(entries.size())); });
+    connect(&run_, &batch::BatchRun::TaskStarted, this,
+            [this](int index, int) { OnTaskStarted(index); });
+    connect(&run_, &batch::BatchRun::TaskProgress, this,
+            [this](int, int percent) { OnTaskProgress(percent); });
+    connect(&run_, &batch::BatchRun::TaskFinished, this,
+            [this](int, bool ok) { OnTaskFinished(ok); });
+    connect(&run_, &RipRun::Refused, this, &CCDPage::OnRefused);
+    connect(&run_, &batch::BatchRun::Finished, this, &CCDPage::OnRunFinished);
+
+    // The control (1103) is invisible; its events come here. The rip's
+    // events (Ripping, EndRip, RipFailed) arrive on its rip thread and go to
+    // the run, which carries them to this thread; the others are carried
+    // here before any widget is touched.
     QPointer<CCDPage> self(this);
+    RipRun* run = &run_;
     const HRESULT hr =
-        host_.Create(trakkon::CLSID_Trakkon, [self](DISPID id, std::vector<Variant>& args) {
-            if (!self)
+        host_.Create(trakkon::CLSID_Trakkon, [self, run](DISPID id, std::vector<Variant>& args) {
+            if (run->TakeEvent(id, args) || !self)
                 return;
             platform::PostToUiThread(self.data(), [self, id, args] {
                 if (self)
@@ -220,34 +215,12 @@ CCDPage::~CCDPage() {
 }
 
 void CCDPage::OnControlEvent(DISPID id, const std::vector<Variant>& args) {
-    std::int32_t value = 0;
-    switch (id) {
-    case trakkon::EVENTID_CDRomStatus: {
-        bool ready = false;
-        if (!args.empty())
-            args[0].ToBool(ready);
-        OnCDRomStatus(ready);
-        break;
-    }
-    case trakkon::EVENTID_Ripping:
-        if (!args.empty() && Succeeded(args[0].ToI4(value)))
-            OnRipping(static_cast<short>(value));
-        break;
-    case trakkon::EVENTID_EndRip:
-        OnEndRip();
-        break;
-    case trakkon::EVENTID_RipFailed: {
-        if (!args.empty())
-            args[0].ToI4(value);
-        std::string reason;
-        if (args.size() > 1)
-            args[1].ToStr(reason);
-        OnRipFailed(value, QString::fromStdString(reason));
-        break;
-    }
-    default:
-        break;
-    }
+    if (id != trakkon::EVENTID_CDRomStatus)
+        return;
+    bool ready = false;
+    if (!args.empty())
+        args[0].ToBool(ready);
+    OnCDRomStatus(ready);
 }
 
 std::vector<QWidget*> CCDPage::RunningSet() const {
@@ -257,13 +230,6 @@ std::vector<QWidget*> CCDPage::RunningSet() const {
 
 void CCDPage::SetRunning(bool running) {
     running_ = running;
-    // The machine does not sleep in the middle of a rip.
-    if (running && !noSleep_)
-        noSleep_ =
-            platform::system().Inhibit(QStringLiteral("sleep:idle"), QStringLiteral("Quintrel"),
-                                       QStringLiteral("Ripping an audio CD"));
-    else if (!running)
-        noSleep_.reset();
     for (QWidget* w : RunningSet())
         w->setEnabled(!running);
     cancel_->setEnabled(running);
@@ -388,131 +354,76 @@ void CCDPage::OnStart() {
     SetRunning(true);
     trackBar_->setValue(0);
     listBar_->setValue(0);
-    queuePos_ = 0;
-    queueCount_ = 0;
-    std::fill(ripQueue_.begin(), ripQueue_.end(), -1);
-    // Entries beyond the queue's slots are not ripped.
-    for (int i = 0; i < ripList_->count() && queueCount_ < kRipQueueSize; ++i)
-        ripQueue_[queueCount_++] = ripList_->item(i)->data(Qt::UserRole).toInt();
-    listBar_->setRange(0, queueCount_);
-    outcome_ = batch::Outcome{};
-    outcome_.total = queueCount_;
-    StartRequest();
-}
-
-bool CCDPage::StartRequest() {
-    if (queuePos_ < 0 || queuePos_ >= kRipQueueSize)
-        return true;
-    const int t = ripQueue_[queuePos_];
-    if (t == -1)
-        return true;
-    const RipOptions& o = TheRipOptions();
+    const RipFormat format = format_->currentIndex() == 1 ? RipFormat::Ogg : RipFormat::Mp3;
     const QString folder = output_->text();
-    // The file gets the track's number and what the control lists for it
-    // (the disc's CD-Text, or tags set before); an unknown year stays 0.
-    const short pos = static_cast<short>(t);
-    if (CTracksRef tracks = trakkon_.GetTracks(); tracks.IsValid())
-        trakkon_.SetID3Tag(static_cast<short>(t + 1), tracks.FindArtist(pos), tracks.FindAlbum(pos),
-                           tracks.FindSong(pos), tracks.FindComment(pos), tracks.FindGenre(pos),
-                           static_cast<short>(t + 1), tracks.FindYear(pos));
-    bool accepted = false;
-    if (format_->currentIndex() == 1) {
-        const QString path = folder + QStringLiteral("/Track%1.ogg").arg(t + 1);
-        accepted = trakkon_.Rip2Ogg(static_cast<short>(t), path.toStdString(),
-                                    static_cast<short>(o.oggMin), static_cast<short>(o.oggNom),
-                                    static_cast<short>(o.oggMax), Variant::I4(o.oggChannels),
-                                    Variant::I4(o.oggSampleRate));
-    } else {
-        const QString path = folder + QStringLiteral("/Track%1.mp3").arg(t + 1);
-        accepted =
-            trakkon_.Rip2MP3(static_cast<short>(t), path.toStdString(),
-                             static_cast<short>(o.mp3Bitrate), static_cast<short>(o.mp3Quality),
-                             static_cast<short>(o.mp3VbrMode), static_cast<short>(o.mp3VbrQuality),
-                             Variant::I4(o.mp3Channels), Variant::I4(o.mp3SampleRate));
+    std::vector<RipEntry> entries;
+    // Entries beyond the run's queue are not ripped.
+    for (int i = 0; i < ripList_->count() && i < kRipQueueSize; ++i) {
+        const int t = ripList_->item(i)->data(Qt::UserRole).toInt();
+        entries.push_back({t, folder + QLatin1Char('/') + RipRun::TrackFileName(t, format)});
     }
-    if (accepted)
-        return true;
-    // Refused (the control is still ending a stopped rip, or the track is
-    // gone): the run cannot go on, and says so.
-    trackBar_->setValue(0);
-    listBar_->setValue(0);
-    SetRunning(false);
-    platform::messages().Show(
-        QStringLiteral("Track %1 could not be ripped: the CD control did not accept the request. "
-                       "Please wait a moment and start again.")
-            .arg(t + 1),
-        QStringLiteral("Conversion errors"), platform::Icon::Error);
-    return false;
+    run_.Start(entries, format, TheRipOptions(), folder);
 }
 
-void CCDPage::OnRipping(short percent) {
-    if (!running_)
+void CCDPage::OnTaskStarted(int index) {
+    // The list bar counts the entries done; a refused request ended the run.
+    if (index == 0 || run_.RefusedIndex() >= 0)
         return;
+    listBar_->setValue(index);
+    listBar_->repaint();
+}
+
+void CCDPage::OnTaskProgress(int percent) {
     trackBar_->setValue(percent);
     trackBar_->repaint();
 }
 
-void CCDPage::OnEndRip() {
-    // An end that was already on its way when the run was cancelled.
-    if (!running_)
-        return;
-    trackBar_->reset();
+void CCDPage::OnTaskFinished(bool ok) {
+    if (ok)
+        trackBar_->reset();
     trackBar_->setValue(0);
     trackBar_->repaint();
-    ++queuePos_;
-    if (queuePos_ < queueCount_) {
-        listBar_->setValue(queuePos_);
-        listBar_->repaint();
-        StartRequest();
-        return;
-    }
-    FinishRun();
+}
+
+void CCDPage::OnRefused() {
+    trackBar_->setValue(0);
+    listBar_->setValue(0);
 }
 
 // The end of a run: the completion message when every track was ripped,
-// else the list of tracks that were not, with their reasons.
-void CCDPage::FinishRun() {
+// else the list of tracks that were not, with their reasons. A request the
+// control refused ended the run early, and says so instead.
+void CCDPage::OnRunFinished(const batch::Outcome& outcome) {
+    // After a cancel the Cancel command finishes the job.
+    if (outcome.cancelled)
+        return;
     listBar_->setValue(0);
     SetRunning(false);
-    batch::Conclude(batch::kAfterAllNothing, output_->text(), outcome_);
-}
-
-void CCDPage::OnRipFailed(int why, const QString& reason) {
-    if (!running_)
-        return;
-    const int t = queuePos_ < queueCount_ ? ripQueue_[queuePos_] : -1;
-    const QString file =
-        QStringLiteral("Track%1.%2")
-            .arg(t + 1)
-            .arg(format_->currentIndex() == 1 ? QStringLiteral("ogg") : QStringLiteral("mp3"));
-    outcome_.failures.push_back({file, reason.isEmpty() ? FailureText(why) : reason});
-    trackBar_->setValue(0);
-    trackBar_->repaint();
-    ++queuePos_;
-    if (queuePos_ < queueCount_) {
-        listBar_->setValue(queuePos_);
-        listBar_->repaint();
-        StartRequest();
+    if (const int refused = run_.RefusedIndex(); refused >= 0) {
+        platform::messages().Show(
+            QStringLiteral("Track %1 could not be ripped: the CD control did not accept the "
+                           "request. Please wait a moment and start again.")
+                .arg(run_.Entry(refused).track + 1),
+            QStringLiteral("Conversion errors"), platform::Icon::Error);
         return;
     }
-    FinishRun();
+    batch::Conclude(batch::kAfterAllNothing, run_.OutputFolder(), outcome);
 }
 
 void CCDPage::StopForQuit() {
-    if (!running_)
+    if (!running_ && !run_.IsRunning())
         return;
-    trakkon_.AbortRip();
+    run_.Cancel();
     SetRunning(false);
 }
 
 void CCDPage::OnCancel() {
     // The track being ripped is incomplete: nothing of it is kept.
-    trakkon_.AbortRip();
+    run_.Cancel();
     trackBar_->setValue(0);
     listBar_->setValue(0);
     trackBar_->repaint();
     listBar_->repaint();
     SetRunning(false);
-    platform::messages().Show(QStringLiteral("You have cancelled the conversion process by force!"),
-                              QStringLiteral("Message"), platform::Icon::Information);
+    batch::ShowCancelled();
 }

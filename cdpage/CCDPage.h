@@ -1,11 +1,12 @@
 #pragma once
 // The CD ripping page: drive and track choice, play controls, the rip list,
-// the output format with its options and the output folder. A run turns
-// each rip-list entry into one request to the hosted CD control and starts
-// the next when the control reports the end of a rip.
+// the output format with its options and the output folder. Its rip list is
+// ripped by a RipRun over the hosted CD control; the page wires its buttons,
+// list and bars to the run.
 
 #include "batch/BatchRun.h"
 #include "cdpage/RipOptions.h"
+#include "cdpage/RipRun.h"
 #include "wrappers/CTrakkon.h"
 
 #include "platform/ControlHost.h"
@@ -47,7 +48,7 @@ public:
     static constexpr int IDC_LIST_BAR = 1117;
     static constexpr int IDC_RIP_HELP = 1209;
     static constexpr int IDC_CONTROL = 1103;
-    static constexpr int kRipQueueSize = 4095;
+    static constexpr int kRipQueueSize = RipRun::kQueueSize;
 
     explicit CCDPage(QWidget* parent = nullptr);
     ~CCDPage() override;
@@ -68,15 +69,11 @@ public:
     void StopForQuit();
     void OnAdvanced();
     void OnRipHelp();
-    // The control's events, on the user-interface thread.
+    // The control's status event, on the user-interface thread.
     void OnCDRomStatus(bool ready);
-    void OnRipping(short percent);
-    void OnEndRip();
-    // A track that could not be ripped: noted with its reason, and the run
-    // goes on with the next entry; the end message lists every such track.
-    void OnRipFailed(int why, const QString& reason = QString());
 
     CTrakkon& Trakkon() { return trakkon_; }
+    RipRun& Run() { return run_; }
     bool HasControl() const { return host_.IsCreated(); }
     bool IsRunning() const { return running_; }
     bool RefreshPending() const { return refreshPending_; }
@@ -96,21 +93,22 @@ public:
 private:
     void FillTrackList();
     void SetRunning(bool running);
-    // Starts the request at the current position; false when the control
-    // refused it (the run has then been ended with a message).
-    bool StartRequest();
-    void FinishRun();
     void OnControlEvent(automation::DISPID id, const std::vector<automation::Variant>& args);
+    // The run's reports.
+    void OnTaskStarted(int index);
+    void OnTaskProgress(int percent);
+    void OnTaskFinished(bool ok);
+    void OnRefused();
+    void OnRunFinished(const batch::Outcome& outcome);
 
     platform::ControlHost host_;
     CTrakkon trakkon_;
-    std::vector<int> ripQueue_;
-    int queueCount_ = 0;
-    int queuePos_ = 0;
+    // The control's event sink calls the run from the rip thread: the
+    // destructor releases the host, which ends that thread, before the run
+    // goes.
+    RipRun run_;
     bool refreshPending_ = false;
-    batch::Outcome outcome_;
     bool running_ = false;
-    std::unique_ptr<platform::Inhibition> noSleep_;
     QString lastHelp_;
 
     QComboBox* drives_;

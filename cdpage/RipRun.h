@@ -1,0 +1,99 @@
+#pragma once
+// The CD rip run: the entries of a rip list ripped one after another by the
+// CD control. Each entry is one request to the control, ended by its EndRip
+// event (ripped) or its RipFailed event (not ripped, with the reason); the
+// next entry starts when one ends. The control fires those events and
+// Ripping on its rip thread: TakeEvent carries them to the user-interface
+// thread before any state of the run is touched. No widgets: the CD page and
+// a command-line front end drive it alike.
+
+#include "batch/BatchRun.h"
+#include "cdpage/RipOptions.h"
+#include "wrappers/CTrakkon.h"
+
+#include <QString>
+
+#include <atomic>
+#include <vector>
+
+enum class RipFormat { Mp3, Ogg };
+
+struct RipEntry {
+    int track = 0;  // the track's position in the control's track list
+    QString output; // the file it is ripped to
+};
+
+class RipRun : public batch::BatchRun {
+    Q_OBJECT
+public:
+    // The most entries one run rips; entries beyond are left out.
+    static constexpr int kQueueSize = 4095;
+
+    // control: the hosted CD control the run sends its requests to. Its
+    // event sink passes every event to TakeEvent, so the run must outlive
+    // the control's rip thread: release the host before the run goes.
+    explicit RipRun(CTrakkon& control, QObject* parent = nullptr);
+    ~RipRun() override;
+
+    // The name of the file the track at position track is ripped to when
+    // nothing else is asked for: "Track<number>.mp3" or ".ogg".
+    static QString TrackFileName(int track, RipFormat format);
+
+    // Rips the entries in order with format and options (copied here) into
+    // outputFolder (already checked by the caller). Each output gets the
+    // track's number and what the control lists for the track (CD-Text or
+    // tags set before). Nothing while a run is under way.
+    void Start(const std::vector<RipEntry>& entries, RipFormat format, const RipOptions& options,
+               const QString& outputFolder);
+
+    // Ends the rip under way at once (the control removes what it wrote, so
+    // no partial file takes the output's name) and then the run, with a
+    // cancelled Finished. Outputs ripped before stay. The control's rip
+    // thread ends shortly after; releasing its host waits for it.
+    void Cancel() override;
+
+    // Any thread. True when id is one of the rip's events (Ripping, EndRip,
+    // RipFailed): it is handled later on the user-interface thread, and
+    // dropped there when it belongs to no request of a running run.
+    bool TakeEvent(automation::DISPID id, const std::vector<automation::Variant>& args);
+
+    int EntryCount() const { return static_cast<int>(queue_.size()); }
+    const RipEntry& Entry(int index) const { return queue_[index]; }
+    RipFormat Format() const { return format_; }
+    // The task whose request the control refused in the last run; -1 when
+    // none was.
+    int RefusedIndex() const { return refused_; }
+
+signals:
+    // The control did not accept the request of the task at index (it is
+    // still ending a stopped rip, or the track is no longer on the disc).
+    // The run cannot go on: that task fails, and every task after it fails
+    // as not ripped, before the one Finished.
+    void Refused(int index);
+
+protected:
+    void StartTask(int index) override;
+    // The control removes its own partial files.
+    void CleanUp() override {}
+    void CleanUpTask(int) override {}
+    // The output's file name: "Track3.mp3".
+    QString SourceOf(int index) const override;
+    QString BusyReason() const override;
+
+private:
+    void OnRipEvent(automation::DISPID id, const std::vector<automation::Variant>& args,
+                    quint64 request);
+    bool SendRequest(const RipEntry& entry);
+
+    CTrakkon& control_;
+    std::vector<RipEntry> queue_;
+    RipFormat format_ = RipFormat::Mp3;
+    RipOptions options_;
+    // Counts the requests sent; an event carries the count of the moment it
+    // was fired, so one left over from an ended request is recognised.
+    std::atomic<quint64> request_{0};
+    // A request of this run is with the control (user-interface thread).
+    bool awaiting_ = false;
+    int refused_ = -1;
+    int lastPercent_ = -1;
+};
