@@ -35,8 +35,7 @@ TaskPageConfig AudioConfig() {
 
 } // namespace
 
-CAudioPage::CAudioPage(QWidget* parent) : CTaskPage(AudioConfig(), parent) {
-    table_.Clear();
+CAudioPage::CAudioPage(QWidget* parent) : TablePage(AudioConfig(), parent) {
     run_ = std::make_unique<AudioRun>();
     AttachRun(run_.get());
     // The page works without the control; adding and converting then fail
@@ -57,27 +56,11 @@ QStringList CAudioPage::RowOf(int slot, QString* tip) const {
     return {t.sourcePath, SourceExtension(t.sourcePath), FormatExtension(t.format)};
 }
 
-int CAudioPage::Add(CAudioSettingsDlg& dlg) {
-    dlg.SetFreeSlots(table_.FreeSlots());
-    if (dlg.DoModal() != QDialog::Accepted)
-        return 0;
-    int added = 0;
-    for (const AudioTask& t : dlg.Tasks())
-        added += table_.Append(t) ? 1 : 0;
-    return added;
-}
-
-int CAudioPage::AddWithDialog(const QString& preset) {
-    CAudioSettingsDlg dlg(media_, this);
-    dlg.SetPresetSource(preset);
-    return Add(dlg);
-}
-
 int CAudioPage::AddFolderWithDialog(const QString& folder) {
     CAudioSettingsDlg dlg(media_, this);
     dlg.SetFolderMode(folder);
     dlg.SetFolderFiles(folderFiles_);
-    return Add(dlg);
+    return AddThrough(dlg);
 }
 
 bool CAudioPage::IsSupportedName(const QString& name) {

@@ -4,14 +4,15 @@
 // converts them with the audio run (AudioRun), several at once.
 
 #include "audio/AudioRun.h"
+#include "audio/CAudioSettingsDlg.h"
 #include "formats/AudioTask.h"
-#include "taskpage/CTaskPage.h"
+#include "taskpage/TablePage.h"
 
 #include <QStringList>
 
 #include <memory>
 
-class CAudioPage : public CTaskPage {
+class CAudioPage : public TablePage<AudioTask, CAudioSettingsDlg> {
     Q_OBJECT
 public:
     static constexpr int IDD = 130;
@@ -28,7 +29,6 @@ public:
     void OnTimer(int id);
 
     // What the dialogs and tests read.
-    AudioTaskTable& Tasks() { return table_; }
     AudioRun& Run() { return *run_; }
     const QTimer& PollTimer() const { return run_->PollTimer(); }
     QString PolledFile() const { return run_->PolledFile(); }
@@ -44,20 +44,12 @@ public:
     static bool IsSupportedName(const QString& name);
 
 protected:
-    int FreeSlots() const override { return table_.FreeSlots(); }
-    int SlotCount() const override { return table_.SlotCount(); }
-    void RemoveSlot(int slot) override { table_.Remove(slot); }
-    QString SourceOfSlot(int slot) const override { return table_[slot].sourcePath; }
     QStringList RowOf(int slot, QString* tip) const override;
-    int AddWithDialog(const QString& preset) override;
     int AddFolderWithDialog(const QString& folder) override;
     void StartRun(const QString& outputFolder) override;
     void StopRun() override { run_->Abort(); }
 
 private:
-    int Add(class CAudioSettingsDlg& dlg);
-
-    AudioTaskTable table_;
     // A run converts through controls of its own; the page's control serves
     // the dialogs.
     std::unique_ptr<AudioRun> run_;

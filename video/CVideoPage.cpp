@@ -36,8 +36,7 @@ TaskPageConfig VideoConfig() {
 
 } // namespace
 
-CVideoPage::CVideoPage(QWidget* parent) : CTaskPage(VideoConfig(), parent) {
-    table_.Clear();
+CVideoPage::CVideoPage(QWidget* parent) : TablePage(VideoConfig(), parent) {
     run_ = std::make_unique<VideoRun>(media_);
     AttachRun(run_.get());
     // The page works without the control; adding and converting then fail
@@ -62,29 +61,13 @@ QStringList CVideoPage::RowOf(int slot, QString* tip) const {
             VideoFormatExtension(t.format)};
 }
 
-int CVideoPage::Add(CVideoSettingsDlg& dlg) {
-    dlg.SetFreeSlots(table_.FreeSlots());
-    if (dlg.DoModal() != QDialog::Accepted)
-        return 0;
-    int added = 0;
-    for (const VideoTask& t : dlg.Tasks())
-        added += table_.Append(t) ? 1 : 0;
-    return added;
-}
-
-int CVideoPage::AddWithDialog(const QString& preset) {
-    CVideoSettingsDlg dlg(media_, this);
-    dlg.SetPresetSource(preset);
-    return Add(dlg);
-}
-
 int CVideoPage::AddFolderWithDialog(const QString& folder) {
     const QString first = (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) +
                           folderFiles_.first();
     CVideoSettingsDlg dlg(media_, this);
     dlg.SetFolderMode(folder, first);
     dlg.SetFolderFiles(folderFiles_);
-    return Add(dlg);
+    return AddThrough(dlg);
 }
 
 bool CVideoPage::IsSupportedName(const QString& name) {

@@ -5,14 +5,15 @@
 // the page's media control.
 
 #include "formats/VideoTask.h"
-#include "taskpage/CTaskPage.h"
+#include "taskpage/TablePage.h"
+#include "video/CVideoSettingsDlg.h"
 #include "video/VideoRun.h"
 
 #include <QStringList>
 
 #include <memory>
 
-class CVideoPage : public CTaskPage {
+class CVideoPage : public TablePage<VideoTask, CVideoSettingsDlg> {
     Q_OBJECT
 public:
     static constexpr int IDD = 131;
@@ -29,7 +30,6 @@ public:
     void OnWriteFinished();
 
     // What the dialogs and tests read.
-    VideoTaskTable& Tasks() { return table_; }
     VideoRun& Run() { return *run_; }
 
     // The bare names of a folder's entries with a video extension, at most
@@ -39,19 +39,11 @@ public:
     static bool IsSupportedName(const QString& name);
 
 protected:
-    int FreeSlots() const override { return table_.FreeSlots(); }
-    int SlotCount() const override { return table_.SlotCount(); }
-    void RemoveSlot(int slot) override { table_.Remove(slot); }
-    QString SourceOfSlot(int slot) const override { return table_[slot].sourcePath; }
     QStringList RowOf(int slot, QString* tip) const override;
-    int AddWithDialog(const QString& preset) override;
     int AddFolderWithDialog(const QString& folder) override;
     void StartRun(const QString& outputFolder) override;
 
 private:
-    int Add(class CVideoSettingsDlg& dlg);
-
-    VideoTaskTable table_;
     // Destroyed before the control it drives.
     std::unique_ptr<VideoRun> run_;
 };
