@@ -113,6 +113,7 @@ void BatchRun::Begin(const QList<int>& taskSlots, const QString& outputFolder,
     busy_.assign(count_, 0);
     failed_.assign(count_, 0);
     reasons_.assign(count_, QString());
+    outputs_.assign(count_, QString());
     cancelRequested_ = false;
     outputFolder_ = outputFolder;
     outcome_ = Outcome{};
@@ -161,6 +162,8 @@ QString BatchRun::ClaimOutput(const QString& wanted) {
         outcome_.renamed.push_back({wanted, given});
     }
     claimed_.insert(key(given));
+    if (current_ >= 0 && current_ < count_)
+        outputs_[current_] = given;
     return given;
 }
 

@@ -76,6 +76,12 @@ public:
     int Concurrency() const { return concurrency_; }
     const QString& OutputFolder() const { return outputFolder_; }
     const Outcome& LastOutcome() const { return outcome_; }
+    // The output name the task at index was given (see ClaimOutput); empty
+    // until it has claimed one. A front end reports written files by it.
+    QString OutputOf(int index) const {
+        return index >= 0 && index < static_cast<int>(outputs_.size()) ? outputs_[index]
+                                                                       : QString();
+    }
     // The page's table slot of the task at index in the run list.
     int SlotOf(int index) const {
         return index >= 0 && index < static_cast<int>(slots_.size()) ? slots_[index] : index;
@@ -146,7 +152,8 @@ protected:
     // The output name the current task may use: wanted, or when an earlier
     // task of this batch already took that name, wanted with " (2)" (then
     // " (3)", ...) before its extension, so that no task of a batch replaces
-    // another's output. Files from earlier runs are replaced as before.
+    // another's output. Files from earlier runs are replaced as before. The
+    // name is kept as the output of the task started last (OutputOf).
     QString ClaimOutput(const QString& wanted);
     // The source path of the task at index, for failure reports.
     virtual QString SourceOf(int index) const = 0;
@@ -172,6 +179,7 @@ private:
     std::vector<char> busy_;
     std::vector<char> failed_;
     std::vector<QString> reasons_;
+    std::vector<QString> outputs_; // per task: the name ClaimOutput gave it
     // Counts the runs, so an end queued by one run never reaches the next.
     quint64 generation_ = 0;
     bool running_ = false;

@@ -10,7 +10,7 @@ set(QUINTREL_INSTALL_PKGDIR "lib/quintrel" CACHE STRING
     "Folder, relative to the prefix, holding the program and its components")
 set(QUINTREL_APP_ID org.quintrel.Quintrel)
 
-install(TARGETS quintrel fennick-cli trakkon-cli mac aacenc32
+install(TARGETS quintrel quintrel-convert fennick-cli trakkon-cli mac aacenc32
     RUNTIME DESTINATION ${QUINTREL_INSTALL_PKGDIR})
 install(TARGETS Fennick Trakkon ProfileCreator lameenc oggout
     LIBRARY DESTINATION ${QUINTREL_INSTALL_PKGDIR})
@@ -20,16 +20,18 @@ install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/resources/ASPI DESTINATION ${QUINT
 install(DIRECTORY DESTINATION ${QUINTREL_INSTALL_PKGDIR}/WMVFiles)
 install(DIRECTORY DESTINATION ${QUINTREL_INSTALL_PKGDIR}/BMPFlag)
 
-# bin/quintrel: a relative link, so the program still finds its folder
-# (through /proc/self/exe) wherever the tree is unpacked.
-file(RELATIVE_PATH _quintrel_link_target /${CMAKE_INSTALL_BINDIR}
-     /${QUINTREL_INSTALL_PKGDIR}/quintrel)
-install(CODE "
-    set(_bindir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
-    file(MAKE_DIRECTORY \"\${_bindir}\")
-    message(STATUS \"Installing: \${_bindir}/quintrel -> ${_quintrel_link_target}\")
-    file(CREATE_LINK \"${_quintrel_link_target}\" \"\${_bindir}/quintrel\" SYMBOLIC)
-")
+# bin/quintrel and bin/quintrel-convert: relative links, so each program
+# still finds its folder (through /proc/self/exe) wherever the tree is
+# unpacked.
+foreach(_program quintrel quintrel-convert)
+    file(RELATIVE_PATH _link_target /${CMAKE_INSTALL_BINDIR} /${QUINTREL_INSTALL_PKGDIR}/${_program})
+    install(CODE "
+        set(_bindir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+        file(MAKE_DIRECTORY \"\${_bindir}\")
+        message(STATUS \"Installing: \${_bindir}/${_program} -> ${_link_target}\")
+        file(CREATE_LINK \"${_link_target}\" \"\${_bindir}/${_program}\" SYMBOLIC)
+    ")
+endforeach()
 
 # The menu entry and the software-centre description.
 set(_desktop ${CMAKE_CURRENT_SOURCE_DIR}/resources/desktop)

@@ -290,6 +290,9 @@ TEST(BatchRun, OutputsOfABatchNeverReplaceEachOtherAndSleepWaits) {
     EXPECT_EQ(given, (QStringList{"/out//song.MP3", "/out//song (2).MP3", "/out//song (3).MP3",
                                   "/out/other"}));
     ASSERT_EQ(run.outcome.renamed.size(), 2u);
+    for (int i = 0; i < static_cast<int>(given.size()); ++i)
+        EXPECT_EQ(run.OutputOf(i), given[i]) << "task " << i;
+    EXPECT_EQ(run.OutputOf(static_cast<int>(given.size())), QString());
     EXPECT_EQ(system.held, 0) << "released at the end";
     ASSERT_EQ(system.inhibits.size(), 1u);
     EXPECT_EQ(system.inhibits[0].what, "sleep:idle");

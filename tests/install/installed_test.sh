@@ -13,6 +13,11 @@ DESTDIR=$destdir cmake --install "$build" --prefix /usr >/dev/null
 # The launcher, the menu entry and its icons, the metainfo.
 [ "$(readlink "$prefix/bin/quintrel")" = "../$pkgdir/quintrel" ] || {
     echo "bin/quintrel is not a relative link to the program"; exit 1; }
+[ "$(readlink "$prefix/bin/quintrel-convert")" = "../$pkgdir/quintrel-convert" ] || {
+    echo "bin/quintrel-convert is not a relative link to the program"; exit 1; }
+# Through the link the command line still finds its folder (its version file).
+"$prefix/bin/quintrel-convert" --version | grep -qx "quintrel-convert $(head -n1 "$prefix/$pkgdir/vertxt.ver")" || {
+    echo "bin/quintrel-convert --version does not read the installed vertxt.ver"; exit 1; }
 desktop-file-validate "$prefix/share/applications/org.quintrel.Quintrel.desktop"
 appstreamcli validate --no-net "$prefix/share/metainfo/org.quintrel.Quintrel.metainfo.xml"
 grep -qx 'Exec=quintrel' "$prefix/share/applications/org.quintrel.Quintrel.desktop"

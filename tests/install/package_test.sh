@@ -12,13 +12,14 @@ dpkg-deb -c "$deb" | awk '{print $6 ($7 ? " " $7 " " $8 : "")}' | sed 's|^\./|/|
 expect() {
     grep -qx "$1" "$out/list" || { echo "missing from the package: $1"; cat "$out/list"; exit 1; }
 }
-for f in quintrel fennick-cli trakkon-cli mac aacenc32 libFennick.so libTrakkon.so \
+for f in quintrel quintrel-convert fennick-cli trakkon-cli mac aacenc32 libFennick.so libTrakkon.so \
     libProfileCreator.so lame_enc.so Zorbinogg.so vertxt.ver ASPI/README.txt; do
     expect "/usr/$pkgdir/$f"
 done
 expect "/usr/$pkgdir/WMVFiles/"
 expect "/usr/$pkgdir/BMPFlag/"
 expect "/usr/bin/quintrel -> ../$pkgdir/quintrel"
+expect "/usr/bin/quintrel-convert -> ../$pkgdir/quintrel-convert"
 expect "/usr/share/applications/org.quintrel.Quintrel.desktop"
 expect "/usr/share/metainfo/org.quintrel.Quintrel.metainfo.xml"
 expect "/usr/share/icons/hicolor/scalable/apps/org.quintrel.Quintrel.svg"

@@ -1,0 +1,9 @@
+#include "formats/MediaProfiles.h"
+
+namespace formats {
+
+bool IsAudioProfileName(const QString& name) {
+    return name.contains(QLatin1String("Audio"));
+}
+
+} // namespace formats
