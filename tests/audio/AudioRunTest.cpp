@@ -5,6 +5,7 @@
 #include "audio/EncoderCommand.h"
 #include "platform/Paths.h"
 #include "tests/audio/AudioTestSupport.h"
+#include "tests/support/EncoderGate.h"
 #include "tests/support/Wait.h"
 
 #include <QCoreApplication>
@@ -124,7 +125,7 @@ TEST_F(AudioRunAlone, CancelDuringTheEncoderLeavesNothingHalfMadeAndStartsNoMore
     table.Append(Task(tone, kFormatMp3));
     table.Append(Task(second, kFormatMp3));
     // The encoder has made its whole file but has not ended when Cancel comes.
-    EncoderGate lame(QStringLiteral("lame"));
+    testsupport::EncoderGate lame(QStringLiteral("lame"));
     platform::SetInstallDirForTesting(lame.Folder());
     run->Start(table, out);
     testsupport::WaitUntil([&] { return lame.Arrived() > 0 || !run->IsRunning(); }, 60000);
@@ -314,7 +315,7 @@ TEST_F(AudioRunAlone, CancelWhileTwoTasksEncodeStopsBoth) {
     for (int i = 0; i < 3; ++i)
         table.Append(Task(tone, kFormatMp3));
     // Both encoders have made their files but have not ended when Cancel comes.
-    EncoderGate lame(QStringLiteral("lame"));
+    testsupport::EncoderGate lame(QStringLiteral("lame"));
     platform::SetInstallDirForTesting(lame.Folder());
     run->SetParallelTasks(2);
     run->Start(table, out);

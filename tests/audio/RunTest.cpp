@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/widgets/CKSFileDialog.h"
 #include "tests/audio/AudioTestSupport.h"
+#include "tests/support/EncoderGate.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/Wait.h"
 
@@ -206,7 +207,7 @@ TEST_F(AudioRun, CancelStopsAtOnceAndKeepsOnlyFinishedOutputs) {
     page.Run().SetParallelTasks(1);
     // The first encoder ends; the second has made its file but has not ended
     // when Cancel comes.
-    EncoderGate lame(QStringLiteral("lame"));
+    testsupport::EncoderGate lame(QStringLiteral("lame"));
     platform::SetInstallDirForTesting(lame.Folder());
     lame.Let(1);
     page.OnStart();
