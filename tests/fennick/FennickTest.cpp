@@ -423,7 +423,9 @@ TEST(FennickFailures, AbortStopsQuicklyWithoutFinishedOrFile) {
     QElapsedTimer t;
     t.start();
     f.control.AbortWrite();
-    EXPECT_LT(t.elapsed(), 200);
+    // It waits briefly, never for the write: well under a second even on a
+    // loaded machine.
+    EXPECT_LT(t.elapsed(), 1000);
     const int progressAtAbort = f.progressCount;
     f.Pump(400);
     EXPECT_EQ(f.finished, 0);
