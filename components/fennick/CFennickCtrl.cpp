@@ -13,13 +13,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <poll.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -32,6 +36,33 @@ namespace fennick {
 namespace {
 
 using namespace automation;
+
+// The write gate, an option for tests: a FIFO named by this variable holds
+// every write whose file is complete before it is put in place, so that a
+// test decides when a write may end instead of racing it. A write passes on
+// each byte the FIFO gives, or once nobody holds it open for writing.
+constexpr const char* kWriteGateVariable = "QUINTREL_WRITE_GATE";
+
+// Waits at the gate until it lets the write pass or the write is aborted.
+void PassWriteGate(const std::string& path, const std::atomic<bool>& abort) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat sb {};
+    if (::fstat(fd, &sb) == 0 && S_ISFIFO(sb.st_mode)) {
+        // Looked at again every few milliseconds, like the writer's own waits:
+        // nothing else wakes this thread on an abort.
+        while (!abort.load()) {
+            char byte = 0;
+            const ssize_t got = ::read(fd, &byte, 1);
+            if (got >= 0 || (errno != EAGAIN && errno != EINTR))
+                break; // a byte, or no writer left
+            pollfd wait{fd, POLLIN, 0};
+            ::poll(&wait, 1, 20);
+        }
+    }
+    ::close(fd);
+}
 
 // MediaProfiles, VideoCompressors and AudioCompressors: read-only lists.
 class CNameList final : public IDispatch {
@@ -573,7 +604,9 @@ bool CFennickCtrl::StartWrite(WritePlan plan) {
     const std::uint64_t job = ++job_;
     ControlSite* site = Site();
     ComPtr<CFennickCtrl> self(this);
-    worker_ = std::thread([this, self, site, job, plan = std::move(plan)]() mutable {
+    const char* gateVariable = std::getenv(kWriteGateVariable);
+    const std::string gate = gateVariable ? gateVariable : "";
+    worker_ = std::thread([this, self, site, job, gate, plan = std::move(plan)]() mutable {
         // Events reach the host's user-interface thread through its site; a
         // write aborted in the meantime delivers nothing more.
         auto deliver = [this, self, site, job](std::function<void()> fire) {
@@ -606,6 +639,8 @@ bool CFennickCtrl::StartWrite(WritePlan plan) {
                 ::unlink(path.c_str());
         };
         hooks.commitLock = &commitMutex_;
+        if (!gate.empty())
+            hooks.beforeCommit = [this, &gate] { PassWriteGate(gate, abort_); };
         std::string error;
         const bool ok = RunWrite(plan, hooks, error);
         if (!ok && !abort_.load())

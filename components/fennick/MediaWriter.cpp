@@ -1383,6 +1383,10 @@ void Writer::Run() {
     const int rc = avio_closep(&out_->pb);
     if (rc < 0 || (out_->pb && out_->pb->error < 0))
         Fail("cannot write \"" + plan_.output + "\": " + AvError(rc));
+    if (hooks_.beforeCommit) {
+        Progress(true);
+        hooks_.beforeCommit();
+    }
     {
         std::unique_lock<std::mutex> commit;
         if (hooks_.commitLock)

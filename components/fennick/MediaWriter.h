@@ -107,6 +107,11 @@ struct WriteHooks {
     // The write's temporary file, once it exists, and "" once it is gone
     // (renamed or removed); called from the writing thread.
     std::function<void(const std::string&)> temporary;
+    // Called from the writing thread once the file is complete, before it is
+    // put in place, after a report of the position reached; the write goes
+    // on (or ends, when aborted meanwhile) when this returns. Lets the caller
+    // decide when a write may end.
+    std::function<void()> beforeCommit;
     // Held while the finished file is checked for an abort and renamed into
     // place, so that an abort set under it either comes before the rename
     // (and the output is never touched) or after the file is complete.

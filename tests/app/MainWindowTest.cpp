@@ -4,8 +4,10 @@
 #include "platform/Paths.h"
 #include "platform/automation/Component.h"
 #include "platform/automation/ComponentRegistry.h"
+#include "tests/support/EncoderGate.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/Wait.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -179,7 +181,7 @@ TEST(MainWindow, ClosingDuringAConversionAsksAndStopsIt) {
     const QString source = dir.path() + "/long.wav";
     ASSERT_EQ(
         testsupport::RunProgram("ffmpeg", {"-v", "error", "-f", "lavfi", "-i",
-                                           "sine=frequency=440:duration=120", "-ac", "2", source}),
+                                           "sine=frequency=440:duration=3", "-ac", "2", source}),
         0);
     const QString out = dir.path() + "/out";
     QDir().mkpath(out);
@@ -199,6 +201,9 @@ TEST(MainWindow, ClosingDuringAConversionAsksAndStopsIt) {
     audio->Tasks().Append(task);
     audio->List()->addTopLevelItem(new QTreeWidgetItem({source}));
     audio->OutputEdit()->setText(out);
+    // The encoder makes its file, then is held running until the end.
+    testsupport::EncoderGate lame(QStringLiteral("lame"));
+    platform::SetInstallDirForTesting(lame.Folder());
     audio->OnStart();
     ASSERT_TRUE(audio->IsRunning());
     ASSERT_TRUE(dlg.IsBusy());
@@ -213,8 +218,8 @@ TEST(MainWindow, ClosingDuringAConversionAsksAndStopsIt) {
 
     // Into the encoder step, so both the write and the encoder are covered
     // by what the stop has to clean up.
-    for (int i = 0; i < 600 && audio->PolledFile().isEmpty(); ++i)
-        QTest::qWait(50);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return lame.Arrived() > 0; }, 60000));
+    ASSERT_FALSE(audio->PolledFile().isEmpty());
     messages.Answer(platform::IDYES);
     dlg.reject();
     EXPECT_FALSE(dlg.isVisible());

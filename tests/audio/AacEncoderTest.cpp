@@ -35,8 +35,9 @@ QByteArray ReadAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Starts a program with its output discarded; the caller waits for it.
-pid_t Start(const QString& program, const QStringList& args) {
+// Starts a program with its output discarded (its error output to errFd when
+// one is given); the caller waits for it.
+pid_t Start(const QString& program, const QStringList& args, int errFd = -1) {
     QList<QByteArray> bytes{QFile::encodeName(program)};
     for (const QString& a : args)
         bytes.push_back(QFile::encodeName(a));
@@ -48,12 +49,55 @@ pid_t Start(const QString& program, const QStringList& args) {
     posix_spawn_file_actions_init(&fa);
     for (int fd : {0, 1, 2})
         posix_spawn_file_actions_addopen(&fa, fd, "/dev/null", fd ? O_WRONLY : O_RDONLY, 0);
+    if (errFd >= 0)
+        posix_spawn_file_actions_adddup2(&fa, errFd, 2);
     pid_t pid = -1;
     if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0)
         pid = -1;
     posix_spawn_file_actions_destroy(&fa);
     return pid;
 }
+
+// A pipe for a program's error output, already full: the program stops at its
+// first progress report (made once its temporary file exists) until the test
+// drains it, so whatever the test does meanwhile comes while the encode is
+// under way, however fast the machine is.
+class FullPipe {
+public:
+    FullPipe() {
+        EXPECT_EQ(::pipe2(fds_, O_CLOEXEC), 0);
+        ::fcntl(fds_[1], F_SETFL, O_NONBLOCK);
+        while (::write(fds_[1], "........", 8) == 8) {
+        }
+        ::fcntl(fds_[1], F_SETFL, 0); // the program's writes wait
+    }
+    ~FullPipe() {
+        CloseWriteEnd();
+        if (drain_.joinable())
+            drain_.join();
+        ::close(fds_[0]);
+    }
+    int WriteEnd() const { return fds_[1]; }
+    // Once the program has its own copy.
+    void CloseWriteEnd() {
+        if (fds_[1] >= 0)
+            ::close(fds_[1]);
+        fds_[1] = -1;
+    }
+    // Lets the program go on: what it writes is read and dropped from now on.
+    void Drain() {
+        CloseWriteEnd();
+        drain_ = std::thread([fd = fds_[0]] {
+            char buffer[4096];
+            while (::read(fd, buffer, sizeof buffer) > 0) {
+            }
+        });
+    }
+
+private:
+    int fds_[2] = {-1, -1};
+    std::thread drain_;
+};
 
 // The wait status, or -1 after killing a program still running at the limit.
 int Finish(pid_t pid, int timeoutMs = 30000) {
@@ -217,12 +261,16 @@ TEST_F(AacEncoder, RefusesOutputsThatAreItsInputAndInputsItCannotRead) {
 }
 
 TEST_F(AacEncoder, ASourceThatShrinksDuringTheEncodeFails) {
-    MakeNoise("long.wav", 300.0);
+    MakeNoise("long.wav", 30.0);
     const QByteArray path = QFile::encodeName(P("long.wav"));
-    const pid_t pid = Start(Aacenc(), {"-cbr", "128", P("long.wav"), P("out.aac")});
+    FullPipe held;
+    const pid_t pid =
+        Start(Aacenc(), {"-cbr", "128", P("long.wav"), P("out.aac")}, held.WriteEnd());
+    held.CloseWriteEnd();
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(WaitForTempFile({"long.wav"}));
     ASSERT_EQ(::truncate(path.constData(), 1 << 20), 0);
+    held.Drain();
     const int status = Finish(pid);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 1);
@@ -230,14 +278,17 @@ TEST_F(AacEncoder, ASourceThatShrinksDuringTheEncodeFails) {
 }
 
 TEST_F(AacEncoder, ATerminatingSignalLeavesNoFile) {
-    MakeNoise("long.wav", 300.0);
+    MakeNoise("long.wav", 30.0);
     QFile old(P("out.aac"));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("the previous output");
     old.close();
     for (int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sig);
-        const pid_t pid = Start(Aacenc(), {"-cbr", "128", P("long.wav"), P("out.aac")});
+        FullPipe held; // the signal comes while the encode is under way
+        const pid_t pid =
+            Start(Aacenc(), {"-cbr", "128", P("long.wav"), P("out.aac")}, held.WriteEnd());
+        held.CloseWriteEnd();
         ASSERT_GT(pid, 0);
         ASSERT_TRUE(WaitForTempFile({"long.wav", "out.aac"}));
         ::kill(pid, sig);

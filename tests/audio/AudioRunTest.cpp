@@ -5,6 +5,7 @@
 #include "formats/EncoderCommand.h"
 #include "platform/Paths.h"
 #include "tests/audio/AudioTestSupport.h"
+#include "tests/support/EncoderGate.h"
 #include "tests/support/Wait.h"
 
 #include <QCoreApplication>
@@ -123,11 +124,14 @@ TEST_F(AudioRunAlone, CancelDuringTheEncoderLeavesNothingHalfMadeAndStartsNoMore
     AudioTaskTable table;
     table.Append(Task(tone, kFormatMp3));
     table.Append(Task(second, kFormatMp3));
+    // The encoder has made its whole file but has not ended when Cancel comes.
+    testsupport::EncoderGate lame(QStringLiteral("lame"));
+    platform::SetInstallDirForTesting(lame.Folder());
     run->Start(table, out);
-    testsupport::WaitUntil([&] { return !run->PolledFile().isEmpty() || !run->IsRunning(); },
-                           30000);
+    testsupport::WaitUntil([&] { return lame.Arrived() > 0 || !run->IsRunning(); }, 60000);
     ASSERT_EQ(run->PolledFile(), AudioRun::LaneFolder(0) + "/cstmp.MP3")
         << "the encoder did not start";
+    ASSERT_TRUE(QFile::exists(run->PolledFile()));
     run->Cancel();
     EXPECT_FALSE(run->IsRunning()); // at once, not at the end of the step
 
@@ -307,19 +311,20 @@ TEST_F(AudioRunAlone, TasksConvertedAtOnceGiveTheFilesOfOneAtATime) {
 // Cancel while two tasks encode ends both at once, removes their temporary
 // files and starts nothing more.
 TEST_F(AudioRunAlone, CancelWhileTwoTasksEncodeStopsBoth) {
-    const QString longTone = dir.path() + "/long.wav";
-    MakeTone(longTone, 120.0);
     AudioTaskTable table;
     for (int i = 0; i < 3; ++i)
-        table.Append(Task(longTone, kFormatMp3));
+        table.Append(Task(tone, kFormatMp3));
+    // Both encoders have made their files but have not ended when Cancel comes.
+    testsupport::EncoderGate lame(QStringLiteral("lame"));
+    platform::SetInstallDirForTesting(lame.Folder());
     run->SetParallelTasks(2);
     run->Start(table, out);
     const QString first = AudioRun::LaneFolder(0) + "/cstmp.MP3";
     const QString second = AudioRun::LaneFolder(1) + "/cstmp.MP3";
-    ASSERT_TRUE(testsupport::WaitUntil(
-        [&] { return (QFile::exists(first) && QFile::exists(second)) || !run->IsRunning(); },
-        60000));
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return lame.Arrived() == 2 || !run->IsRunning(); }, 60000));
     ASSERT_TRUE(run->IsRunning());
+    EXPECT_TRUE(QFile::exists(first) && QFile::exists(second));
     QElapsedTimer took;
     took.start();
     run->Cancel();

@@ -9,6 +9,7 @@
 #include "platform/widgets/CKSFileDialog.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/support/AddingDialog.h"
+#include "tests/support/EncoderGate.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/Wait.h"
 
@@ -196,7 +197,7 @@ TEST_F(AudioRun, AClipOfTenToTwentySecondsIsCutExactly) {
 // next task is not started; a task finished before Cancel stays.
 TEST_F(AudioRun, CancelStopsAtOnceAndKeepsOnlyFinishedOutputs) {
     const QString second = dir.path() + "/second.wav";
-    MakeTone(second, 600); // ten minutes: the encoder is still busy when Cancel comes
+    MakeTone(second, 3);
     CAudioPage page;
     AddFile(page, tone, Format(kFormatMp3));
     AddFile(page, second, Format(kFormatMp3));
@@ -205,13 +206,20 @@ TEST_F(AudioRun, CancelStopsAtOnceAndKeepsOnlyFinishedOutputs) {
     ShellRecorder shell;
     page.OutputEdit()->setText(out);
     page.Run().SetParallelTasks(1);
+    // The first encoder ends; the second has made its file but has not ended
+    // when Cancel comes.
+    testsupport::EncoderGate lame(QStringLiteral("lame"));
+    platform::SetInstallDirForTesting(lame.Folder());
+    lame.Let(1);
     page.OnStart();
     ASSERT_TRUE(page.IsRunning());
     EXPECT_TRUE(page.CancelButton()->isEnabled());
     EXPECT_FALSE(page.StartButton()->isEnabled());
     // Into the second task's encoder.
-    ASSERT_TRUE(testsupport::WaitUntil(
-        [&] { return page.Run().CurrentIndex() == 1 && !page.PolledFile().isEmpty(); }, 60000));
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return lame.Arrived() == 2 || !page.IsRunning(); }, 60000));
+    ASSERT_EQ(page.Run().CurrentIndex(), 1);
+    ASSERT_FALSE(page.PolledFile().isEmpty());
     QElapsedTimer took;
     took.start();
     page.OnCancel();

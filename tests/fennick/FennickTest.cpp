@@ -9,6 +9,7 @@
 #include "platform/Services.h"
 #include "platform/widgets/ControlDialogs.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/WriteGate.h"
 
 #include <QDialog>
 #include <QDir>
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -407,6 +409,8 @@ TEST(FennickFailures, AbortStopsQuicklyWithoutFinishedOrFile) {
     ControlFixture f;
     f.control.SetVideoInput(LongVideo(), 0, 0, 2);
     f.control.SetOutputKind(fennick::kDvdPal);
+    // Held before its file is put in place: only the abort can end it.
+    std::optional<testsupport::WriteGate> gate(std::in_place);
     ASSERT_TRUE(f.control.WriteVideoFile(out));
     // A second write while one runs is refused.
     EXPECT_FALSE(f.control.WriteWaveFile(dir.filePath(QStringLiteral("x.wav")), 2, 44100, 2));
@@ -419,7 +423,9 @@ TEST(FennickFailures, AbortStopsQuicklyWithoutFinishedOrFile) {
     QElapsedTimer t;
     t.start();
     f.control.AbortWrite();
-    EXPECT_LT(t.elapsed(), 200);
+    // It waits briefly, never for the write: well under a second even on a
+    // loaded machine.
+    EXPECT_LT(t.elapsed(), 1000);
     const int progressAtAbort = f.progressCount;
     f.Pump(400);
     EXPECT_EQ(f.finished, 0);
@@ -427,6 +433,7 @@ TEST(FennickFailures, AbortStopsQuicklyWithoutFinishedOrFile) {
     EXPECT_TRUE(FilesIn(dir.path()).isEmpty());
 
     // The control takes the next write as usual.
+    gate.reset();
     f.control.ClearInputs();
     f.control.SetAudioInput(ToneMp3(), 0, 1);
     ASSERT_TRUE(f.control.WriteWaveFile(dir.filePath(QStringLiteral("next.wav")), 2, 44100, 2));
@@ -440,11 +447,23 @@ TEST(FennickFailures, TwoWritesToOneOutputBothComplete) {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("dvd.mpg"));
     ControlFixture first, second;
+    // Both held before their renames until both have written all they have,
+    // so the two are under way at once however fast each is.
+    testsupport::WriteGate gate;
     for (ControlFixture* f : {&first, &second}) {
         f->control.SetVideoInput(LongVideo(), 0, 6, 2);
         f->control.SetOutputKind(fennick::kDvdPal);
         ASSERT_TRUE(f->control.WriteVideoFile(out));
     }
+    QElapsedTimer wait;
+    wait.start();
+    const auto atGate = [](const ControlFixture& f) {
+        return f.lastTotal > 0 && f.lastPosition >= f.lastTotal;
+    };
+    while (!(atGate(first) && atGate(second)) && wait.elapsed() < 120000)
+        first.Pump(10);
+    EXPECT_EQ(FilesIn(dir.path()).size(), 2) << FilesIn(dir.path()).join(' ').toStdString();
+    gate.Open();
     ASSERT_TRUE(first.WaitFinished(120000));
     ASSERT_TRUE(second.WaitFinished(120000));
     EXPECT_TRUE(first.control.GetLastError().isEmpty())
@@ -535,6 +554,9 @@ TEST(FennickCli, ATerminatingSignalLeavesNoTemporaryFile) {
     QTemporaryDir dir;
     for (int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sig);
+        // The write is held before its file is put in place: the signal comes
+        // while it is under way.
+        testsupport::WriteGate gate;
         const pid_t pid = StartCli(
             {"video", Bytes(LongVideo()), Bytes(dir.filePath(QStringLiteral("dvd.mpg"))), "4"});
         ASSERT_GT(pid, 0);

@@ -272,10 +272,17 @@ TEST(FennickPipeline, AbortEndsTheWriteWithinItsBoundAndLeavesNothing) {
         WriteHooks hooks;
         hooks.abort = &abort;
         hooks.commitLock = &commit;
+        // The writer is held at its first report of progress until the abort,
+        // so it cannot end before it: a mid-write report when there is one,
+        // else the one it makes before putting its file in place.
         hooks.progress = [&](double pos, double) {
-            if (pos > 0)
-                started.store(true);
+            if (pos <= 0 || started.load())
+                return;
+            started.store(true);
+            while (!abort.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
+        hooks.beforeCommit = [] {};
         hooks.temporary = [&](const std::string& path) {
             std::lock_guard lock(tempMutex);
             temporary = path;

@@ -396,22 +396,33 @@ TEST_F(MacTest, ReplacesAnExistingOutput) {
 }
 
 TEST_F(MacTest, InterruptedEncodeLeavesNoFile) {
-    // Large enough that the encode is still running when the signal arrives.
     writeFile(dir_ / "in.wav",
               simpleWav(2, 24, 48000, pcmBytes(noise(2, 24, 6 * kBlocksPerFrame), 24)));
     for (int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sig);
+        // The error output is a pipe already full: the encoder stops at its
+        // first progress report, after making its temporary file and before
+        // it can finish, until the signal comes.
+        int err[2];
+        ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+        ::fcntl(err[1], F_SETFL, O_NONBLOCK);
+        while (::write(err[1], "........", 8) == 8) {
+        }
+        ::fcntl(err[1], F_SETFL, 0);
         const std::string o = (logs_ / "o").string(), e = (logs_ / "e").string();
-        const pid_t pid = spawn(
-            {MAC_EXE, (dir_ / "in.wav").string(), (dir_ / "out.ape").string(), "-c4000"}, o, e);
+        const pid_t pid =
+            spawn({MAC_EXE, (dir_ / "in.wav").string(), (dir_ / "out.ape").string(), "-c4000"}, o,
+                  e, {}, err[1]);
+        ::close(err[1]);
         ASSERT_GT(pid, 0);
         // Wait for the temporary file to appear, then interrupt.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (listing().size() < 2 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(listing().size(), 2u) << "no temporary output appeared";
         ::kill(pid, sig);
         const RunResult r = wait(pid, o, e);
+        ::close(err[0]);
         EXPECT_EQ(r.signal, sig) << "exit code " << r.exitCode;
         EXPECT_EQ(listing(), std::vector<std::string>{"in.wav"});
     }

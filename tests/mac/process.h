@@ -31,17 +31,22 @@ inline std::string slurp(const std::string& path) {
     return s.str();
 }
 
-// Starts `args` with stdout and stderr sent to the given files, in the folder
-// `cwd` when one is given; returns the pid.
+// Starts `args` with stdout and stderr sent to the given files (stderr to
+// errFd instead when one is given), in the folder `cwd` when one is given;
+// returns the pid.
 inline pid_t spawn(const std::vector<std::string>& args, const std::string& outFile,
-                   const std::string& errFile, const std::string& cwd = {}) {
+                   const std::string& errFile, const std::string& cwd = {}, int errFd = -1) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     if (!cwd.empty())
         posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (errFd >= 0)
+        posix_spawn_file_actions_adddup2(&fa, errFd, 2);
+    else
+        posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
     std::vector<char*> argv;
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));

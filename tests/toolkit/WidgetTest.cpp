@@ -162,17 +162,21 @@ TEST(SegmentBar, EmptyRangeAnimatesUntilARangeComesBack) {
     EXPECT_TRUE(seg->IsRunning());
     EXPECT_EQ(seg->Animation().interval(), 100);
 
-    // Stop at once followed by start leaves one animation: one step per 100 ms.
+    // Stop at once followed by start leaves one animation: one step per tick
+    // of the 100 ms timer, however late the ticks come.
+    QElapsedTimer clock;
+    clock.start();
     seg->Stop();
     seg->Start();
     seg->Reset();
-    QElapsedTimer clock;
-    clock.start();
-    QTest::qWait(1050);
-    const int steps = seg->Position();
-    const int expected = int(clock.elapsed() / 100);
-    EXPECT_GE(steps, expected - 3);
-    EXPECT_LE(steps, expected);
+    int ticks = 0;
+    const auto counter =
+        QObject::connect(&seg->Animation(), &QTimer::timeout, [&ticks] { ++ticks; });
+    QTRY_VERIFY_WITH_TIMEOUT(ticks >= 5, 30000);
+    EXPECT_EQ(seg->Position(), ticks);
+    // Never faster than the period (a coarse timer may fire 5 % early).
+    EXPECT_GE(clock.elapsed(), ticks * 90);
+    QObject::disconnect(counter);
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(bar);
     EXPECT_EQ(a->role(), QAccessible::ProgressBar);
 
@@ -562,13 +566,19 @@ TEST(FlatCombo, FramesArrowAndHotWhileThePointerIsOver) {
     };
     look(false, true);
 
+    // Hot at the watch's first look after the pointer came, however late
+    // that look is.
+    int looks = 0, hotAt = -1;
+    const auto counter = QObject::connect(&box->HoverWatch(), &QTimer::timeout, [&] {
+        ++looks;
+        if (box->IsHot() && hotAt < 0)
+            hotAt = looks;
+    });
     QCursor::setPos(box->mapToGlobal(QPoint(50, 13)));
-    QElapsedTimer clock;
-    clock.start();
-    while (!box->IsHot() && clock.elapsed() < 1000)
-        QTest::qWait(1);
-    EXPECT_TRUE(box->IsHot());
-    EXPECT_LE(clock.elapsed(), 50); // one watch period, with slack for a busy machine
+    const int movedAt = looks;
+    QTRY_VERIFY_WITH_TIMEOUT(box->IsHot(), 30000);
+    QObject::disconnect(counter);
+    EXPECT_EQ(hotAt, movedAt + 1);
     EXPECT_EQ(box->CurrentState(), CFlatCombo::State::Hot);
     look(true, true);
 

@@ -6,6 +6,7 @@
 #include "platform/widgets/CFolderChooser.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/Wait.h"
+#include "tests/support/WriteGate.h"
 #include "tests/video/VideoTestSupport.h"
 #include "video/CVideoClipDlg.h"
 #include "video/CVideoPage.h"
@@ -609,8 +610,7 @@ TEST_F(VideoRunTest, TheLogoIsOnEveryPictureFromTheFirst) {
 // next Start converts the whole list from its first task.
 TEST_F(VideoRunTest, CancelDuringTheSecondTaskKeepsTheFirstAndStartBeginsAgain) {
     const QString longer = work.path() + "/long.avi";
-    // Long enough that its write is still under way when the cancel comes.
-    MakeVideo(longer, 40, 160, 120, 25, true);
+    MakeVideo(longer, 2, 160, 120, 25, true);
     CVideoPage page;
     AddFile(page, CopyOf("first.avi"), Avi(1));
     AddFile(page, longer, Mpeg(4));
@@ -627,6 +627,10 @@ TEST_F(VideoRunTest, CancelDuringTheSecondTaskKeepsTheFirstAndStartBeginsAgain) 
     });
     MessageRecorder messages;
     ShellRecorder shell;
+    // The first write ends; the second is held before its file is put in
+    // place, so it is still under way when the cancel comes.
+    testsupport::WriteGate gate;
+    gate.Let(1);
     RunPage(page);
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(started, (std::vector<int>{0, 1}));
@@ -644,6 +648,7 @@ TEST_F(VideoRunTest, CancelDuringTheSecondTaskKeepsTheFirstAndStartBeginsAgain) 
 
     started.clear();
     cancelled = true; // no cancel this time
+    gate.Open();
     RunPage(page);
     EXPECT_EQ(started, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(OutputFiles(), (QStringList{"first(NEW).AVI", "long(NEW).MPG", "third(NEW).AVI"}));

@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "tests/support/DropEvents.h"
 #include "tests/support/Wait.h"
+#include "tests/support/WriteGate.h"
 #include "tests/video/VideoTestSupport.h"
 #include "toolkit/TaskPage.h"
 #include "video/CVideoClipDlg.h"
@@ -142,12 +143,12 @@ TEST_F(VideoTaskList, DropsAddThroughTheDialogAndTheRunShowsEachState) {
 // Cancel while the second of three tasks is written: the first is done, the
 // second and third cancelled, and the second is never reported finished.
 TEST_F(VideoTaskList, ACancelledWriteIsCancelledNeverDone) {
-    MakeVideo(in + "/long.avi", 8, 160, 120, 25, true);
+    MakeVideo(in + "/long.avi", 2, 160, 120, 25, true);
     CVideoPage page;
     {
         FileAnswers chooser{in + "/good.avi", in + "/long.avi", in + "/good.avi"};
         DialogScript script;
-        // The long one as a DVD, so its write is still under way at the cancel.
+        // The second as a DVD, a write of its own kind.
         int added = 0;
         script.settings = [&](D& d) {
             if (added++ == 1) {
@@ -178,6 +179,10 @@ TEST_F(VideoTaskList, ACancelledWriteIsCancelledNeverDone) {
     });
     MessageRecorder messages;
     ShellRecorder shell;
+    // The first write ends; the second is held before its file is put in
+    // place, so it is still under way when the cancel comes.
+    testsupport::WriteGate gate;
+    gate.Let(1);
     RunPage(page);
     ASSERT_TRUE(cancelled);
     EXPECT_TRUE(whileWriting.startsWith("converting (")) << whileWriting.toStdString();
