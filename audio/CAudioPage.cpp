@@ -3,15 +3,12 @@
 #include "audio/CAudioSettingsDlg.h"
 #include "batch/Numbers.h"
 #include "batch/Placement.h"
+#include "formats/SourceNames.h"
 #include "toolkit/Icons.h"
 
 #include <QDialog>
 
 namespace {
-
-const QStringList kSupported = {"mp3", "wav", "aac", "qt",   "ape", "mov",  "ogg",
-                                "ac3", "vob", "wma", "avi",  "mpg", "mpeg", "dat",
-                                "wmv", "asf", "rm",  "rmvb", "rma", "ram"};
 
 TaskPageConfig AudioConfig() {
     TaskPageConfig c;
@@ -64,8 +61,7 @@ int CAudioPage::AddFolderWithDialog(const QString& folder) {
 }
 
 bool CAudioPage::IsSupportedName(const QString& name) {
-    return batch::HasExtension(name, kSupported) ||
-           batch::HasExtension(name, batch::ModernAudioExtensions());
+    return formats::IsAudioSourceName(name);
 }
 
 QStringList CAudioPage::SupportedNamesIn(const QString& folder, bool* overflow) {

@@ -6,6 +6,7 @@
 #include "batch/Placement.h"
 #include "batch/TaskTable.h"
 #include "formats/AudioFormats.h"
+#include "formats/MediaProfiles.h"
 #include "platform/Services.h"
 #include "platform/widgets/CKSFileDialog.h"
 #include "toolkit/Controls.h"
@@ -191,7 +192,7 @@ void CAudioSettingsDlg::OnInitDialog() {
         b.combo->clear();
         for (short i = 0; i < count; ++i) {
             const QString name = profiles.NameAt(i);
-            if (name.contains(QLatin1String("Audio")))
+            if (formats::IsAudioProfileName(name))
                 b.combo->addItem(name, i);
         }
         if (b.combo->count() > 0)

@@ -2,6 +2,7 @@
 
 #include "batch/Numbers.h"
 #include "batch/Placement.h"
+#include "formats/SourceNames.h"
 #include "toolkit/Icons.h"
 #include "video/CVideoSettingsDlg.h"
 
@@ -71,8 +72,7 @@ int CVideoPage::AddFolderWithDialog(const QString& folder) {
 }
 
 bool CVideoPage::IsSupportedName(const QString& name) {
-    return batch::HasExtension(name, VideoFolderExtensions()) ||
-           batch::HasExtension(name, batch::ModernVideoExtensions());
+    return formats::IsVideoSourceName(name);
 }
 
 QStringList CVideoPage::SupportedNamesIn(const QString& folder, bool* overflow) {

@@ -1,4 +1,5 @@
 #include "video/CVideoSettingsDlg.h"
+#include "formats/MediaProfiles.h"
 #include "formats/VideoKinds.h"
 #include "platform/widgets/DialogRunner.h"
 
@@ -295,7 +296,7 @@ void CVideoSettingsDlg::OnInitDialog() {
     const CFennickProfiles profiles = media_.GetMediaProfiles();
     for (short i = 0, n = profiles.GetCount(); i < n; ++i) {
         const QString name = profiles.NameAt(i);
-        if (!name.contains(QLatin1String("Audio")))
+        if (!formats::IsAudioProfileName(name))
             wmvQuality_->addItem(name, i);
     }
     if (wmvQuality_->count() > 0)
