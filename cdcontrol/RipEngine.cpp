@@ -4,6 +4,7 @@
 #include "cdcontrol/EncoderSettingsFile.h"
 #include "cdcontrol/ids/TrakkonIds.h"
 #include "components/cdaccess/CdAccess.h"
+#include "platform/files/RegularFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -209,16 +210,27 @@ void RipEngine::SetFailure(std::string text) {
 void RipEngine::RipThread(std::vector<RipTrack> selection, StreamSettings settings, short oggMin,
                           short oggNom, short oggMax) {
     SetFailure({});
-    EncoderSettingsFile ini(EncoderSettingsPath(dir_));
-    ini.Load();
-    ini.Set("Oggminbitrate", oggMin);
-    ini.Set("Oggmaxbitrate", oggMax);
-    ini.Set("Oggnombitrate", oggNom);
-    if (ini.Get("lock") != 0)
-        drive_.LockDoor(1);
-
     const std::string finalPath = settings.outputPath;
     int failure = 0;
+    EncoderSettingsFile ini(EncoderSettingsPath(dir_));
+    if (!ini.Load()) {
+        // A settings file that cannot be read is never replaced by one
+        // that forgets what it held: the rip stops with the reason.
+        SetFailure("The rip could not start: " + ini.Error());
+        failure = kRipFailEncoderOpen;
+    } else if (const std::string kind = files::KindOfNonRegular(finalPath); !kind.empty()) {
+        // The finished track is renamed over its name: a device, a FIFO or
+        // a folder there would be replaced.
+        SetFailure("The rip could not start: \"" + finalPath + "\" is " + kind +
+                   ", not a file to write into");
+        failure = kRipFailWrite;
+    } else {
+        ini.Set("Oggminbitrate", oggMin);
+        ini.Set("Oggmaxbitrate", oggMax);
+        ini.Set("Oggnombitrate", oggNom);
+        if (ini.Get("lock") != 0)
+            drive_.LockDoor(1);
+    }
     for (const RipTrack& track : selection) {
         if (stop_.load() != 0 || failure)
             break;

@@ -1,5 +1,7 @@
 #include "components/cdaccess/CdAccess.h"
 
+#include "platform/files/RegularFile.h"
+
 #include <cdio/cdio.h>
 // after cdio.h, which they build on
 #include <cdio/audio.h>
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,10 @@ using namespace cdaccess;
 // answer the stop flag and report progress often.
 constexpr int kSectorsPerBlock = 26;
 constexpr int kSectorBytes = CDIO_CD_FRAMESIZE_RAW; // 2352
+
+// A .cue file is text of a few kilobytes; anything else (a device, a FIFO,
+// a huge file) is never read as one.
+constexpr off_t kMaxCueBytes = 1 << 20;
 
 // libcdio's BIN/CUE driver reads "<cue name>.bin" whatever the cue's FILE
 // line names. An image whose FILE names another file is opened through a
@@ -71,12 +78,14 @@ public:
             const std::string cueText = cuePath.string();
             if (cueText.size() > 3)
                 data_ = cueText.substr(0, cueText.size() - 3) + "bin";
+            if (!data_.empty() && !UsableData(data_, cue))
+                return {};
             return cue; // let libcdio judge the cue
         }
         fs::path data =
             fs::path(file).is_absolute() ? fs::path(file) : cuePath.parent_path() / file;
         std::error_code ec;
-        if (!fs::exists(data, ec))
+        if (!fs::exists(data, ec) || !UsableData(data.string(), cue))
             return {};
         data_ = data.string();
         std::string cueText = cuePath.string();
@@ -112,7 +121,10 @@ private:
     // without one).
     static std::vector<std::string> FileNames(const std::string& cue) {
         std::vector<std::string> names;
-        std::ifstream in(cue);
+        std::string text, error;
+        if (files::ReadRegularFile(cue, kMaxCueBytes, text, error) != files::OpenStatus::Ok)
+            return names;
+        std::istringstream in(text);
         std::string line;
         while (std::getline(in, line)) {
             size_t p = line.find_first_not_of(" \t");
@@ -131,6 +143,22 @@ private:
             }
         }
         return names;
+    }
+    // The data is opened by libcdio without a check of its own: a FIFO
+    // there would block the drive list for ever, a device would never end.
+    // A missing file is libcdio's to judge (it reads as no disc).
+    static bool UsableData(const std::string& data, const std::string& cue) {
+        files::OpenStatus status = files::OpenStatus::Ok;
+        std::string error;
+        const int fd = files::OpenRegularFile(data, status, error);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+        if (status == files::OpenStatus::Missing)
+            return true;
+        std::fprintf(stderr, "cdaccess: %s: the image's data %s\n", cue.c_str(), error.c_str());
+        return false;
     }
     std::string dir_;
     std::string data_;
@@ -196,9 +224,6 @@ struct DiscHandle {
     }
 };
 
-// A .cue file is text of a few kilobytes; anything else (a device, a FIFO,
-// a huge file) is never read as one.
-constexpr off_t kMaxCueBytes = 1 << 20;
 bool SaneCue(const std::string& path, const struct stat& st) {
     (void)path;
     return S_ISREG(st.st_mode) && st.st_size <= kMaxCueBytes;
@@ -243,7 +268,12 @@ std::vector<std::string> ImagePaths() {
         std::fprintf(stderr, "cdaccess: %s is not a list of images; ignored\n", listFile.c_str());
         return paths;
     }
-    std::ifstream in(listFile);
+    std::string text, error;
+    if (files::ReadRegularFile(listFile, kMaxCueBytes, text, error) != files::OpenStatus::Ok) {
+        std::fprintf(stderr, "cdaccess: %s; ignored\n", error.c_str());
+        return paths;
+    }
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))

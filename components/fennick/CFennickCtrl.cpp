@@ -118,6 +118,13 @@ private:
     std::function<bool(std::int16_t)> showPage_;
 };
 
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos)
@@ -207,6 +214,7 @@ private:
     std::mutex overlayMutex_;
     std::shared_ptr<const OverlayImage> overlay_;
     std::string overlayKey_;
+    std::string overlayPath_;
 
     void SetLastError(std::string e) {
         std::lock_guard lock(errorMutex_);
@@ -342,6 +350,7 @@ HRESULT CFennickCtrl::Invoke(DISPID id, std::uint16_t flags, std::vector<Variant
             std::lock_guard lock(overlayMutex_);
             overlay_.reset();
             overlayKey_.clear();
+            overlayPath_.clear();
         }
         return S_OK;
     case dispid::SetVideoInput:
@@ -479,6 +488,7 @@ void CFennickCtrl::SetOverlay(const std::string& path, int left, int top, std::u
     std::lock_guard lock(overlayMutex_);
     overlay_ = std::move(image);
     overlayKey_ = cacheKey;
+    overlayPath_ = overlay_ ? path : std::string();
 }
 
 bool CFennickCtrl::CheckOutput(const std::string& output) {
@@ -572,6 +582,27 @@ bool CFennickCtrl::StartWrite(WritePlan plan) {
     }
     if (!CheckOutput(plan.output))
         return false;
+    // The finished file is renamed over the output's name: a write into one
+    // of the files it reads would replace that file. The same file by any
+    // name (another spelling, a link) is the same device and inode.
+    std::vector<std::string> reads;
+    for (const std::optional<InputClip>* in : {&plan.videoIn, &plan.audioIn})
+        if (*in)
+            reads.push_back((*in)->path);
+    if (plan.writeVideo && !mediaProfileFile_.empty())
+        reads.push_back(mediaProfileFile_);
+    {
+        std::lock_guard lock(overlayMutex_);
+        if (!overlayPath_.empty())
+            reads.push_back(overlayPath_);
+    }
+    for (const std::string& read : reads) {
+        if (SameFile(read, plan.output)) {
+            SetLastError("the output \"" + plan.output + "\" is the file \"" + read +
+                         "\" that the write reads: choose another output name");
+            return false;
+        }
+    }
     if (worker_.joinable())
         worker_.join(); // the previous write has delivered its end already
     SetLastError("");

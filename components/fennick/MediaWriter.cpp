@@ -5,6 +5,7 @@
 #include "components/fennick/MediaProbe.h"
 #include "components/fennick/Overlay.h"
 #include "components/fennick/PacketSpill.h"
+#include "components/fennick/PlainErrors.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -97,6 +98,8 @@ struct Source {
     // the container's length, which is only an estimate for some files).
     bool toEnd = false;
     AVPacket* pkt = nullptr;
+    std::string path;
+    int lastPacketError = 0; // the decoder's answer to the last packet it refused
 
     ~Source() {
         av_packet_free(&pkt);
@@ -110,6 +113,7 @@ struct Source {
     void Open(const InputClip& clip, AVMediaType type, const std::atomic<bool>* abort,
               int threads = 0, bool chunkable = false) {
         std::string error;
+        path = clip.path;
         fmt = OpenMediaInput(clip.path, error, abort);
         if (!fmt)
             Fail(error);
@@ -174,6 +178,8 @@ struct Source {
             // A damaged packet is skipped, as players do.
             if (sent == AVERROR(ENOMEM))
                 Fail("out of memory");
+            if (sent < 0 && sent != AVERROR(EAGAIN))
+                lastPacketError = sent;
             return;
         }
     }
@@ -320,6 +326,9 @@ private:
     AVFilterContext* ain_ = nullptr;
     AVFilterContext* aout_ = nullptr;
     std::int64_t asamples_ = 0, atotal_ = 0;
+    // Frames the sound's decoder gave (none: a file whose every packet was
+    // refused, such as PCM under an MP3 header).
+    std::int64_t adecoded_ = 0;
     std::int64_t aclipFirst_ = 0, aclipEnd_ = 0, anext_ = -1;
     int ainRate_ = 0, aframe_ = 0;
     // The encoder's sound format, read here rather than from the encoder,
@@ -939,6 +948,7 @@ void Writer::EmitVideo(AVFrame* frame) {
 
 void Writer::PushAudioFrame(AVFrame* frame) {
     Source& s = *asrc_;
+    ++adecoded_;
     std::int64_t pos = anext_;
     std::int64_t ts = frame->best_effort_timestamp;
     if (ts == AV_NOPTS_VALUE)
@@ -1379,6 +1389,10 @@ void Writer::Run() {
         Progress(false);
     }
     FinishEncoder();
+    // Sound alone with not one frame decoded would be an empty file that
+    // looks like a success.
+    if (asrc_ && !vsrc_ && adecoded_ == 0)
+        Fail(NoSoundDecoded(asrc_->path, asrc_->lastPacketError));
     Check(av_write_trailer(out_), "cannot finish the file");
     const int rc = avio_closep(&out_->pb);
     if (rc < 0 || (out_->pb && out_->pb->error < 0))

@@ -1,5 +1,7 @@
 #include "components/fennick/PrxProfile.h"
 
+#include "platform/files/RegularFile.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -351,23 +353,20 @@ bool WritePrx(const std::string& path, const PrxProfile& p, std::string& error) 
 }
 
 bool ReadPrx(const std::string& path, PrxProfile& profile, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = "cannot open the profile \"" + path + "\"";
-        return false;
-    }
     // A profile is a few hundred bytes; anything past 1 MiB is not one.
     constexpr std::size_t kLimit = 1u << 20;
-    std::string text;
-    char buf[4096];
-    std::size_t n;
-    while (text.size() <= kLimit && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    const bool readError = std::ferror(f) != 0;
-    std::fclose(f);
-    if (readError || text.size() > kLimit) {
-        error =
-            "\"" + path + "\" " + (readError ? "cannot be read" : "is too large for a WMV profile");
+    std::string text, openError;
+    switch (files::ReadRegularFile(path, kLimit, text, openError)) {
+    case files::OpenStatus::Ok:
+        break;
+    case files::OpenStatus::TooLarge:
+        error = "\"" + path + "\" is too large for a WMV profile";
+        return false;
+    case files::OpenStatus::Missing:
+        error = "the profile \"" + path + "\" does not exist";
+        return false;
+    default:
+        error = "cannot read the profile: " + openError;
         return false;
     }
 

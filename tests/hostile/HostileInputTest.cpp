@@ -1,0 +1,372 @@
+// The command-line tools against damaged and hostile input. Each case makes
+// its fixtures in a folder of its own (FIFOs, folders, links to devices,
+// files whose headers lie) and is checked by exit status, message and what
+// is on disk afterwards: the inputs unchanged byte for byte, no output
+// where there should be none, no temporary left behind, and no hang.
+
+#include "tests/cdcommon/CdImage.h"
+#include "tests/support/RunProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::RunProgram;
+
+QByteArray Sha256(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&f);
+    return hash.result().toHex();
+}
+
+// Names in a folder, sorted, hidden ones included.
+QStringList Names(const QString& dir) {
+    QStringList names =
+        QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+int Ffmpeg(const QStringList& args) {
+    return RunProgram(QStringLiteral("ffmpeg"),
+                      QStringList{"-v", "error", "-nostdin", "-y"} + args);
+}
+
+// A second of a stereo tone at 44.1 kHz.
+void MakeWav(const QString& path) {
+    ASSERT_EQ(0, Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=1:r=44100", "-ac", "2", path}));
+}
+
+// A WAV whose format tag says MP3 (0x55) while its data is PCM (silence, so
+// no MP3 frame can be found in it by chance).
+void MakeMp3TaggedPcm(const QString& path) {
+    ASSERT_EQ(0, Ffmpeg({"-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", "1", "-c:a",
+                         "pcm_s16le", path}));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    ASSERT_EQ(bytes.mid(12, 4), QByteArray("fmt "));
+    bytes[20] = char(0x55);
+    bytes[21] = 0;
+    f.seek(0);
+    f.write(bytes);
+}
+
+void MakeVideo(const QString& path) {
+    ASSERT_EQ(0, Ffmpeg({"-f", "lavfi", "-i", "testsrc=d=1:s=160x120:r=10", "-f", "lavfi", "-i",
+                         "sine=d=1", "-c:v", "mpeg4", "-c:a", "pcm_s16le", "-shortest", path}));
+}
+
+struct Case {
+    const char* what;
+    // Makes the fixtures in dir; returns the tool's arguments.
+    std::function<QStringList(const QString& dir)> setUp;
+    bool trakkon = false; // trakkon-cli over the image in dir, else fennick-cli
+    int exitCode;
+    const char* message; // in the tool's standard error
+    QStringList inputs;  // unchanged byte for byte
+    QStringList after;   // the folder's names afterwards (nothing temporary)
+};
+
+class HostileInput : public ::testing::Test {
+protected:
+    // Runs one case in a folder of its own.
+    void Run(const Case& c) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir tmp;
+        const QString dir = tmp.path();
+        const QStringList args = c.setUp(dir);
+        if (HasFatalFailure())
+            return;
+        std::map<QString, QByteArray> before;
+        for (const QString& in : c.inputs)
+            before[in] = Sha256(dir + "/" + in);
+        QString out, err;
+        const int code = RunTool(c.trakkon, dir, args, &out, &err);
+        EXPECT_EQ(c.exitCode, code) << err.toStdString();
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.message))) << err.toStdString();
+        // No raw library chatter ("[mp3float @ 0x...]") reaches the person.
+        EXPECT_FALSE(err.contains(QStringLiteral(" @ 0x"))) << err.toStdString();
+        for (const QString& in : c.inputs) {
+            EXPECT_FALSE(before[in].isEmpty()) << in.toStdString();
+            EXPECT_EQ(before[in], Sha256(dir + "/" + in)) << in.toStdString() << " was changed";
+        }
+        EXPECT_EQ(c.after, Names(dir));
+    }
+
+    // A tool that hangs is killed after a minute and counts as -1.
+    static int Tool(const char* program, const QStringList& args, QString* out, QString* err) {
+        QByteArray o, e;
+        const int code = RunProgram(QString::fromUtf8(program), args, &o, &e, 60000);
+        if (out)
+            *out = QString::fromUtf8(o);
+        if (err)
+            *err = QString::fromUtf8(e);
+        return code;
+    }
+
+    int RunTool(bool trakkon, const QString& dir, const QStringList& args, QString* out,
+                QString* err) {
+        if (!trakkon)
+            return Tool(QUINTREL_FENNICK_CLI, args, out, err);
+        // Only the case's image is a drive; real drives, if any, come first.
+        qputenv("QUINTREL_CD_IMAGES", (dir + "/disc.cue").toUtf8());
+        QString list;
+        Tool(QUINTREL_TRAKKON_CLI, {"drives"}, &list, nullptr);
+        const QStringList lines = list.split('\n');
+        QString drive = QStringLiteral("0");
+        for (const QString& line : lines)
+            if (line.contains(QStringLiteral("disc.cue (image)")))
+                drive = line.section('\t', 0, 0);
+        QStringList all = args;
+        if (all.size() > 1)
+            all[1] = drive;
+        const int code = Tool(QUINTREL_TRAKKON_CLI, all, out, err);
+        qunsetenv("QUINTREL_CD_IMAGES");
+        return code;
+    }
+};
+
+QString Fifo(const QString& path) {
+    EXPECT_EQ(0, ::mkfifo(QFile::encodeName(path).constData(), 0600));
+    return path;
+}
+QString Folder(const QString& path) {
+    EXPECT_TRUE(QDir().mkpath(path));
+    return path;
+}
+QString LinkToZero(const QString& path) {
+    EXPECT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+    return path;
+}
+
+// ---- the source is never overwritten -------------------------------------------------------
+
+TEST_F(HostileInput, AnOutputThatIsTheInputByAnyNameIsRefused) {
+    const Case cases[] = {
+        {"wave, the same path",
+         [](const QString& d) {
+             MakeWav(d + "/in.wav");
+             return QStringList{"wave", d + "/in.wav", d + "/in.wav", "2", "44100", "2"};
+         },
+         false,
+         1,
+         "is the file",
+         {"in.wav"},
+         {"in.wav"}},
+        {"wave, another spelling",
+         [](const QString& d) {
+             MakeWav(d + "/in.wav");
+             Folder(d + "/sub");
+             return QStringList{"wave", d + "/in.wav", d + "/sub/../in.wav", "1", "22050", "1"};
+         },
+         false,
+         1,
+         "is the file",
+         {"in.wav"},
+         {"in.wav", "sub"}},
+        {"wave, a hard link",
+         [](const QString& d) {
+             MakeWav(d + "/in.wav");
+             ::link(QFile::encodeName(d + "/in.wav").constData(),
+                    QFile::encodeName(d + "/same.wav").constData());
+             return QStringList{"wave", d + "/in.wav", d + "/same.wav", "2", "44100", "2"};
+         },
+         false,
+         1,
+         "is the file",
+         {"in.wav", "same.wav"},
+         {"in.wav", "same.wav"}},
+        {"wma, a symbolic link",
+         [](const QString& d) {
+             MakeWav(d + "/in.wav");
+             QFile::link(d + "/in.wav", d + "/link.wma");
+             return QStringList{"wma", d + "/in.wav", d + "/link.wma", "0"};
+         },
+         false,
+         1,
+         "is the file",
+         {"in.wav"},
+         {"in.wav", "link.wma"}},
+        {"video, the same path",
+         [](const QString& d) {
+             MakeVideo(d + "/in.avi");
+             return QStringList{"video", d + "/in.avi", d + "/in.avi", "7"};
+         },
+         false,
+         1,
+         "is the file",
+         {"in.avi"},
+         {"in.avi"}},
+        {"video, the sound's input",
+         [](const QString& d) {
+             MakeVideo(d + "/in.avi");
+             MakeWav(d + "/in.wav");
+             return QStringList{"video", d + "/in.avi", d + "/in.wav",
+                                "7",     "--audio",     d + "/in.wav"};
+         },
+         false,
+         1,
+         "is the file",
+         {"in.avi", "in.wav"},
+         {"in.avi", "in.wav"}},
+    };
+    for (const Case& c : cases)
+        Run(c);
+}
+
+// ---- files read: never waited on, never read without a bound ----------------------------------
+
+TEST_F(HostileInput, ProfilesAndPicturesThatAreNoFilesAreRefusedAtOnce) {
+    struct Kind {
+        const char* name;
+        std::function<QString(const QString&)> make;
+        const char* message;
+    };
+    const Kind kinds[] = {
+        {"a FIFO", Fifo, "is a pipe (FIFO), not a file"},
+        {"a folder", Folder, "is a folder, not a file"},
+        {"a link to /dev/zero", LinkToZero, "is a device, not a file"},
+    };
+    for (const Kind& k : kinds) {
+        const std::string prx = std::string("--prx: ") + k.name;
+        const std::string bmp = std::string("--overlay: ") + k.name;
+        const Case cases[] = {
+            {prx.c_str(),
+             [&](const QString& d) {
+                 MakeVideo(d + "/in.avi");
+                 return QStringList{"video", d + "/in.avi", d + "/out.wmv",
+                                    "8",     "--prx",       k.make(d + "/p.prx")};
+             },
+             false,
+             1,
+             k.message,
+             {"in.avi"},
+             {"in.avi", "p.prx"}},
+            {bmp.c_str(),
+             [&](const QString& d) {
+                 MakeVideo(d + "/in.avi");
+                 return QStringList{"video", d + "/in.avi", d + "/out.avi",
+                                    "7",     "--overlay",   k.make(d + "/logo.bmp")};
+             },
+             false,
+             1,
+             k.message,
+             {"in.avi"},
+             {"in.avi", "logo.bmp"}},
+        };
+        for (const Case& c : cases)
+            Run(c);
+    }
+}
+
+// ---- failures that used to end as success --------------------------------------------------
+
+TEST_F(HostileInput, AWavWhoseHeaderLiesFailsWithAPlainReasonAndNoOutput) {
+    const Case cases[] = {
+        {"wave",
+         [](const QString& d) {
+             MakeMp3TaggedPcm(d + "/in.wav");
+             return QStringList{"wave", d + "/in.wav", d + "/out.wav", "2", "44100", "2"};
+         },
+         false,
+         1,
+         "no sound could be decoded",
+         {"in.wav"},
+         {"in.wav"}},
+        {"wma",
+         [](const QString& d) {
+             MakeMp3TaggedPcm(d + "/in.wav");
+             return QStringList{"wma", d + "/in.wav", d + "/out.wma", "0"};
+         },
+         false,
+         1,
+         "no sound could be decoded",
+         {"in.wav"},
+         {"in.wav"}},
+    };
+    for (const Case& c : cases)
+        Run(c);
+}
+
+// ---- the CD tool ---------------------------------------------------------------------------
+
+QStringList WriteDisc(const QString& d) {
+    cdtest::WriteImage(d.toStdString(), {{true, 150, 0, 440}, {true, 150, 0, 660}}, "disc.bin");
+    return {};
+}
+
+TEST_F(HostileInput, TheCdToolNeitherWaitsOnNorReplacesWhatIsNoFile) {
+    const Case cases[] = {
+        {"output a link to /dev/null",
+         [](const QString& d) {
+             WriteDisc(d);
+             QFile::link(QStringLiteral("/dev/null"), d + "/null.mp3");
+             return QStringList{"rip", "D", "0", d + "/null.mp3"};
+         },
+         true,
+         4,
+         "is a device, not a file to write into",
+         {"disc.cue", "disc.bin"},
+         {"disc.bin", "disc.cue", "null.mp3"}},
+        {"output a FIFO",
+         [](const QString& d) {
+             WriteDisc(d);
+             Fifo(d + "/out.ogg");
+             return QStringList{"rip", "D", "1", d + "/out.ogg"};
+         },
+         true,
+         4,
+         "is a pipe (FIFO), not a file to write into",
+         {"disc.cue", "disc.bin"},
+         {"disc.bin", "disc.cue", "out.ogg"}},
+        // The cue's FILE names a FIFO: libcdio would open it and wait.
+        {"data a FIFO",
+         [](const QString& d) {
+             WriteDisc(d);
+             QFile::remove(d + "/disc.bin");
+             Fifo(d + "/disc.bin");
+             return QStringList{"tracks", "D"};
+         },
+         true,
+         2,
+         "no readable disc",
+         {"disc.cue"},
+         {"disc.bin", "disc.cue"}},
+        {"data a link to /dev/zero",
+         [](const QString& d) {
+             WriteDisc(d);
+             QFile::remove(d + "/disc.bin");
+             LinkToZero(d + "/disc.bin");
+             return QStringList{"tracks", "D"};
+         },
+         true,
+         2,
+         "no readable disc",
+         {"disc.cue"},
+         {"disc.bin", "disc.cue"}},
+    };
+    for (const Case& c : cases)
+        Run(c);
+    // /dev/null is still the device it was.
+    struct stat st {};
+    ASSERT_EQ(0, ::stat("/dev/null", &st));
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+} // namespace
