@@ -543,7 +543,18 @@ void CdReadToc() {
             flags |= 0x02;
         if (i < count && cdio_get_track_preemphasis(cdio, t) == CDIO_TRACK_FLAG_TRUE)
             flags |= 0x01;
-        std::uint64_t entry = static_cast<std::uint32_t>(lsn);
+        lsn_t at = lsn;
+        // libcdio ends an image's last track at its data's last whole
+        // sector and drops a cut sector's bytes without a word: the track
+        // then reaches into that sector, which cannot be read, so a rip of
+        // it fails instead of passing short for complete.
+        if (i == count && drive->image && !g.disc.dataFile.empty()) {
+            struct stat st {};
+            if (::stat(g.disc.dataFile.c_str(), &st) == 0 && st.st_size % kSectorBytes != 0 &&
+                st.st_size / kSectorBytes == at)
+                at = static_cast<lsn_t>(at + 1);
+        }
+        std::uint64_t entry = static_cast<std::uint32_t>(at);
         entry |= flags << 32;
         entry |= static_cast<std::uint64_t>(t) << 40;
         g.toc.push_back(static_cast<std::int64_t>(entry));

@@ -348,6 +348,20 @@ TEST_F(HostileInput, TheCdToolNeitherWaitsOnNorReplacesWhatIsNoFile) {
          "no readable disc",
          {"disc.cue"},
          {"disc.bin", "disc.cue"}},
+        // Cut one second and a part of a sector into the last track: that
+        // track is not passed off as complete with the second it has left.
+        {"image cut inside its last track",
+         [](const QString& d) {
+             WriteDisc(d);
+             EXPECT_EQ(0, ::truncate(QFile::encodeName(d + "/disc.bin").constData(),
+                                     (150 + 75) * cdtest::kSectorBytes + 1000));
+             return QStringList{"rip", "D", "1", d + "/t2.mp3"};
+         },
+         true,
+         4,
+         "Track 2 could not be read at 0:01",
+         {"disc.cue", "disc.bin"},
+         {"disc.bin", "disc.cue"}},
         {"data a link to /dev/zero",
          [](const QString& d) {
              WriteDisc(d);
