@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -23,6 +24,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -146,10 +148,15 @@ static_assert(static_cast<int>(VideoOutput::VcdPal) == kVcdPal &&
 class CFennickCtrl final : public ControlObject {
 public:
     CFennickCtrl() {
-        // The libraries' chatter stays off the host's console; the reason a
-        // write fails is kept in LastError.
+        // The libraries' own lines ("[mp3float @ 0x...] Header missing")
+        // never reach a person: the reason a read or write fails is kept in
+        // LastError, in plain words. QUINTREL_AV_LOG=1 shows them for a
+        // developer.
         static std::once_flag quiet;
-        std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
+        std::call_once(quiet, [] {
+            const char* show = std::getenv("QUINTREL_AV_LOG");
+            av_log_set_level(show && *show == '1' ? AV_LOG_ERROR : AV_LOG_QUIET);
+        });
     }
     ~CFennickCtrl() override { StopWorker(true); }
 

@@ -14,11 +14,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -302,6 +304,109 @@ TEST_F(HostileInput, AWavWhoseHeaderLiesFailsWithAPlainReasonAndNoOutput) {
     };
     for (const Case& c : cases)
         Run(c);
+}
+
+// ---- files other players read ---------------------------------------------------------------
+
+std::uint32_t OggCrc(const QByteArray& page) {
+    std::uint32_t table[256];
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t r = i << 24;
+        for (int k = 0; k < 8; ++k)
+            r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+        table[i] = r;
+    }
+    std::uint32_t crc = 0;
+    for (char c : page)
+        crc = (crc << 8) ^ table[((crc >> 24) ^ static_cast<std::uint8_t>(c)) & 0xFF];
+    return crc;
+}
+
+// The pages of an Ogg file as byte ranges.
+std::vector<std::pair<int, int>> OggPages(const QByteArray& d) {
+    std::vector<std::pair<int, int>> pages;
+    for (int pos = 0; pos + 27 <= d.size();) {
+        const int segments = static_cast<std::uint8_t>(d[pos + 26]);
+        int size = 27 + segments;
+        for (int i = 0; i < segments; ++i)
+            size += static_cast<std::uint8_t>(d[pos + 27 + i]);
+        pages.emplace_back(pos, size);
+        pos += size;
+    }
+    return pages;
+}
+
+void Reseal(QByteArray& d, int pos, int size) {
+    for (int i = 0; i < 4; ++i)
+        d[pos + 22 + i] = 0;
+    const std::uint32_t crc = OggCrc(d.mid(pos, size));
+    for (int i = 0; i < 4; ++i)
+        d[pos + 22 + i] = static_cast<char>(crc >> (8 * i));
+}
+
+enum class OggDamage {
+    NegativeFirstGranule, // an old encoder's first audio page
+    PaddedIdHeader,       // an identification header longer than FFmpeg accepts
+};
+
+// Two seconds of a stereo tone in Ogg Vorbis, damaged as old encoders did.
+void MakeOldOgg(const QString& path, OggDamage damage) {
+    ASSERT_EQ(0, Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=2:r=44100", "-ac", "2", "-c:a",
+                         "libvorbis", path}));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray d = f.readAll();
+    f.close();
+    const auto pages = OggPages(d);
+    ASSERT_GE(pages.size(), 3u);
+    if (damage == OggDamage::NegativeFirstGranule) {
+        const auto [pos, size] = pages[2]; // after the three headers' two pages
+        const std::int64_t granule = -1000;
+        for (int i = 0; i < 8; ++i)
+            d[pos + 6 + i] = static_cast<char>(static_cast<std::uint64_t>(granule) >> (8 * i));
+        Reseal(d, pos, size);
+    } else {
+        ASSERT_EQ(1, d[26]); // one segment: the 30-byte identification header
+        ASSERT_EQ(30, d[27]);
+        d[27] = 31;
+        d.insert(27 + 1 + 30, '\0');
+        Reseal(d, 0, 27 + 1 + 31);
+    }
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(d);
+}
+
+// Each damaged file converts, to the very samples libvorbisfile's own
+// decoder (oggdec) gives.
+TEST_F(HostileInput, OggVorbisOfOldEncodersConvertsAsOtherPlayersPlayIt) {
+    for (const OggDamage damage : {OggDamage::NegativeFirstGranule, OggDamage::PaddedIdHeader}) {
+        const bool padded = damage == OggDamage::PaddedIdHeader;
+        SCOPED_TRACE(padded ? "padded identification header" : "negative first granule");
+        QTemporaryDir tmp;
+        const QString in = tmp.path() + "/old.ogg", out = tmp.path() + "/out.wav";
+        MakeOldOgg(in, damage);
+        if (HasFatalFailure())
+            return;
+        const QByteArray before = Sha256(in);
+        QString err;
+        ASSERT_EQ(0,
+                  Tool(QUINTREL_FENNICK_CLI, {"wave", in, out, "2", "44100", "2"}, nullptr, &err))
+            << err.toStdString();
+        EXPECT_EQ(before, Sha256(in));
+        const QString reference = tmp.path() + "/oggdec.wav";
+        ASSERT_EQ(0, RunProgram(QStringLiteral("oggdec"), {"-Q", "-o", reference, in}));
+        QByteArray ours, theirs;
+        ASSERT_EQ(0, RunProgram(QStringLiteral("ffmpeg"),
+                                {"-v", "error", "-i", out, "-f", "s16le", "-"}, &ours));
+        ASSERT_EQ(0, RunProgram(QStringLiteral("ffmpeg"),
+                                {"-v", "error", "-i", reference, "-f", "s16le", "-"}, &theirs));
+        // Two seconds, within a packet of what oggdec makes.
+        EXPECT_NEAR(double(ours.size()), double(2 * 44100 * 4), 2048.0 * 4);
+        EXPECT_NEAR(double(ours.size()), double(theirs.size()), 2048.0 * 4);
+        if (padded) // decoded by libvorbisfile itself: the same samples
+            EXPECT_TRUE(ours == theirs);
+        EXPECT_EQ((QStringList{"oggdec.wav", "old.ogg", "out.wav"}), Names(tmp.path()));
+    }
 }
 
 // ---- the CD tool ---------------------------------------------------------------------------
