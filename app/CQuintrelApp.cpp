@@ -54,6 +54,8 @@ bool CQuintrelApp::InitInstance() {
         outcome_ = Outcome::SecondInstance;
         return false;
     }
+    // What a killed earlier run left in the private temporary folder goes.
+    platform::RemoveStaleTempDirs();
 
     if (!CheckCdLayer()) {
         outcome_ = Outcome::NoCdLayer;

@@ -36,13 +36,16 @@ extern "C" {
 
 namespace fennick {
 
-std::string CreateTemporaryFor(const std::string& output, std::string& error) {
+std::string CreateTemporaryFor(const std::string& output, std::string& error,
+                               files::HeldLock* lock) {
     const std::size_t slash = output.find_last_of('/');
     const std::string dir =
         slash == std::string::npos ? std::string() : output.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
     static constexpr char kSuffix[] = ".part";
     std::string path = dir + "." + name + ".XXXXXX" + kSuffix;
+    // Those a killed write left here go first: they are locked by no one.
+    files::SweepStaleTemporaries(dir, files::IsPartTemporary);
     const int fd = ::mkstemps(path.data(), sizeof kSuffix - 1);
     if (fd < 0) {
         error = "cannot create a file in \"" + (dir.empty() ? std::string(".") : dir) +
@@ -53,7 +56,12 @@ std::string CreateTemporaryFor(const std::string& output, std::string& error) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
+    // Held while the write runs, so that no sweep takes the file for a dead
+    // write's.
+    if (lock)
+        *lock = files::HeldLock(fd);
+    else
+        ::close(fd);
     return path;
 }
 
@@ -300,6 +308,7 @@ private:
     const WritePlan& plan_;
     const WriteHooks& hooks_;
     std::string temp_;
+    files::HeldLock tempLock_;
 
     std::unique_ptr<Source> vsrc_, asrc_;
     AVFormatContext* out_ = nullptr;
@@ -1361,7 +1370,7 @@ void Writer::Run() {
     if (Aborted())
         Fail("aborted");
     std::string error;
-    temp_ = CreateTemporaryFor(plan_.output, error);
+    temp_ = CreateTemporaryFor(plan_.output, error, &tempLock_);
     if (temp_.empty())
         Fail(error);
     if (hooks_.temporary)

@@ -12,13 +12,19 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -304,6 +310,55 @@ TEST_F(HostileInput, AWavWhoseHeaderLiesFailsWithAPlainReasonAndNoOutput) {
     };
     for (const Case& c : cases)
         Run(c);
+}
+
+// ---- what a killed write leaves -----------------------------------------------------------
+
+// A write killed with SIGKILL leaves its hidden temporary; the next write
+// into that folder removes it (its lock died with the writer), and leaves
+// alone what is not its own.
+TEST_F(HostileInput, TheNextWriteSweepsWhatAKilledWriteLeft) {
+    QTemporaryDir tmp;
+    const QString d = tmp.path();
+    ASSERT_EQ(
+        0, Ffmpeg({"-f", "lavfi", "-i", "sine=f=440:d=300:r=44100", "-ac", "2", d + "/long.wav"}));
+    MakeWav(d + "/short.wav");
+    QFile(d + "/.notes.abcdef.wma").open(QIODevice::WriteOnly); // a person's hidden file
+    const QByteArray program = QUINTREL_FENNICK_CLI;
+    const QByteArray in = QFile::encodeName(d + "/long.wav"),
+                     out = QFile::encodeName(d + "/out.wma");
+    const char* argv[] = {program.constData(), "wma", in.constData(),
+                          out.constData(),     "0",   nullptr};
+    pid_t pid = -1;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    ASSERT_EQ(0, posix_spawn(&pid, argv[0], &fa, nullptr, const_cast<char**>(argv), environ));
+    posix_spawn_file_actions_destroy(&fa);
+    QString part;
+    for (int i = 0; i < 1500 && part.isEmpty(); ++i) {
+        for (const QString& name : Names(d))
+            if (name.startsWith(".out.wma.") && name.endsWith(".part"))
+                part = name;
+        if (part.isEmpty())
+            ::usleep(10000);
+    }
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_FALSE(part.isEmpty()) << "no temporary appeared";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the write ended before it was killed";
+    ASSERT_TRUE(QFileInfo::exists(d + "/" + part));
+    // Older than the moment a new temporary is made and locked.
+    const std::string stale = QFile::encodeName(d + "/" + part).toStdString();
+    fs::last_write_time(stale, fs::last_write_time(stale) - std::chrono::minutes(5));
+
+    QString err;
+    ASSERT_EQ(0,
+              Tool(QUINTREL_FENNICK_CLI,
+                   {"wave", d + "/short.wav", d + "/next.wav", "2", "44100", "2"}, nullptr, &err))
+        << err.toStdString();
+    EXPECT_EQ((QStringList{".notes.abcdef.wma", "long.wav", "next.wav", "short.wav"}), Names(d));
 }
 
 // ---- files other players read ---------------------------------------------------------------

@@ -2,6 +2,7 @@
 // never waited on, and read with a bound.
 
 #include "platform/files/RegularFile.h"
+#include "platform/files/Temporaries.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -62,6 +64,52 @@ TEST(RegularFile, ReadsOnlyRegularFilesWithinTheBoundAndNeverWaits) {
         if (c.status != files::OpenStatus::Ok)
             EXPECT_NE(std::string::npos, error.find(path)) << error; // names the file
     }
+}
+
+} // namespace
+
+namespace {
+
+void Age(const std::string& path, int seconds) {
+    const auto t = fs::last_write_time(path) - std::chrono::seconds(seconds);
+    fs::last_write_time(path, t);
+}
+
+// Only our own names, unlocked and older than the creation window, go;
+// what a live writer holds, a person's files and links stay.
+TEST(Temporaries, ASweepTakesOnlyStaleUnlockedTemporariesOfOurPattern) {
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString() + "/";
+    const struct {
+        const char* name;
+        int age;
+        bool locked;
+        bool removed;
+    } cases[] = {
+        {".out.wav.AbC123.part", 120, false, true},
+        {".Track3.x9Y8z7.part.mp3", 120, false, true},
+        {".out.wav.QwErTy.part", 120, true, false}, // a live write
+        {".out.wav.Zz0011.part", 5, false, false},  // just made, lock not yet taken
+        {".notes.abcdef.mp3", 120, false, false},   // a person's hidden file
+        {"out.wav.AbC123.part", 120, false, false}, // not hidden: not ours
+        {".out.wav.AbC12.part", 120, false, false}, // not six characters
+        {".song.AbC123.part.mp3.bak", 120, false, false},
+    };
+    std::vector<files::HeldLock> locks;
+    for (const auto& c : cases) {
+        std::ofstream(d + c.name) << "x";
+        Age(d + c.name, c.age);
+        if (c.locked)
+            locks.push_back(files::HeldLock::Open(d + c.name));
+    }
+    // A link of our pattern to a file elsewhere: neither followed nor taken.
+    std::ofstream(d + "target") << "keep";
+    fs::create_symlink(d + "target", d + ".link.AbC123.part");
+    EXPECT_EQ(2, files::SweepStaleTemporaries(dir.path().toStdString(), files::IsPartTemporary));
+    for (const auto& c : cases)
+        EXPECT_EQ(!c.removed, fs::exists(d + c.name)) << c.name;
+    EXPECT_TRUE(fs::is_symlink(d + ".link.AbC123.part"));
+    EXPECT_TRUE(fs::exists(d + "target"));
 }
 
 } // namespace
