@@ -340,6 +340,11 @@ HRESULT CFennickCtrl::Invoke(DISPID id, std::uint16_t flags, std::vector<Variant
         if (HRESULT hr = a.Str(0, file); Failed(hr))
             return hr;
         const ProbeResult p = Probe(file);
+        // Why the file cannot be read, for a host to show beside its own
+        // words (only on failure: a write's reason is not overwritten by a
+        // query that succeeds meanwhile).
+        if (!p.error.empty())
+            SetLastError(p.error);
         if (id == dispid::QueryDuration)
             SetResult(result, Variant::R8(p.duration));
         else if (id == dispid::QueryVideoHeight)

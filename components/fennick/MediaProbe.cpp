@@ -80,7 +80,7 @@ AVFormatContext* TryOpen(const std::string& path, VorbisWavSourcePtr source, con
     if (rc < 0) {
         // avformat_open_input frees the context on failure.
         delete state;
-        error = "cannot read \"" + path + "\": " + PlainAvError(rc);
+        error = "cannot read \"" + path + "\": " + PlainOpenFailure(path, rc);
         return nullptr;
     }
     rc = avformat_find_stream_info(ctx, nullptr);
@@ -177,8 +177,10 @@ ProbeResult Probe(const std::string& path) {
     ProbeResult r;
     std::string error;
     AVFormatContext* ctx = OpenMediaInput(path, error, nullptr, 5.0);
-    if (!ctx)
+    if (!ctx) {
+        r.error = error;
         return r;
+    }
     r.duration = ContainerDuration(ctx);
     const int v = BestVideoStream(ctx);
     const int a = BestAudioStream(ctx);
@@ -192,8 +194,10 @@ ProbeResult Probe(const std::string& path) {
         if (fr.num > 0 && fr.den > 0)
             r.frameRate = av_q2d(fr);
     }
-    if (!(r.duration > 0) || !std::isfinite(r.duration))
+    if (!(r.duration > 0) || !std::isfinite(r.duration)) {
         r = ProbeResult{};
+        r.error = "the length of \"" + path + "\" cannot be read: the file is damaged or empty";
+    }
     CloseMediaInput(ctx);
     return r;
 }

@@ -78,7 +78,7 @@ struct WriteError {
 
 void Check(int rc, const char* what) {
     if (rc < 0)
-        Fail(std::string(what) + ": " + AvError(rc));
+        Fail(PlainFailure(what, rc));
 }
 
 FramePtr NewFrame() {
@@ -491,7 +491,7 @@ void Writer::OpenOutput() {
     // whatever it holds.
     const int rc = avio_open2(&out_->pb, ("file:" + temp_).c_str(), AVIO_FLAG_WRITE, &cb, nullptr);
     if (rc < 0)
-        Fail("cannot create \"" + temp_ + "\": " + AvError(rc));
+        Fail("cannot create \"" + temp_ + "\": " + PlainAvError(rc));
     if (vsrc_)
         KeepTitleAndDate(*vsrc_, out_);
     AVDictionary* opts = nullptr;
@@ -1337,7 +1337,7 @@ void Writer::Mux(AVCodecContext* enc, AVStream* st, AVPacket* packet) {
     if (rc < 0) {
         if (Aborted())
             Fail("aborted");
-        Fail("cannot write \"" + plan_.output + "\": " + AvError(rc));
+        Fail("cannot write \"" + plan_.output + "\": " + PlainAvError(rc));
     }
 }
 
@@ -1405,7 +1405,7 @@ void Writer::Run() {
     Check(av_write_trailer(out_), "cannot finish the file");
     const int rc = avio_closep(&out_->pb);
     if (rc < 0 || (out_->pb && out_->pb->error < 0))
-        Fail("cannot write \"" + plan_.output + "\": " + AvError(rc));
+        Fail("cannot write \"" + plan_.output + "\": " + PlainAvError(rc));
     {
         std::unique_lock<std::mutex> commit;
         if (hooks_.commitLock)

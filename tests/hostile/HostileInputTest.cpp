@@ -464,6 +464,125 @@ TEST_F(HostileInput, OggVorbisOfOldEncodersConvertsAsOtherPlayersPlayIt) {
     }
 }
 
+QStringList WriteDisc(const QString& d);
+
+// ---- messages a person understands -------------------------------------------------------
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray Be32(std::uint32_t v) {
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = static_cast<char>(v >> (24 - 8 * i));
+    return b;
+}
+
+// A big-endian WAV ("RIFX") with the extended format record.
+void MakeRifx(const QString& path) {
+    QByteArray fmt;
+    fmt += QByteArray::fromHex("0001"); // PCM
+    fmt += QByteArray::fromHex("0002"); // channels
+    fmt += Be32(44100);
+    fmt += Be32(44100 * 4);
+    fmt += QByteArray::fromHex("0004"); // block
+    fmt += QByteArray::fromHex("0010"); // bits
+    fmt += QByteArray::fromHex("0000"); // extra size
+    const QByteArray data(44100 * 4, '\x10');
+    QByteArray body = "WAVEfmt " + Be32(fmt.size()) + fmt + "data" + Be32(data.size()) + data;
+    WriteBytes(path, "RIFX" + Be32(body.size()) + body);
+}
+
+QByteArray Profile(const QByteArray& codec, const QByteArray& bitrate) {
+    return "<profile name=\"p\" description=\"\">\n  <video codec=\"" + codec + "\" bitrate=\"" +
+           bitrate +
+           "\" quality=\"75\" width=\"320\" height=\"240\" framerate=\"25\" "
+           "keyframe=\"5\" buffer=\"5000\" mode=\"0\" vbrquality=\"90\" maxbitrate=\"500000\" "
+           "maxbuffer=\"5000\" smpte=\"0\" language=\"0\"/>\n</profile>\n";
+}
+
+TEST_F(HostileInput, FailuresNameTheFileAndTheReasonInPlainWords) {
+    const Case cases[] = {
+        {"a big-endian WAV",
+         [](const QString& d) {
+             MakeRifx(d + "/be.wav");
+             return QStringList{"wave", d + "/be.wav", d + "/out.wav", "2", "44100", "2"};
+         },
+         false,
+         1,
+         "be.wav\": this kind of WAV file (big-endian) is not supported",
+         {"be.wav"},
+         {"be.wav"}},
+        {"its length asked",
+         [](const QString& d) {
+             MakeRifx(d + "/be.wav");
+             return QStringList{"duration", d + "/be.wav"};
+         },
+         false,
+         1,
+         "this kind of WAV file (big-endian) is not supported",
+         {"be.wav"},
+         {"be.wav"}},
+        {"a profile's limit as a plain number",
+         [](const QString& d) {
+             MakeVideo(d + "/in.avi");
+             WriteBytes(d + "/p.prx", Profile("WMV1", "99999999"));
+             return QStringList{"video", d + "/in.avi", d + "/out.wmv", "8", "--prx", d + "/p.prx"};
+         },
+         false,
+         1,
+         "(expected a whole number from 4000 to 20000000)",
+         {"in.avi", "p.prx"},
+         {"in.avi", "p.prx"}},
+        {"a NUL byte in a profile",
+         [](const QString& d) {
+             MakeVideo(d + "/in.avi");
+             WriteBytes(d + "/p.prx", Profile(QByteArray("WMV\0X", 5), "500000"));
+             return QStringList{"video", d + "/in.avi", d + "/out.wmv", "8", "--prx", d + "/p.prx"};
+         },
+         false,
+         1,
+         "names the unknown codec \"WMV\\x00X\"",
+         {"in.avi", "p.prx"},
+         {"in.avi", "p.prx"}},
+        {"a track the disc does not have",
+         [](const QString& d) {
+             WriteDisc(d);
+             return QStringList{"rip", "D", "5", d + "/t.mp3"};
+         },
+         true,
+         1,
+         "refused to rip position 5: there is no track at that position: the disc has 2 tracks "
+         "(positions 0 to 1)",
+         {"disc.cue", "disc.bin"},
+         {"disc.bin", "disc.cue"}},
+    };
+    for (const Case& c : cases)
+        Run(c);
+}
+
+// aacenc32 ends its progress line before an error, so the error starts a
+// line of its own.
+TEST_F(HostileInput, AnEncoderErrorStartsALineOfItsOwn) {
+    QTemporaryDir tmp;
+    const QString d = tmp.path();
+    ASSERT_EQ(0, Ffmpeg({"-f", "lavfi", "-i", "sine=d=20", "-ac", "2", d + "/in.wav"}));
+    // A file size limit makes the write fail part way, after some progress.
+    QString err;
+    const int code = Tool("/bin/sh",
+                          {"-c", "trap '' XFSZ; ulimit -f 64; exec \"$0\" -cbr 128 \"$1\" \"$2\"",
+                           QStringLiteral(QUINTREL_AACENC32), d + "/in.wav", d + "/out.aac"},
+                          nullptr, &err);
+    EXPECT_EQ(1, code);
+    EXPECT_TRUE(err.contains(QStringLiteral("%]"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("\naacenc32: cannot write"))) << err.toStdString();
+    EXPECT_TRUE(err.endsWith(QStringLiteral("File too large\n"))) << err.toStdString();
+    EXPECT_EQ((QStringList{"in.wav"}), Names(d));
+}
+
 // ---- the CD tool ---------------------------------------------------------------------------
 
 QStringList WriteDisc(const QString& d) {

@@ -45,6 +45,10 @@ double PresetQuality(const std::string& name) {
 
 namespace {
 
+// Whether a progress figure stands on the error output with no line end
+// after it yet.
+bool g_progressOpen = false;
+
 // The temporary output being written, for the signal handler; changed only
 // with the handled signals blocked.
 char g_tempPath[4096];
@@ -308,8 +312,9 @@ private:
             return;
         shownTenths_ = tenths;
         std::fprintf(stderr, "\r[%5.1f%%]", tenths / 10.0);
+        g_progressOpen = true;
         if (tenths >= 1000)
-            std::fputc('\n', stderr);
+            EndProgressLine();
     }
     int shownTenths_ = -1;
 
@@ -340,6 +345,12 @@ void InstallSignalCleanup() {
     sigemptyset(&sa.sa_mask);
     for (int sig : kCleanupSignals)
         sigaction(sig, &sa, nullptr);
+}
+
+void EndProgressLine() {
+    if (g_progressOpen)
+        std::fputc('\n', stderr);
+    g_progressOpen = false;
 }
 
 bool Encode(const std::string& input, const std::string& output, const Settings& settings,
