@@ -62,8 +62,14 @@ bool EncoderSettingsFile::Load() {
         error_ = "the encoder settings " + why;
         return false;
     }
+    lines_ = ParseLines(text);
+    return true;
+}
+
+std::vector<std::string> EncoderSettingsFile::ParseLines(const std::string& text) {
     // Lines end in "\n", "\r\n" or a bare "\r", as the file was last
     // written by whichever program.
+    std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find_first_of("\r\n", start);
@@ -73,9 +79,9 @@ bool EncoderSettingsFile::Load() {
         start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
         if (line.empty() || line == "[setup]" || line[0] == '#')
             continue;
-        lines_.push_back(line);
+        lines.push_back(line);
     }
-    return true;
+    return lines;
 }
 
 bool EncoderSettingsFile::Set(const std::string& key, int value) {

@@ -36,6 +36,10 @@ public:
     int Get(const std::string& key) const;
 
     const std::vector<std::string>& Lines() const { return lines_; }
+    // The lines of a settings file's text, as Load keeps them.
+    static std::vector<std::string> ParseLines(const std::string& text);
+    // For a file's text given by hand (tests, the fuzzer).
+    void SetLines(std::vector<std::string> lines) { lines_ = std::move(lines); }
 
 private:
     std::string path_;

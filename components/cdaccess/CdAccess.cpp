@@ -1,4 +1,5 @@
 #include "components/cdaccess/CdAccess.h"
+#include "components/cdaccess/CueScan.h"
 
 #include "platform/files/RegularFile.h"
 
@@ -117,32 +118,12 @@ public:
     const std::string& DataFile() const { return data_; }
 
 private:
-    // The names on the FILE lines, quoted or not (an empty name for a line
-    // without one).
+    // The names on the FILE lines of the cue sheet.
     static std::vector<std::string> FileNames(const std::string& cue) {
-        std::vector<std::string> names;
         std::string text, error;
         if (files::ReadRegularFile(cue, kMaxCueBytes, text, error) != files::OpenStatus::Ok)
-            return names;
-        std::istringstream in(text);
-        std::string line;
-        while (std::getline(in, line)) {
-            size_t p = line.find_first_not_of(" \t");
-            if (p == std::string::npos || line.compare(p, 5, "FILE ") != 0)
-                continue;
-            p = line.find_first_not_of(" \t", p + 5);
-            if (p == std::string::npos) {
-                names.emplace_back();
-            } else if (line[p] == '"') {
-                size_t q = line.find('"', p + 1);
-                names.push_back(q == std::string::npos ? std::string()
-                                                       : line.substr(p + 1, q - p - 1));
-            } else {
-                size_t q = line.find_first_of(" \t\r", p);
-                names.push_back(line.substr(p, q == std::string::npos ? std::string::npos : q - p));
-            }
-        }
-        return names;
+            return {};
+        return cdaccess::CueFileNames(text);
     }
     // The data is opened by libcdio without a check of its own: a FIFO
     // there would block the drive list for ever, a device would never end.

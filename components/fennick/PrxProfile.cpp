@@ -398,7 +398,11 @@ bool ReadPrx(const std::string& path, PrxProfile& profile, std::string& error) {
         error = "cannot read the profile: " + openError;
         return false;
     }
+    return ParsePrx(text, path, profile, error);
+}
 
+bool ParsePrx(const std::string& text, const std::string& path, PrxProfile& profile,
+              std::string& error) {
     std::vector<Element> elements;
     if (!ParseElements(text, elements) || elements.empty() || elements.front().name != "profile" ||
         elements.front().closing) {
