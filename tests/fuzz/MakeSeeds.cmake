@@ -3,8 +3,8 @@
 # each behind the byte that names its format to the picture harness.
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT}/wav ${OUT}/picture ${OUT}/raw)
-foreach(spec "u8|1|8000" "s16le|2|44100" "s24le|2|48000" "s16le|1|22050")
-    string(REPLACE "|" ";" s "${spec}")
+foreach(entry "u8|1|8000" "s16le|2|44100" "s24le|2|48000" "s16le|1|22050")
+    string(REPLACE "|" ";" s "${entry}")
     list(GET s 0 codec)
     list(GET s 1 channels)
     list(GET s 2 rate)
@@ -16,9 +16,9 @@ foreach(spec "u8|1|8000" "s16le|2|44100" "s24le|2|48000" "s16le|1|22050")
     endif()
 endforeach()
 # code | extension | ffmpeg options
-foreach(spec "1|bmp|-pix_fmt;bgr24" "4|png|-pix_fmt;rgb24" "2|gif|-pix_fmt;pal8" "7|tga|-pix_fmt;bgr24"
+foreach(entry "1|bmp|-pix_fmt;bgr24" "4|png|-pix_fmt;rgb24" "2|gif|-pix_fmt;pal8" "7|tga|-pix_fmt;bgr24"
         "8|pcx|-pix_fmt;rgb24" "14|ppm|-pix_fmt;rgb24" "3|jpg|-pix_fmt;yuvj420p")
-    string(REPLACE "|" ";" s "${spec}")
+    string(REPLACE "|" ";" s "${entry}")
     list(GET s 0 code)
     list(GET s 1 ext)
     list(GET s 2 opt1)
