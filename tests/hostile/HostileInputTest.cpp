@@ -361,6 +361,52 @@ TEST_F(HostileInput, TheNextWriteSweepsWhatAKilledWriteLeft) {
     EXPECT_EQ((QStringList{".notes.abcdef.wma", "long.wav", "next.wav", "short.wav"}), Names(d));
 }
 
+// Each writer sweeps what killed runs of it left where it writes: stale
+// temporaries of its own pattern go, a person's hidden files stay.
+TEST_F(HostileInput, EachToolSweepsItsOwnStaleTemporaries) {
+    struct Writer {
+        const char* what;
+        const char* program;
+        std::function<QStringList(const QString&)> args;
+        const char* stale;
+        const char* output;
+    };
+    const Writer writers[] = {
+        {"fennick-cli", QUINTREL_FENNICK_CLI,
+         [](const QString& d) {
+             return QStringList{"wave", d + "/in.wav", d + "/out.wav", "1", "22050", "1"};
+         },
+         ".out.wav.AbC123.part", "out.wav"},
+        {"aacenc32", QUINTREL_AACENC32,
+         [](const QString& d) {
+             return QStringList{"-cbr", "96", d + "/in.wav", d + "/out.aac"};
+         },
+         ".out.aac.x0Y1z2.part", "out.aac"},
+        {"mac", QUINTREL_MAC,
+         [](const QString& d) {
+             return QStringList{d + "/in.wav", d + "/out.ape", "-c1000"};
+         },
+         ".out.ape.QQ1234.part", "out.ape"},
+    };
+    for (const Writer& t : writers) {
+        SCOPED_TRACE(t.what);
+        QTemporaryDir tmp;
+        const QString d = tmp.path();
+        MakeWav(d + "/in.wav");
+        for (const QString& name :
+             {QString::fromUtf8(t.stale), QStringLiteral(".notes.abcdef.mp3")}) {
+            QFile(d + "/" + name).open(QIODevice::WriteOnly);
+            const std::string path = QFile::encodeName(d + "/" + name).toStdString();
+            fs::last_write_time(path, fs::last_write_time(path) - std::chrono::minutes(5));
+        }
+        QString err;
+        ASSERT_EQ(0, Tool(t.program, t.args(d), nullptr, &err)) << err.toStdString();
+        QStringList expected{".notes.abcdef.mp3", "in.wav", QString::fromUtf8(t.output)};
+        expected.sort();
+        EXPECT_EQ(expected, Names(d));
+    }
+}
+
 // ---- files other players read ---------------------------------------------------------------
 
 std::uint32_t OggCrc(const QByteArray& page) {

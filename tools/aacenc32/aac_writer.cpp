@@ -1,5 +1,7 @@
 #include "tools/aacenc32/aac_writer.h"
 
+#include "platform/files/Temporaries.h"
+
 #include "tools/aacenc32/wav_input.h"
 
 extern "C" {
@@ -83,14 +85,17 @@ public:
             error = "the output names a folder: " + output;
             return false;
         }
-        const std::string tmpl = dir + "." + base + ".XXXXXX";
+        // ".NAME.XXXXXX.part": those a killed run left here, locked by no
+        // one any more, go first; this one is held locked while written.
+        files::SweepStaleTemporaries(dir, files::IsPartTemporary);
+        const std::string tmpl = dir + "." + base + ".XXXXXX.part";
         if (tmpl.size() >= sizeof g_tempPath) {
             error = "the output path is too long";
             return false;
         }
         BlockSignals(true);
         std::memcpy(g_tempPath, tmpl.c_str(), tmpl.size() + 1);
-        const int fd = ::mkstemp(g_tempPath);
+        const int fd = ::mkstemps(g_tempPath, 5);
         const int err = errno;
         if (fd >= 0)
             path_ = g_tempPath;
@@ -105,7 +110,7 @@ public:
         const mode_t mask = ::umask(0);
         ::umask(mask);
         ::fchmod(fd, 0666 & ~mask);
-        ::close(fd);
+        lock_ = files::HeldLock(fd);
         return true;
     }
     const std::string& path() const { return path_; }
@@ -135,6 +140,7 @@ public:
     }
 
 private:
+    files::HeldLock lock_;
     std::string path_;
 };
 
