@@ -601,7 +601,7 @@ bool CFennickCtrl::StartWrite(WritePlan plan) {
     for (const std::optional<InputClip>* in : {&plan.videoIn, &plan.audioIn})
         if (*in)
             reads.push_back((*in)->path);
-    if (plan.writeVideo && !mediaProfileFile_.empty())
+    if (plan.writeVideo && outputKind_ == kWmv && !mediaProfileFile_.empty())
         reads.push_back(mediaProfileFile_);
     {
         std::lock_guard lock(overlayMutex_);

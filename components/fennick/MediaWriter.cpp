@@ -978,7 +978,10 @@ void Writer::PushAudioFrame(AVFrame* frame) {
         return;
     }
     const std::int64_t from = std::max<std::int64_t>(0, aclipFirst_ - pos);
-    const std::int64_t to = std::min<std::int64_t>(n, aclipEnd_ - pos);
+    // Written so that a clip to the file's end (its end the largest value)
+    // and a frame stamped before the start (an Ogg file's negative first
+    // position) never overflow.
+    const std::int64_t to = aclipEnd_ - n >= pos ? n : aclipEnd_ - pos;
     if (to <= from)
         return;
     AVFrame* push = frame;
