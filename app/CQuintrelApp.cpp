@@ -10,6 +10,9 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::Icon;
 
@@ -54,6 +57,8 @@ bool CQuintrelApp::InitInstance() {
         outcome_ = Outcome::SecondInstance;
         return false;
     }
+    // What a killed earlier run left in the private temporary folder goes.
+    platform::RemoveStaleTempDirs();
 
     if (!CheckCdLayer()) {
         outcome_ = Outcome::NoCdLayer;
@@ -72,9 +77,17 @@ bool CQuintrelApp::InitInstance() {
 }
 
 namespace {
+// Without waiting: a FIFO at the marker's name (no reader) fails at once
+// instead of holding the start up, and only a regular file is emptied.
 bool CreateEmptyFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) == 0;
+    ::close(fd);
+    return ok;
 }
 } // namespace
 

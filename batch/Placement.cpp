@@ -48,6 +48,14 @@ QString WriteFailure(const QSaveFile& out, int error) {
 } // namespace
 
 QString MoveIntoPlace(const QString& from, const QString& to) {
+    // A rename would replace a device, a FIFO or a folder's link at the
+    // target with the file: never an output.
+    struct stat st {};
+    if (::stat(QFile::encodeName(to).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return QStringLiteral("\"%1\" is %2, not a file to write into")
+            .arg(to, S_ISDIR(st.st_mode)    ? QStringLiteral("a folder")
+                     : S_ISFIFO(st.st_mode) ? QStringLiteral("a pipe (FIFO)")
+                                            : QStringLiteral("a device"));
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return {};
     if (errno != EXDEV)

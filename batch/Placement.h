@@ -35,7 +35,8 @@ private:
 // Puts a finished file under its final name in one step, replacing what was
 // there. Across file systems the copy goes to a hidden file beside the target
 // first, so the final name never shows a half-copied file. Empty on success,
-// else the reason; on failure the target is left as it was.
+// else the reason; on failure the target is left as it was. A target that
+// is not a regular file (a device, a FIFO, a folder) is refused.
 QString MoveIntoPlace(const QString& from, const QString& to);
 
 // The bare names of a folder's entries that accept takes, in listing order,

@@ -120,12 +120,14 @@ void CTrakkonCtrl::ReadTable() {
         table.push_back(entry);
     }
     // Tracks start with the disc's CD-Text, when it has any: the track's
-    // title and performer (else the disc's), the disc's title as the album.
-    // Numbers stay 0: the host sets them with SetID3Tag.
+    // title and performer (else the disc's), the disc's title as the album,
+    // and the track's own number on the disc, which SetID3Tag may change.
+    // The year stays unknown (0): no year is written for it.
     const std::string album = DiscText(0, cdaccess::kTextTitle);
     const std::string discPerformer = DiscText(0, cdaccess::kTextPerformer);
     for (size_t i = 0; i + 1 < table.size(); ++i) {
         TagRecord& tags = table[i].tags;
+        tags.trackNumber = table[i].trackNumber;
         tags.title = DiscText(table[i].trackNumber, cdaccess::kTextTitle);
         tags.artist = DiscText(table[i].trackNumber, cdaccess::kTextPerformer);
         if (tags.artist.empty())

@@ -1,10 +1,12 @@
 #include "cdcontrol/EncoderSettingsFile.h"
 
+#include "platform/files/RegularFile.h"
+
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <unistd.h>
 
 namespace trakkon {
@@ -40,17 +42,34 @@ std::string EncoderSettingsPath(const std::string& controlDir) {
     return own.string();
 }
 
-void EncoderSettingsFile::Load() {
+bool EncoderSettingsFile::Load() {
     lines_.clear();
-    {
-        std::ifstream probe(path_);
-        if (!probe)
-            std::ofstream create(path_, std::ios::app);
+    error_.clear();
+    std::string text;
+    std::string why;
+    files::OpenStatus status = files::ReadRegularFile(path_, kMaxBytes, text, why);
+    if (status == files::OpenStatus::Missing) {
+        // O_EXCL: a name that appeared meanwhile (a FIFO, a link) is never
+        // opened through.
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            ::close(fd);
+        status = files::ReadRegularFile(path_, kMaxBytes, text, why);
+        if (status == files::OpenStatus::Missing)
+            status = files::OpenStatus::Ok; // nothing set yet; Set makes the file
     }
+    if (status != files::OpenStatus::Ok) {
+        error_ = "the encoder settings " + why;
+        return false;
+    }
+    lines_ = ParseLines(text);
+    return true;
+}
+
+std::vector<std::string> EncoderSettingsFile::ParseLines(const std::string& text) {
     // Lines end in "\n", "\r\n" or a bare "\r", as the file was last
     // written by whichever program.
-    std::ifstream in(path_, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find_first_of("\r\n", start);
@@ -60,8 +79,9 @@ void EncoderSettingsFile::Load() {
         start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
         if (line.empty() || line == "[setup]" || line[0] == '#')
             continue;
-        lines_.push_back(line);
+        lines.push_back(line);
     }
+    return lines;
 }
 
 bool EncoderSettingsFile::Set(const std::string& key, int value) {

@@ -194,7 +194,9 @@ public:
         if (TagOpenFile(s_.outputPath.c_str())) {
             // An unknown year (0) gets no year frame at all.
             const std::string year = s_.tags.year > 0 ? std::to_string(s_.tags.year) : "";
-            const std::string track = std::to_string(s_.tags.trackNumber);
+            // Nor does an unknown track number (0) get a track frame.
+            const std::string track =
+                s_.tags.trackNumber > 0 ? std::to_string(s_.tags.trackNumber) : "";
             if (!TagWriteFields(s_.tags.title.c_str(), s_.tags.artist.c_str(),
                                 s_.tags.album.c_str(), s_.tags.comment.c_str(),
                                 s_.tags.genre.c_str(), year.c_str(), track.c_str()))

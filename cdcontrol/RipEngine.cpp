@@ -4,6 +4,8 @@
 #include "cdcontrol/EncoderSettingsFile.h"
 #include "cdcontrol/ids/TrakkonIds.h"
 #include "components/cdaccess/CdAccess.h"
+#include "platform/files/RegularFile.h"
+#include "platform/files/Temporaries.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,9 +66,11 @@ mode_t CurrentUmask() {
 }
 
 // A new empty file beside path, hidden, keeping path's extension (the tag
-// library knows a file by it): "dir/.Track3.XXXXXX.mp3". Empty on failure,
-// with errno set.
-std::string MakeTemporaryBeside(const std::string& path) {
+// library knows a file by it): "dir/.Track3.XXXXXX.part.mp3", held locked
+// by lock while the track is written. Such files a killed rip left in the
+// folder, which no one holds, are removed first. Empty on failure, with
+// errno set.
+std::string MakeTemporaryBeside(const std::string& path, files::HeldLock& lock) {
     const size_t slash = path.rfind('/');
     const std::string folder =
         slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -74,15 +78,17 @@ std::string MakeTemporaryBeside(const std::string& path) {
     const size_t dot = name.rfind('.');
     const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
     const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
-    std::string pattern = folder + "." + stem + ".XXXXXX" + ext;
+    files::SweepStaleTemporaries(folder, files::IsPartTemporary);
+    const std::string suffix = ".part" + ext;
+    std::string pattern = folder + "." + stem + ".XXXXXX" + suffix;
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
-    const int fd = ::mkstemps(buf.data(), static_cast<int>(ext.size()));
+    const int fd = ::mkstemps(buf.data(), static_cast<int>(suffix.size()));
     if (fd < 0)
         return {};
     // The finished file gets the permissions a plainly created one would.
     ::fchmod(fd, 0666 & ~CurrentUmask());
-    ::close(fd);
+    lock = files::HeldLock(fd);
     return buf.data();
 }
 
@@ -209,16 +215,27 @@ void RipEngine::SetFailure(std::string text) {
 void RipEngine::RipThread(std::vector<RipTrack> selection, StreamSettings settings, short oggMin,
                           short oggNom, short oggMax) {
     SetFailure({});
-    EncoderSettingsFile ini(EncoderSettingsPath(dir_));
-    ini.Load();
-    ini.Set("Oggminbitrate", oggMin);
-    ini.Set("Oggmaxbitrate", oggMax);
-    ini.Set("Oggnombitrate", oggNom);
-    if (ini.Get("lock") != 0)
-        drive_.LockDoor(1);
-
     const std::string finalPath = settings.outputPath;
     int failure = 0;
+    EncoderSettingsFile ini(EncoderSettingsPath(dir_));
+    if (!ini.Load()) {
+        // A settings file that cannot be read is never replaced by one
+        // that forgets what it held: the rip stops with the reason.
+        SetFailure("The rip could not start: " + ini.Error());
+        failure = kRipFailEncoderOpen;
+    } else if (const std::string kind = files::KindOfNonRegular(finalPath); !kind.empty()) {
+        // The finished track is renamed over its name: a device, a FIFO or
+        // a folder there would be replaced.
+        SetFailure("The rip could not start: \"" + finalPath + "\" is " + kind +
+                   ", not a file to write into");
+        failure = kRipFailWrite;
+    } else {
+        ini.Set("Oggminbitrate", oggMin);
+        ini.Set("Oggmaxbitrate", oggMax);
+        ini.Set("Oggnombitrate", oggNom);
+        if (ini.Get("lock") != 0)
+            drive_.LockDoor(1);
+    }
     for (const RipTrack& track : selection) {
         if (stop_.load() != 0 || failure)
             break;
@@ -228,7 +245,8 @@ void RipEngine::RipThread(std::vector<RipTrack> selection, StreamSettings settin
 
         // Written under a temporary name; the output's name shows only a
         // complete track.
-        const std::string temp = MakeTemporaryBeside(finalPath);
+        files::HeldLock tempLock;
+        const std::string temp = MakeTemporaryBeside(finalPath, tempLock);
         if (temp.empty()) {
             SetFailure(name + ": could not open " + finalPath + " for writing: " + Errno(errno));
             failure = kRipFailWrite;

@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include "platform/files/Temporaries.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -114,14 +116,22 @@ namespace {
 struct RunFolder {
     QString path;
     bool tried = false;
+    // Held for the program's life: the folder of a program that was killed
+    // is locked by no one, and the next start removes it.
+    files::HeldLock lock;
     ~RunFolder() { Remove(); }
     void Remove() {
         if (!path.isEmpty())
             QDir(path).removeRecursively();
         path.clear();
+        lock.Release();
         tried = false;
     }
 };
+
+bool IsRunFolderName(const std::string& name) {
+    return name.size() == 10 && name.compare(0, 4, "run-") == 0;
+}
 
 RunFolder& TheRunFolder() {
     static RunFolder folder;
@@ -164,11 +174,18 @@ QString TempDir() {
         return {};
     // mkdtemp makes the folder with mode 0700, under a name no other
     // running copy of the program has.
+    RemoveStaleTempDirs();
     QByteArray pattern = QFile::encodeName(user + QStringLiteral("/run-XXXXXX"));
     if (::mkdtemp(pattern.data()) == nullptr)
         return {};
     run.path = QFile::decodeName(pattern);
+    run.lock = files::HeldLock::Open(pattern.toStdString());
     return run.path;
+}
+
+int RemoveStaleTempDirs() {
+    return files::SweepStaleTemporaries(QFile::encodeName(UserTempDir()).toStdString(),
+                                        IsRunFolderName, 60, true);
 }
 
 void ResetTempDirForTesting() {

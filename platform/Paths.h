@@ -57,6 +57,10 @@ QString UserDataDir();
 // file. Made on first use and removed when the program ends; empty if it
 // cannot be made, and then nothing may fall back to another folder.
 QString TempDir();
+// Removes the private folders that programs which ended without tidying up
+// (killed) left in the per-user folder: those no running program holds.
+// Done at start-up and before a new folder is made; how many went.
+int RemoveStaleTempDirs();
 // Forgets (and removes) the folder, so the next TempDir() makes a new one
 // from the environment as it is then.
 void ResetTempDirForTesting();

@@ -1,5 +1,7 @@
 #include "update/CUpdatePage.h"
+
 #include "platform/UiPost.h"
+#include "platform/files/RegularFile.h"
 
 #include "platform/Paths.h"
 #include "platform/Services.h"
@@ -37,6 +39,9 @@ const char* const kSystemFileText =
 const char* const kNewerText = "Good news! Software has detected a newer version of Quintrel. We "
                                "suggest that you upgrade your Quintrel right now!";
 const char* const kUpToDateText = "Thank you for using Quintrel. Quintrel is currently up-to-date.";
+const char* const kUnreadableAnswerText =
+    "The update server answered, but its answer could not be read as a version number. Quintrel "
+    "cannot tell whether a newer version exists; please try again later.";
 
 QRect DluRect(int x, int y, int w, int h) {
     return QRect(QPoint(look::DluX(x), look::DluY(y)), look::DluSize(w, h));
@@ -122,12 +127,17 @@ QString FileErrorText(const update::LocalFileError& e) {
                                         QString::fromLocal8Bit(e.reason()));
 }
 
-// The first line of a file in a folder; false when it cannot be opened.
+// The first line of a file in a folder (at most 4096 bytes of it); false
+// when it is no regular file of a version file's size or cannot be read.
 bool ReadFirstLine(const QString& dir, const QString& name, QByteArray* line) {
-    QFile f(dir + QLatin1Char('/') + name);
-    if (!f.open(QIODevice::ReadOnly))
+    const QString path = dir + QLatin1Char('/') + name;
+    std::string text, error;
+    if (files::ReadRegularFile(QFile::encodeName(path).toStdString(), 1 << 20, text, error) !=
+        files::OpenStatus::Ok)
         return false;
-    *line = f.readLine(4096);
+    const std::size_t end = text.find('\n');
+    *line = QByteArray::fromStdString(text.substr(
+        0, std::min<std::size_t>(end == std::string::npos ? text.size() : end + 1, 4096)));
     return true;
 }
 
@@ -173,6 +183,15 @@ int CUpdatePage::VersionNumber(const QByteArray& line) {
         n = qMin<long long>(n * 10 + (line[i] - '0'), 1LL + INT_MAX);
     n = negative ? -n : n;
     return int(std::clamp<long long>(n, INT_MIN, INT_MAX));
+}
+
+bool CUpdatePage::HasVersionNumber(const QByteArray& line) {
+    qsizetype i = 0;
+    while (i < line.size() && (line[i] == ' ' || (line[i] >= '\t' && line[i] <= '\r')))
+        ++i;
+    if (i < line.size() && (line[i] == '+' || line[i] == '-'))
+        ++i;
+    return i < line.size() && line[i] >= '0' && line[i] <= '9';
 }
 
 CUpdatePage::CUpdatePage(QWidget* parent) : QWidget(parent) {
@@ -341,9 +360,18 @@ void CUpdatePage::CompareVersions(int result) {
                       Icon::Error);
         return;
     }
+    // A 200 with something else than a version file (an error page, a
+    // captive portal, garbage) says nothing about versions: it is never
+    // read as "up to date".
+    if (!HasVersionNumber(serverLine)) {
+        messages.Show(QString::fromLatin1(kUnreadableAnswerText), QStringLiteral("Server Error"),
+                      Icon::Error);
+        return;
+    }
     QByteArray installedLine;
     if (!ReadFirstLine(platform::InstallDir(), QString::fromLatin1(kInstalledVersionFile),
-                       &installedLine)) {
+                       &installedLine) ||
+        !HasVersionNumber(installedLine)) {
         messages.Show(QString::fromLatin1(kSystemFileText),
                       QStringLiteral("System file is missing"), Icon::Error);
         return;

@@ -48,6 +48,10 @@ public:
     // blanks skipped, an optional sign and the digits that follow; 0 when
     // the line does not begin with a number.
     static int VersionNumber(const QByteArray& line);
+    // Whether the line begins (after blanks) with a version number: an
+    // optional sign and at least one digit. An answer that does not is no
+    // version file, whatever status came with it.
+    static bool HasVersionNumber(const QByteArray& line);
 
     explicit CUpdatePage(QWidget* parent = nullptr);
     ~CUpdatePage() override;

@@ -1,4 +1,7 @@
 #include "components/cdaccess/CdAccess.h"
+#include "components/cdaccess/CueScan.h"
+
+#include "platform/files/RegularFile.h"
 
 #include <cdio/cdio.h>
 // after cdio.h, which they build on
@@ -22,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +39,10 @@ using namespace cdaccess;
 // answer the stop flag and report progress often.
 constexpr int kSectorsPerBlock = 26;
 constexpr int kSectorBytes = CDIO_CD_FRAMESIZE_RAW; // 2352
+
+// A .cue file is text of a few kilobytes; anything else (a device, a FIFO,
+// a huge file) is never read as one.
+constexpr off_t kMaxCueBytes = 1 << 20;
 
 // libcdio's BIN/CUE driver reads "<cue name>.bin" whatever the cue's FILE
 // line names. An image whose FILE names another file is opened through a
@@ -71,12 +79,14 @@ public:
             const std::string cueText = cuePath.string();
             if (cueText.size() > 3)
                 data_ = cueText.substr(0, cueText.size() - 3) + "bin";
+            if (!data_.empty() && !UsableData(data_, cue))
+                return {};
             return cue; // let libcdio judge the cue
         }
         fs::path data =
             fs::path(file).is_absolute() ? fs::path(file) : cuePath.parent_path() / file;
         std::error_code ec;
-        if (!fs::exists(data, ec))
+        if (!fs::exists(data, ec) || !UsableData(data.string(), cue))
             return {};
         data_ = data.string();
         std::string cueText = cuePath.string();
@@ -108,29 +118,28 @@ public:
     const std::string& DataFile() const { return data_; }
 
 private:
-    // The names on the FILE lines, quoted or not (an empty name for a line
-    // without one).
+    // The names on the FILE lines of the cue sheet.
     static std::vector<std::string> FileNames(const std::string& cue) {
-        std::vector<std::string> names;
-        std::ifstream in(cue);
-        std::string line;
-        while (std::getline(in, line)) {
-            size_t p = line.find_first_not_of(" \t");
-            if (p == std::string::npos || line.compare(p, 5, "FILE ") != 0)
-                continue;
-            p = line.find_first_not_of(" \t", p + 5);
-            if (p == std::string::npos) {
-                names.emplace_back();
-            } else if (line[p] == '"') {
-                size_t q = line.find('"', p + 1);
-                names.push_back(q == std::string::npos ? std::string()
-                                                       : line.substr(p + 1, q - p - 1));
-            } else {
-                size_t q = line.find_first_of(" \t\r", p);
-                names.push_back(line.substr(p, q == std::string::npos ? std::string::npos : q - p));
-            }
+        std::string text, error;
+        if (files::ReadRegularFile(cue, kMaxCueBytes, text, error) != files::OpenStatus::Ok)
+            return {};
+        return cdaccess::CueFileNames(text);
+    }
+    // The data is opened by libcdio without a check of its own: a FIFO
+    // there would block the drive list for ever, a device would never end.
+    // A missing file is libcdio's to judge (it reads as no disc).
+    static bool UsableData(const std::string& data, const std::string& cue) {
+        files::OpenStatus status = files::OpenStatus::Ok;
+        std::string error;
+        const int fd = files::OpenRegularFile(data, status, error);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
         }
-        return names;
+        if (status == files::OpenStatus::Missing)
+            return true;
+        std::fprintf(stderr, "cdaccess: %s: the image's data %s\n", cue.c_str(), error.c_str());
+        return false;
     }
     std::string dir_;
     std::string data_;
@@ -196,9 +205,6 @@ struct DiscHandle {
     }
 };
 
-// A .cue file is text of a few kilobytes; anything else (a device, a FIFO,
-// a huge file) is never read as one.
-constexpr off_t kMaxCueBytes = 1 << 20;
 bool SaneCue(const std::string& path, const struct stat& st) {
     (void)path;
     return S_ISREG(st.st_mode) && st.st_size <= kMaxCueBytes;
@@ -243,7 +249,12 @@ std::vector<std::string> ImagePaths() {
         std::fprintf(stderr, "cdaccess: %s is not a list of images; ignored\n", listFile.c_str());
         return paths;
     }
-    std::ifstream in(listFile);
+    std::string text, error;
+    if (files::ReadRegularFile(listFile, kMaxCueBytes, text, error) != files::OpenStatus::Ok) {
+        std::fprintf(stderr, "cdaccess: %s; ignored\n", error.c_str());
+        return paths;
+    }
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
@@ -513,7 +524,18 @@ void CdReadToc() {
             flags |= 0x02;
         if (i < count && cdio_get_track_preemphasis(cdio, t) == CDIO_TRACK_FLAG_TRUE)
             flags |= 0x01;
-        std::uint64_t entry = static_cast<std::uint32_t>(lsn);
+        lsn_t at = lsn;
+        // libcdio ends an image's last track at its data's last whole
+        // sector and drops a cut sector's bytes without a word: the track
+        // then reaches into that sector, which cannot be read, so a rip of
+        // it fails instead of passing short for complete.
+        if (i == count && drive->image && !g.disc.dataFile.empty()) {
+            struct stat st {};
+            if (::stat(g.disc.dataFile.c_str(), &st) == 0 && st.st_size % kSectorBytes != 0 &&
+                st.st_size / kSectorBytes == at)
+                at = static_cast<lsn_t>(at + 1);
+        }
+        std::uint64_t entry = static_cast<std::uint32_t>(at);
         entry |= flags << 32;
         entry |= static_cast<std::uint64_t>(t) << 40;
         g.toc.push_back(static_cast<std::int64_t>(entry));

@@ -27,6 +27,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -149,6 +150,13 @@ private:
     std::function<bool(std::int16_t)> showPage_;
 };
 
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos)
@@ -159,10 +167,15 @@ std::string FolderOf(const std::string& path) {
 class CFennickCtrl final : public ControlObject {
 public:
     CFennickCtrl() {
-        // The libraries' chatter stays off the host's console; the reason a
-        // write fails is kept in LastError.
+        // The libraries' own lines ("[mp3float @ 0x...] Header missing")
+        // never reach a person: the reason a read or write fails is kept in
+        // LastError, in plain words. QUINTREL_AV_LOG=1 shows them for a
+        // developer.
         static std::once_flag quiet;
-        std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
+        std::call_once(quiet, [] {
+            const char* show = std::getenv("QUINTREL_AV_LOG");
+            av_log_set_level(show && *show == '1' ? AV_LOG_ERROR : AV_LOG_QUIET);
+        });
     }
     ~CFennickCtrl() override { StopWorker(true); }
 
@@ -227,6 +240,7 @@ private:
     std::mutex overlayMutex_;
     std::shared_ptr<const OverlayImage> overlay_;
     std::string overlayKey_;
+    std::string overlayPath_;
 
     void SetLastError(std::string e) {
         std::lock_guard lock(errorMutex_);
@@ -345,6 +359,11 @@ HRESULT CFennickCtrl::Invoke(DISPID id, std::uint16_t flags, std::vector<Variant
         if (HRESULT hr = a.Str(0, file); Failed(hr))
             return hr;
         const ProbeResult p = Probe(file);
+        // Why the file cannot be read, for a host to show beside its own
+        // words (only on failure: a write's reason is not overwritten by a
+        // query that succeeds meanwhile).
+        if (!p.error.empty())
+            SetLastError(p.error);
         if (id == dispid::QueryDuration)
             SetResult(result, Variant::R8(p.duration));
         else if (id == dispid::QueryVideoHeight)
@@ -362,6 +381,7 @@ HRESULT CFennickCtrl::Invoke(DISPID id, std::uint16_t flags, std::vector<Variant
             std::lock_guard lock(overlayMutex_);
             overlay_.reset();
             overlayKey_.clear();
+            overlayPath_.clear();
         }
         return S_OK;
     case dispid::SetVideoInput:
@@ -499,6 +519,7 @@ void CFennickCtrl::SetOverlay(const std::string& path, int left, int top, std::u
     std::lock_guard lock(overlayMutex_);
     overlay_ = std::move(image);
     overlayKey_ = cacheKey;
+    overlayPath_ = overlay_ ? path : std::string();
 }
 
 bool CFennickCtrl::CheckOutput(const std::string& output) {
@@ -592,6 +613,27 @@ bool CFennickCtrl::StartWrite(WritePlan plan) {
     }
     if (!CheckOutput(plan.output))
         return false;
+    // The finished file is renamed over the output's name: a write into one
+    // of the files it reads would replace that file. The same file by any
+    // name (another spelling, a link) is the same device and inode.
+    std::vector<std::string> reads;
+    for (const std::optional<InputClip>* in : {&plan.videoIn, &plan.audioIn})
+        if (*in)
+            reads.push_back((*in)->path);
+    if (plan.writeVideo && outputKind_ == kWmv && !mediaProfileFile_.empty())
+        reads.push_back(mediaProfileFile_);
+    {
+        std::lock_guard lock(overlayMutex_);
+        if (!overlayPath_.empty())
+            reads.push_back(overlayPath_);
+    }
+    for (const std::string& read : reads) {
+        if (SameFile(read, plan.output)) {
+            SetLastError("the output \"" + plan.output + "\" is the file \"" + read +
+                         "\" that the write reads: choose another output name");
+            return false;
+        }
+    }
     if (worker_.joinable())
         worker_.join(); // the previous write has delivered its end already
     SetLastError("");

@@ -1,5 +1,8 @@
 #include "components/fennick/MediaProbe.h"
 
+#include "components/fennick/PlainErrors.h"
+#include "components/fennick/VorbisFallback.h"
+
 #include <atomic>
 #include <chrono>
 #include <sys/stat.h>
@@ -20,6 +23,9 @@ using Clock = std::chrono::steady_clock;
 struct InterruptState {
     Clock::time_point deadline;
     const std::atomic<bool>* abort = nullptr;
+    // The file as libvorbisfile reads it, when FFmpeg's own reader refused
+    // it; freed with this state, after its format context.
+    VorbisWavSourcePtr vorbis;
 };
 
 int Interrupted(void* opaque) {
@@ -41,6 +47,57 @@ std::string AvError(int code) {
     return buf;
 }
 
+namespace {
+
+// One attempt at opening: through FFmpeg's own readers, or, given a
+// source, through the WAV stream that source makes of the file.
+AVFormatContext* TryOpen(const std::string& path, VorbisWavSourcePtr source, const void* abortFlag,
+                         double timeLimit, int& rc, std::string& error) {
+    AVFormatContext* ctx = avformat_alloc_context();
+    if (!ctx) {
+        rc = AVERROR(ENOMEM);
+        error = "out of memory";
+        return nullptr;
+    }
+    auto* state = new InterruptState;
+    state->deadline = Clock::now() + std::chrono::milliseconds(static_cast<int>(timeLimit * 1000));
+    state->abort = static_cast<const std::atomic<bool>*>(abortFlag);
+    ctx->interrupt_callback.callback = &Interrupted;
+    ctx->interrupt_callback.opaque = state;
+    const AVInputFormat* format = nullptr;
+    if (source) {
+        ctx->pb = VorbisWavIo(*source);
+        ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
+        format = av_find_input_format("wav");
+        state->vorbis = std::move(source);
+    }
+    // Bounded probing: a damaged file cannot make the probe read for ever.
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "probesize", "10000000", 0);
+    av_dict_set(&opts, "analyzeduration", "10000000", 0);
+    rc = avformat_open_input(&ctx, path.c_str(), format, &opts);
+    av_dict_free(&opts);
+    if (rc < 0) {
+        // avformat_open_input frees the context on failure.
+        delete state;
+        error = "cannot read \"" + path + "\": " + PlainOpenFailure(path, rc);
+        return nullptr;
+    }
+    rc = avformat_find_stream_info(ctx, nullptr);
+    if (rc < 0 || (BestAudioStream(ctx) < 0 && BestVideoStream(ctx) < 0)) {
+        if (rc >= 0)
+            rc = AVERROR_INVALIDDATA;
+        error = "\"" + path + "\" holds no audio or video that can be decoded";
+        CloseMediaInput(ctx);
+        return nullptr;
+    }
+    // From here on the time limit no longer applies; only the abort flag does.
+    state->deadline = Clock::time_point::max();
+    return ctx;
+}
+
+} // namespace
+
 AVFormatContext* OpenMediaInput(const std::string& path, std::string& error, const void* abortFlag,
                                 double timeLimit) {
     struct stat sb {};
@@ -52,36 +109,18 @@ AVFormatContext* OpenMediaInput(const std::string& path, std::string& error, con
         error = "\"" + path + "\" is not a media file";
         return nullptr;
     }
-    AVFormatContext* ctx = avformat_alloc_context();
-    if (!ctx) {
-        error = "out of memory";
-        return nullptr;
-    }
-    auto* state = new InterruptState;
-    state->deadline = Clock::now() + std::chrono::milliseconds(static_cast<int>(timeLimit * 1000));
-    state->abort = static_cast<const std::atomic<bool>*>(abortFlag);
-    ctx->interrupt_callback.callback = &Interrupted;
-    ctx->interrupt_callback.opaque = state;
-    // Bounded probing: a damaged file cannot make the probe read for ever.
-    AVDictionary* opts = nullptr;
-    av_dict_set(&opts, "probesize", "10000000", 0);
-    av_dict_set(&opts, "analyzeduration", "10000000", 0);
-    int rc = avformat_open_input(&ctx, path.c_str(), nullptr, &opts);
-    av_dict_free(&opts);
-    if (rc < 0) {
-        // avformat_open_input frees the context on failure.
-        delete state;
-        error = "cannot read \"" + path + "\": " + AvError(rc);
-        return nullptr;
-    }
-    rc = avformat_find_stream_info(ctx, nullptr);
-    if (rc < 0 || (BestAudioStream(ctx) < 0 && BestVideoStream(ctx) < 0)) {
-        error = "\"" + path + "\" holds no audio or video that can be decoded";
-        CloseMediaInput(ctx);
-        return nullptr;
-    }
-    // From here on the time limit no longer applies; only the abort flag does.
-    state->deadline = Clock::time_point::max();
+    int rc = 0;
+    AVFormatContext* ctx = TryOpen(path, nullptr, abortFlag, timeLimit, rc, error);
+    if (ctx || rc == AVERROR_EXIT || !LooksLikeOggVorbis(path))
+        return ctx;
+    // FFmpeg's Ogg reader is stricter than libvorbis about old encoders'
+    // headers: what libvorbisfile plays is read through it instead.
+    std::string ignored;
+    VorbisWavSourcePtr vorbis = OpenVorbisWav(path, ignored);
+    if (!vorbis)
+        return nullptr; // FFmpeg's reason stands
+    std::string fallbackError;
+    ctx = TryOpen(path, std::move(vorbis), abortFlag, timeLimit, rc, fallbackError);
     return ctx;
 }
 
@@ -138,8 +177,10 @@ ProbeResult Probe(const std::string& path) {
     ProbeResult r;
     std::string error;
     AVFormatContext* ctx = OpenMediaInput(path, error, nullptr, 5.0);
-    if (!ctx)
+    if (!ctx) {
+        r.error = error;
         return r;
+    }
     r.duration = ContainerDuration(ctx);
     const int v = BestVideoStream(ctx);
     const int a = BestAudioStream(ctx);
@@ -153,8 +194,10 @@ ProbeResult Probe(const std::string& path) {
         if (fr.num > 0 && fr.den > 0)
             r.frameRate = av_q2d(fr);
     }
-    if (!(r.duration > 0) || !std::isfinite(r.duration))
+    if (!(r.duration > 0) || !std::isfinite(r.duration)) {
         r = ProbeResult{};
+        r.error = "the length of \"" + path + "\" cannot be read: the file is damaged or empty";
+    }
     CloseMediaInput(ctx);
     return r;
 }

@@ -13,6 +13,7 @@ struct ProbeResult {
     int width = 0, height = 0;
     double frameRate = 0;
     bool hasAudio = false, hasVideo = false;
+    std::string error; // why the file cannot be read, when duration is 0
 };
 
 ProbeResult Probe(const std::string& path);

@@ -5,6 +5,7 @@
 #include "components/fennick/MediaProbe.h"
 #include "components/fennick/Overlay.h"
 #include "components/fennick/PacketSpill.h"
+#include "components/fennick/PlainErrors.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -35,13 +36,16 @@ extern "C" {
 
 namespace fennick {
 
-std::string CreateTemporaryFor(const std::string& output, std::string& error) {
+std::string CreateTemporaryFor(const std::string& output, std::string& error,
+                               files::HeldLock* lock) {
     const std::size_t slash = output.find_last_of('/');
     const std::string dir =
         slash == std::string::npos ? std::string() : output.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
     static constexpr char kSuffix[] = ".part";
     std::string path = dir + "." + name + ".XXXXXX" + kSuffix;
+    // Those a killed write left here go first: they are locked by no one.
+    files::SweepStaleTemporaries(dir, files::IsPartTemporary);
     const int fd = ::mkstemps(path.data(), sizeof kSuffix - 1);
     if (fd < 0) {
         error = "cannot create a file in \"" + (dir.empty() ? std::string(".") : dir) +
@@ -52,7 +56,12 @@ std::string CreateTemporaryFor(const std::string& output, std::string& error) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
-    ::close(fd);
+    // Held while the write runs, so that no sweep takes the file for a dead
+    // write's.
+    if (lock)
+        *lock = files::HeldLock(fd);
+    else
+        ::close(fd);
     return path;
 }
 
@@ -69,7 +78,7 @@ struct WriteError {
 
 void Check(int rc, const char* what) {
     if (rc < 0)
-        Fail(std::string(what) + ": " + AvError(rc));
+        Fail(PlainFailure(what, rc));
 }
 
 FramePtr NewFrame() {
@@ -97,6 +106,8 @@ struct Source {
     // the container's length, which is only an estimate for some files).
     bool toEnd = false;
     AVPacket* pkt = nullptr;
+    std::string path;
+    int lastPacketError = 0; // the decoder's answer to the last packet it refused
 
     ~Source() {
         av_packet_free(&pkt);
@@ -110,6 +121,7 @@ struct Source {
     void Open(const InputClip& clip, AVMediaType type, const std::atomic<bool>* abort,
               int threads = 0, bool chunkable = false) {
         std::string error;
+        path = clip.path;
         fmt = OpenMediaInput(clip.path, error, abort);
         if (!fmt)
             Fail(error);
@@ -174,6 +186,8 @@ struct Source {
             // A damaged packet is skipped, as players do.
             if (sent == AVERROR(ENOMEM))
                 Fail("out of memory");
+            if (sent < 0 && sent != AVERROR(EAGAIN))
+                lastPacketError = sent;
             return;
         }
     }
@@ -294,6 +308,7 @@ private:
     const WritePlan& plan_;
     const WriteHooks& hooks_;
     std::string temp_;
+    files::HeldLock tempLock_;
 
     std::unique_ptr<Source> vsrc_, asrc_;
     AVFormatContext* out_ = nullptr;
@@ -320,6 +335,9 @@ private:
     AVFilterContext* ain_ = nullptr;
     AVFilterContext* aout_ = nullptr;
     std::int64_t asamples_ = 0, atotal_ = 0;
+    // Frames the sound's decoder gave (none: a file whose every packet was
+    // refused, such as PCM under an MP3 header).
+    std::int64_t adecoded_ = 0;
     std::int64_t aclipFirst_ = 0, aclipEnd_ = 0, anext_ = -1;
     int ainRate_ = 0, aframe_ = 0;
     // The encoder's sound format, read here rather than from the encoder,
@@ -473,7 +491,7 @@ void Writer::OpenOutput() {
     // whatever it holds.
     const int rc = avio_open2(&out_->pb, ("file:" + temp_).c_str(), AVIO_FLAG_WRITE, &cb, nullptr);
     if (rc < 0)
-        Fail("cannot create \"" + temp_ + "\": " + AvError(rc));
+        Fail("cannot create \"" + temp_ + "\": " + PlainAvError(rc));
     if (vsrc_)
         KeepTitleAndDate(*vsrc_, out_);
     AVDictionary* opts = nullptr;
@@ -939,6 +957,7 @@ void Writer::EmitVideo(AVFrame* frame) {
 
 void Writer::PushAudioFrame(AVFrame* frame) {
     Source& s = *asrc_;
+    ++adecoded_;
     std::int64_t pos = anext_;
     std::int64_t ts = frame->best_effort_timestamp;
     if (ts == AV_NOPTS_VALUE)
@@ -959,7 +978,10 @@ void Writer::PushAudioFrame(AVFrame* frame) {
         return;
     }
     const std::int64_t from = std::max<std::int64_t>(0, aclipFirst_ - pos);
-    const std::int64_t to = std::min<std::int64_t>(n, aclipEnd_ - pos);
+    // Written so that a clip to the file's end (its end the largest value)
+    // and a frame stamped before the start (an Ogg file's negative first
+    // position) never overflow.
+    const std::int64_t to = aclipEnd_ - n >= pos ? n : aclipEnd_ - pos;
     if (to <= from)
         return;
     AVFrame* push = frame;
@@ -1318,7 +1340,7 @@ void Writer::Mux(AVCodecContext* enc, AVStream* st, AVPacket* packet) {
     if (rc < 0) {
         if (Aborted())
             Fail("aborted");
-        Fail("cannot write \"" + plan_.output + "\": " + AvError(rc));
+        Fail("cannot write \"" + plan_.output + "\": " + PlainAvError(rc));
     }
 }
 
@@ -1351,7 +1373,7 @@ void Writer::Run() {
     if (Aborted())
         Fail("aborted");
     std::string error;
-    temp_ = CreateTemporaryFor(plan_.output, error);
+    temp_ = CreateTemporaryFor(plan_.output, error, &tempLock_);
     if (temp_.empty())
         Fail(error);
     if (hooks_.temporary)
@@ -1379,10 +1401,14 @@ void Writer::Run() {
         Progress(false);
     }
     FinishEncoder();
+    // Sound alone with not one frame decoded would be an empty file that
+    // looks like a success.
+    if (asrc_ && !vsrc_ && adecoded_ == 0)
+        Fail(NoSoundDecoded(asrc_->path, asrc_->lastPacketError));
     Check(av_write_trailer(out_), "cannot finish the file");
     const int rc = avio_closep(&out_->pb);
     if (rc < 0 || (out_->pb && out_->pb->error < 0))
-        Fail("cannot write \"" + plan_.output + "\": " + AvError(rc));
+        Fail("cannot write \"" + plan_.output + "\": " + PlainAvError(rc));
     if (hooks_.beforeCommit) {
         Progress(true);
         hooks_.beforeCommit();

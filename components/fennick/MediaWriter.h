@@ -3,6 +3,8 @@
 // filter graphs, encode and mux into a temporary file in the output folder,
 // renamed to the output name on success and removed otherwise.
 
+#include "platform/files/Temporaries.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -128,7 +130,10 @@ bool RunWrite(const WritePlan& plan, const WriteHooks& hooks, std::string& error
 
 // Creates the temporary file a write fills before its rename: a new, uniquely
 // named ".NAME.XXXXXX.part" beside output, so that writes to one output never
-// share it. Its path, or "" with a reason in error.
-std::string CreateTemporaryFor(const std::string& output, std::string& error);
+// share it. Its path, or "" with a reason in error. Such files a killed
+// write left in the folder are removed first; given a lock, the new one is
+// held locked by it so that no later sweep takes it for a dead write's.
+std::string CreateTemporaryFor(const std::string& output, std::string& error,
+                               files::HeldLock* lock = nullptr);
 
 } // namespace fennick

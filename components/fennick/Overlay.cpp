@@ -1,5 +1,7 @@
 #include "components/fennick/Overlay.h"
 
+#include "platform/files/RegularFile.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -27,17 +29,16 @@ std::uint8_t Clip8(int v) {
 
 std::shared_ptr<const OverlayImage> LoadOverlay(const std::string& path, int left, int top,
                                                 std::uint32_t key, int level, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = "cannot open the overlay picture \"" + path + "\"";
+    // The largest BMP the checks below accept (8192 x 8192 at 32 bits) and
+    // its headers.
+    constexpr std::size_t kLimit = (256u << 20) + 65536;
+    std::string text, why;
+    if (files::ReadRegularFile(path, kLimit, text, why) != files::OpenStatus::Ok) {
+        error = "cannot read the overlay picture: " + why;
         return nullptr;
     }
-    std::vector<std::uint8_t> data;
-    std::uint8_t buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && data.size() < (256u << 20))
-        data.insert(data.end(), buf, buf + n);
-    std::fclose(f);
+    const std::vector<std::uint8_t> data(text.begin(), text.end());
+    std::string().swap(text);
 
     const auto bad = [&](const char* why) {
         error = "the overlay picture \"" + path + "\" " + why;

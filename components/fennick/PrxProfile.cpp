@@ -1,5 +1,7 @@
 #include "components/fennick/PrxProfile.h"
 
+#include "platform/files/RegularFile.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -208,6 +210,36 @@ bool ParseElements(const std::string& text, std::vector<Element>& out) {
     return true;
 }
 
+// A value as a message quotes it: control characters (a NUL above all,
+// which would end the message wherever it travels as C text) written as
+// \xNN, and a long value cut.
+std::string Visible(const std::string& value) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size() && i < 64; ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        if (c < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (value.size() > 64)
+        out += "...";
+    return out;
+}
+
+// A limit as people write it: 20000000, not 2e+07.
+std::string PlainNumber(double v) {
+    char text[64];
+    if (v == std::floor(v) && std::fabs(v) < 1e15)
+        std::snprintf(text, sizeof text, "%.0f", v);
+    else
+        std::snprintf(text, sizeof text, "%.10g", v);
+    return text;
+}
+
 // A stream's number: present, a plain decimal number, inside [lo, hi];
 // whole when integral. Otherwise false with the reason in error.
 bool Number(const Attributes& a, const char* key, double lo, double hi, bool integral, double& out,
@@ -225,10 +257,9 @@ bool Number(const Attributes& a, const char* key, double lo, double hi, bool int
         *s != '\0' && it->second.find_first_not_of("+-.0123456789eE") == std::string::npos;
     if (!plain || end == s || *end != '\0' || errno != 0 || !(v >= lo && v <= hi) ||
         (integral && v != std::floor(v))) {
-        std::ostringstream why;
-        why << "has " << key << "=\"" << it->second << "\" (expected "
-            << (integral ? "a whole number" : "a number") << " from " << lo << " to " << hi << ")";
-        error = why.str();
+        error = std::string("has ") + key + "=\"" + Visible(it->second) + "\" (expected " +
+                (integral ? "a whole number" : "a number") + " from " + PlainNumber(lo) + " to " +
+                PlainNumber(hi) + ")";
         return false;
     }
     out = v;
@@ -253,7 +284,7 @@ bool Codec(const Attributes& a, const std::vector<PrxCodec>& codecs, std::string
         return false;
     }
     if (!FindPrxCodec(codecs, it->second)) {
-        error = "names the unknown codec \"" + it->second + "\"";
+        error = "names the unknown codec \"" + Visible(it->second) + "\"";
         return false;
     }
     out = it->second;
@@ -351,26 +382,27 @@ bool WritePrx(const std::string& path, const PrxProfile& p, std::string& error) 
 }
 
 bool ReadPrx(const std::string& path, PrxProfile& profile, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = "cannot open the profile \"" + path + "\"";
-        return false;
-    }
     // A profile is a few hundred bytes; anything past 1 MiB is not one.
     constexpr std::size_t kLimit = 1u << 20;
-    std::string text;
-    char buf[4096];
-    std::size_t n;
-    while (text.size() <= kLimit && (n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, n);
-    const bool readError = std::ferror(f) != 0;
-    std::fclose(f);
-    if (readError || text.size() > kLimit) {
-        error =
-            "\"" + path + "\" " + (readError ? "cannot be read" : "is too large for a WMV profile");
+    std::string text, openError;
+    switch (files::ReadRegularFile(path, kLimit, text, openError)) {
+    case files::OpenStatus::Ok:
+        break;
+    case files::OpenStatus::TooLarge:
+        error = "\"" + path + "\" is too large for a WMV profile";
+        return false;
+    case files::OpenStatus::Missing:
+        error = "the profile \"" + path + "\" does not exist";
+        return false;
+    default:
+        error = "cannot read the profile: " + openError;
         return false;
     }
+    return ParsePrx(text, path, profile, error);
+}
 
+bool ParsePrx(const std::string& text, const std::string& path, PrxProfile& profile,
+              std::string& error) {
     std::vector<Element> elements;
     if (!ParseElements(text, elements) || elements.empty() || elements.front().name != "profile" ||
         elements.front().closing) {

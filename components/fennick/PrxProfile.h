@@ -88,5 +88,8 @@ bool WritePrx(const std::string& path, const PrxProfile& profile, std::string& e
 // a stream's attributes, names an unknown codec, or holds a value outside
 // what the writer accepts.
 bool ReadPrx(const std::string& path, PrxProfile& profile, std::string& error);
+// The same from the file's text (path only names it in the error).
+bool ParsePrx(const std::string& text, const std::string& path, PrxProfile& profile,
+              std::string& error);
 
 } // namespace fennick

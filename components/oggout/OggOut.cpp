@@ -5,6 +5,8 @@
 
 #include "components/oggout/OggOut.h"
 
+#include "platform/files/RegularFile.h"
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/samplefmt.h>
@@ -18,6 +20,7 @@ extern "C" {
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -46,9 +49,16 @@ struct Encoder {
 OggOutModule table{};
 
 int Setting(const std::string& path, const std::string& key, int fallback) {
-    std::ifstream in(path);
+    // The settings file may be anything by now: only a regular file of a
+    // settings file's size is read; otherwise every value is its default.
+    std::string text, error;
+    if (files::ReadRegularFile(path, 256 * 1024, text, error) != files::OpenStatus::Ok)
+        return fallback;
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         const size_t eq = line.find('=');
         if (eq == std::string::npos || line.substr(0, eq) != key)
             continue;

@@ -4,9 +4,10 @@
 // WMV file.
 //
 // A stream is recorded as given; SaveProfile checks it. Adding a stream of a
-// kind already added replaces it (the last one wins), and a refused save
-// keeps the streams, so that a corrected second attempt needs only the
-// stream that changed. An existing file of the same name is replaced.
+// kind already added replaces it (the last one wins). Every save, saved or
+// refused, uses up the streams added for it: the next one holds exactly
+// the streams its host adds again. An existing file of the same name is
+// replaced.
 
 #include "components/profilecreator/ids/ProfileCreatorIds.h"
 
@@ -15,6 +16,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace profilecreator {
@@ -273,17 +275,22 @@ private:
 
     bool SaveProfile(const std::string& name, const std::string& description,
                      const std::string& path) {
+        // Each save takes the streams added for it, saved or not: a stream
+        // the host added for a refused save never slips into the next one,
+        // whose host may have turned that stream off meanwhile.
+        const std::optional<VideoArgs> video = std::exchange(video_, std::nullopt);
+        const std::optional<AudioArgs> audio = std::exchange(audio_, std::nullopt);
         const std::size_t slash = path.find_last_of('/');
         const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
         if (!IsProfileFileName(file) || !IsProfileFileName(name) ||
-            HasControlCharacters(description) || (!video_ && !audio_))
+            HasControlCharacters(description) || (!video && !audio))
             return false;
         PrxProfile p;
         p.name = name;
         p.description = description;
-        if (video_ && !(p.video = VideoStream(*video_)))
+        if (video && !(p.video = VideoStream(*video)))
             return false;
-        if (audio_ && !(p.audio = AudioStream(*audio_)))
+        if (audio && !(p.audio = AudioStream(*audio)))
             return false;
         std::string error;
         return fennick::WritePrx(path, p, error);

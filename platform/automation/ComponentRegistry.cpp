@@ -1,5 +1,7 @@
 #include "platform/automation/ComponentRegistry.h"
 
+#include "platform/files/RegularFile.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -35,7 +37,12 @@ ComponentRegistry::ComponentRegistry(std::string path) : path_(std::move(path)) 
 //   typelib {GUID}   version  library  helpfile
 ComponentRegistry::Contents ComponentRegistry::Load() const {
     Contents c;
-    std::ifstream in(path_);
+    // A registry is a few lines; one that is not a regular file of sane
+    // size (a FIFO would block the start for ever) reads as empty.
+    std::string text, error;
+    if (files::ReadRegularFile(path_, 1u << 20, text, error) != files::OpenStatus::Ok)
+        return c;
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         std::vector<std::string> f;

@@ -2,11 +2,14 @@
 #include "tests/support/Recorders.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace testing_support;
 using automation::SelfRegistration;
@@ -88,6 +91,23 @@ QStringList TableFiles() {
 }
 
 } // namespace
+
+// A marker name taken by a FIFO (no reader) does not hold the start up,
+// and the FIFO is left as it is.
+TEST(Startup, AMarkerThatIsAFifoNeverBlocksTheStart) {
+    MessageRecorder messages;
+    ShellRecorder shell;
+    Machine m;
+    m.loadable = {QStringLiteral("libFennick.so")};
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(m.Marker("ASFlagCS.ini")).constData(), 0600));
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(m.Start(), CQuintrelApp::Outcome::NoCdLayer);
+    EXPECT_LT(t.elapsed(), 5000);
+    struct stat st {};
+    ASSERT_EQ(0, ::lstat(QFile::encodeName(m.Marker("ASFlagCS.ini")).constData(), &st));
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
 
 TEST(Startup, CdLayerMarkerStateMachine) {
     MessageRecorder messages;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -103,6 +104,31 @@ TEST(MoveIntoPlace, TheFinalNameShowsOnlyTheWholeFile) {
         EXPECT_EQ(Read(from), big);
         QFile::remove(from);
     }
+
+    // A target that is no file is never replaced: a FIFO, a folder, and a
+    // link to a device (refused before anything is written to it).
+    const QString fifo = work.path() + "/pipe.MP3", folder = work.path() + "/folder.MP3",
+                  device = work.path() + "/null.MP3";
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(fifo).constData(), 0600));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link("/dev/null", device));
+    const struct {
+        QString to;
+        const char* reason;
+    } refused[] = {{fifo, "is a pipe (FIFO)"}, {folder, "is a folder"}, {device, "is a device"}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.to.toStdString());
+        const QString from = work.path() + "/cstmp.MP3";
+        ASSERT_TRUE(Write(from, "sound"));
+        const QString why = batch::MoveIntoPlace(from, r.to);
+        EXPECT_TRUE(why.contains(r.reason)) << why.toStdString();
+        EXPECT_EQ(Read(from), "sound");
+    }
+    struct stat st {};
+    EXPECT_EQ(0, ::lstat(QFile::encodeName(fifo).constData(), &st));
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(QFileInfo(device).isSymLink());
 }
 
 TEST(FolderNames, AListingStopsAtItsLimitAndSaysSo) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -264,6 +266,80 @@ TEST_F(RipEngineTest, EncoderIniIsCreatedCleanedAndItsLockKeyHonoured) {
         ASSERT_TRUE(engine->WaitIdle(10000));
         EXPECT_EQ(c.locks, drive.locks) << (c.before ? c.before : "(none)");
         EXPECT_EQ(c.after, ReadFile(ini)) << (c.before ? c.before : "(none)");
+    }
+}
+
+// encoder.ini or the output that is no regular file: the rip fails at once
+// with the reason, touches neither, and leaves nothing behind. (A FIFO
+// would block the open for ever, /dev/zero never ends, a folder threw, and
+// a device at the output would be replaced by the track.)
+TEST_F(RipEngineTest, SettingsOrOutputThatAreNoFilesFailAtOnceWithTheReason) {
+    namespace fs = std::filesystem;
+    const std::string ini = dir_ + "encoder.ini";
+    const struct Case {
+        const char* what;
+        std::function<void(const std::string& ini, const std::string& fifo)> make;
+        std::string output; // "": dir_ + "x.mp3"
+        int failure;
+        const char* reason;
+        const char* untouched; // the path that must keep its kind
+        fs::file_type kind;
+    } cases[] = {
+        {"encoder.ini a folder",
+         [](const std::string& i, const std::string&) { fs::create_directory(i); }, "",
+         kRipFailEncoderOpen, "is a folder", "encoder.ini", fs::file_type::directory},
+        {"encoder.ini a FIFO",
+         [](const std::string& i, const std::string&) { ::mkfifo(i.c_str(), 0600); }, "",
+         kRipFailEncoderOpen, "is a pipe (FIFO)", "encoder.ini", fs::file_type::fifo},
+        {"encoder.ini a link to /dev/zero",
+         [](const std::string& i, const std::string&) { fs::create_symlink("/dev/zero", i); }, "",
+         kRipFailEncoderOpen, "is a device", "encoder.ini", fs::file_type::symlink},
+        {"output a FIFO",
+         [](const std::string&, const std::string& f) { ::mkfifo(f.c_str(), 0600); }, "fifo.mp3",
+         kRipFailWrite, "is a pipe (FIFO), not a file to write into", "fifo.mp3",
+         fs::file_type::fifo},
+        {"output a folder",
+         [](const std::string&, const std::string& f) { fs::create_directory(f); }, "fifo.mp3",
+         kRipFailWrite, "is a folder", "fifo.mp3", fs::file_type::directory},
+        // Refused before anything is written: the test never writes a device.
+        {"output a device", [](const std::string&, const std::string&) {}, "/dev/null",
+         kRipFailWrite, "\"/dev/null\" is a device", "/dev/null", fs::file_type::character},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove_all(ini, ec);
+        fs::remove_all(dir_ + "fifo.mp3", ec);
+        c.make(ini, dir_ + "fifo.mp3");
+        failures.clear();
+        endRips = 0;
+        const std::string out = c.output.empty()     ? dir_ + "x.mp3"
+                                : c.output[0] == '/' ? c.output
+                                                     : dir_ + c.output;
+        FakeDrive drive(2);
+        auto engine = MakeEngine(drive);
+        const auto t0 = std::chrono::steady_clock::now();
+        ASSERT_TRUE(engine->RipMP3(RipTrack{0, 2, true, {}, 1}, out, 11, 0, 0, 0, 0, 44100));
+        ASSERT_TRUE(engine->WaitIdle(5000)) << "the rip hangs";
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+        EXPECT_EQ(std::vector<int>{c.failure}, failures);
+        EXPECT_EQ(0, endRips);
+        EXPECT_NE(std::string::npos, engine->FailureText().find(c.reason)) << engine->FailureText();
+        EXPECT_EQ(0, drive.opens.load());
+        const std::string kept = c.untouched[0] == '/' ? c.untouched : dir_ + c.untouched;
+        EXPECT_EQ(c.kind, fs::symlink_status(kept).type());
+        // Nothing else appeared: no track, no temporary.
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected;
+        if (fs::symlink_status(ini).type() != fs::file_type::not_found)
+            expected.push_back("encoder.ini");
+        if (c.untouched == std::string("fifo.mp3"))
+            expected.push_back("fifo.mp3");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, names);
     }
 }
 

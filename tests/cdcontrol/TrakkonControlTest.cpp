@@ -392,12 +392,12 @@ TEST_F(TrakkonControlTest, TagsReadBackByFfprobe) {
     EXPECT_EQ(0, std::memcmp(tail, "TAG", 3));
     std::fclose(f);
 
-    // Untouched tag records write "0" for the track number and, the year
-    // being unknown, no year frame.
+    // Untouched tag records carry the track's own number on the disc (the
+    // first track here) and, the year being unknown, no year frame.
     ASSERT_TRUE(RipMp3(0, Out("plain.mp3")));
     ASSERT_TRUE(WaitFor(EVENTID_EndRip, 2, 60000));
     const std::string plain = Probe(Out("plain.mp3"), "format_tags");
-    EXPECT_NE(std::string::npos, plain.find("track=0")) << plain;
+    EXPECT_NE(std::string::npos, plain.find("track=1\n")) << plain;
     // FFmpeg names a year frame "date" only when it looks like a year.
     EXPECT_EQ(std::string::npos, plain.find("date=")) << plain;
     EXPECT_EQ(std::string::npos, plain.find("TYER")) << plain;

@@ -2,12 +2,17 @@
 // and where a build or portable copy keeps it: beside itself.
 
 #include "platform/Paths.h"
+#include "platform/files/Temporaries.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
 
 namespace {
 
@@ -81,6 +86,46 @@ TEST(Paths, ReadOnlyProgramFolderSendsFilesToTheUsersFolders) {
         EXPECT_EQ(platform::DownloadDir(), home.path() + "/cache/quintrel");
         EXPECT_TRUE(QDir(home.path() + "/cache/quintrel").exists());
     }
+}
+
+} // namespace
+
+namespace {
+
+// The private folders of programs that were killed go at the next start or
+// the next new folder; a running program's (its lock held) stays.
+TEST(Paths, FoldersOfKilledRunsAreRemovedAndLiveOnesKept) {
+    QTemporaryDir runtime;
+    Env env;
+    env.Set("XDG_RUNTIME_DIR", runtime.path());
+    platform::ResetTempDirForTesting();
+    const QString user = runtime.path() + "/quintrel";
+    ASSERT_TRUE(QDir().mkpath(user + "/run-dead01/task1"));
+    ASSERT_TRUE(QDir().mkpath(user + "/run-live01"));
+    QFile(user + "/run-dead01/task1/cstmp.WAV").open(QIODevice::WriteOnly);
+    QFile(user + "/notes").open(QIODevice::WriteOnly);
+    for (const char* name : {"run-dead01", "run-live01"}) {
+        const std::string path = QFile::encodeName(user + "/" + name).toStdString();
+        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) -
+                                                   std::chrono::minutes(5));
+    }
+    files::HeldLock live = files::HeldLock::Open((user + "/run-live01").toStdString());
+    ASSERT_TRUE(live.Held());
+
+    EXPECT_EQ(1, platform::RemoveStaleTempDirs());
+    EXPECT_FALSE(QFileInfo::exists(user + "/run-dead01"));
+    EXPECT_TRUE(QFileInfo::exists(user + "/run-live01"));
+    EXPECT_TRUE(QFileInfo::exists(user + "/notes"));
+
+    // This program's own folder is held as long as it lives.
+    const QString own = platform::TempDir();
+    ASSERT_FALSE(own.isEmpty());
+    std::filesystem::last_write_time(own.toStdString(),
+                                     std::filesystem::last_write_time(own.toStdString()) -
+                                         std::chrono::minutes(5));
+    EXPECT_EQ(0, platform::RemoveStaleTempDirs());
+    EXPECT_TRUE(QFileInfo::exists(own));
+    platform::ResetTempDirForTesting();
 }
 
 } // namespace

@@ -44,6 +44,9 @@ const char* const kSystemFile =
 const char* const kNewer = "Good news! Software has detected a newer version of Quintrel. We "
                            "suggest that you upgrade your Quintrel right now!";
 const char* const kUpToDate = "Thank you for using Quintrel. Quintrel is currently up-to-date.";
+const char* const kUnreadable =
+    "The update server answered, but its answer could not be read as a version number. Quintrel "
+    "cannot tell whether a newer version exists; please try again later.";
 
 class UpdatePage : public ::testing::Test {
 protected:
@@ -106,13 +109,39 @@ TEST_F(UpdatePage, ComparesTheServersNumberWithTheInstalledOne) {
          "Result",
          Icon::Information,
          true},
+        // An answer that is no version file is a failure of its own, never
+        // "up to date" nor a connection problem.
         {"server line not a number",
          "12",
          {{"body", "v13"}},
          nullptr,
-         kUpToDate,
-         "Result",
-         Icon::Information,
+         kUnreadable,
+         "Server Error",
+         Icon::Error,
+         false},
+        {"binary garbage with status 200",
+         "12",
+         {{"body", QString::fromLatin1("\x89PNG\r\n\x1a\n\x01\xff\xfe")}},
+         nullptr,
+         kUnreadable,
+         "Server Error",
+         Icon::Error,
+         false},
+        {"empty answer",
+         "12",
+         {{"body", ""}},
+         nullptr,
+         kUnreadable,
+         "Server Error",
+         Icon::Error,
+         false},
+        {"vertxt.ver not a number",
+         "x",
+         {{"body", "13"}},
+         nullptr,
+         kSystemFile,
+         "System file is missing",
+         Icon::Error,
          false},
         // A failed fetch is a failure, whatever an earlier check left.
         {"500, first check",

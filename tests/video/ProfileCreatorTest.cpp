@@ -153,10 +153,12 @@ TEST_F(ProfileControl, SavesThroughTheSharedWriterAndRefusesWhatCannotBeAFile) {
     EXPECT_EQ(p.audio->buffer, 32767);
     EXPECT_TRUE(p.audio->smpte);
 
-    // An existing profile of the same name is replaced.
+    // An existing profile of the same name is replaced, and holds only the
+    // streams added for this save: the audio stream of the last one is gone.
     AddVideo(0, 500000);
     ASSERT_TRUE(editor.SaveProfile("Mine", "", PathOf("Mine.prx")));
     EXPECT_EQ(Read(dir.path() + "/Mine.prx").video->bitrate, 500000);
+    EXPECT_FALSE(Read(dir.path() + "/Mine.prx").audio);
 
     // Refused, with nothing left behind.
     QFile::copy(dir.path() + "/Mine.prx", dir.path() + "/keep");
@@ -173,8 +175,10 @@ TEST_F(ProfileControl, SavesThroughTheSharedWriterAndRefusesWhatCannotBeAFile) {
         {"the folder is a file", "Mine", PathOf("keep/Mine.prx")},
         {"no name", "", PathOf(".prx")},
     };
-    for (const auto& r : refused)
+    for (const auto& r : refused) {
+        AddVideo();
         EXPECT_FALSE(editor.SaveProfile(r.name, "", r.path)) << r.why;
+    }
     AddVideo(0, 500000, 320, 240, 0); // 0 fps: what 0.5 typed becomes
     EXPECT_FALSE(editor.SaveProfile("Zero", "", PathOf("Zero.prx")));
     editor.AddAudioStream(0, 41, 3000, false, 0); // no such format
@@ -413,6 +417,27 @@ TEST_F(ProfileDialog, TypedValuesReachTheFileByTheEntriesTexts) {
     EXPECT_EQ(p.audio->sampleRate, fennick::PrxAudioFormats()[0].sampleRate);
     EXPECT_EQ(dlg.Combo(P::IDC_LANGUAGE)->itemText(p.video->language), "fr-fr");
     EXPECT_EQ(p.audio->language, p.video->language);
+}
+
+// After a refused save the dialog's current state is what the next save
+// writes: a stream turned off meanwhile is not in the file.
+TEST_F(ProfileDialog, ASaveAfterARefusedOneHoldsExactlyWhatTheDialogShows) {
+    MessageRecorder messages;
+    dlg.Edit(P::IDC_NAME)->setText("a:b"); // no file can have that name
+    Click(P::IDOK);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "Create WMV profile failed! Please check your settings carefully.");
+    EXPECT_TRUE(dlg.Result().isEmpty());
+
+    Click(P::IDC_USE_AUDIO);
+    ASSERT_FALSE(qobject_cast<QCheckBox*>(dlg.Control(P::IDC_USE_AUDIO))->isChecked());
+    dlg.Edit(P::IDC_NAME)->setText("Video only");
+    Click(P::IDOK);
+    ASSERT_EQ(dlg.Result(), dir.path() + "/Video only.prx");
+    const fennick::PrxProfile p = Read(dlg.Result());
+    EXPECT_TRUE(p.video);
+    EXPECT_FALSE(p.audio);
 }
 
 // The settings dialog's create button opens the creator; its profile becomes

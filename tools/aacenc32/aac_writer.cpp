@@ -1,5 +1,7 @@
 #include "tools/aacenc32/aac_writer.h"
 
+#include "platform/files/Temporaries.h"
+
 #include "tools/aacenc32/wav_input.h"
 
 extern "C" {
@@ -45,6 +47,10 @@ double PresetQuality(const std::string& name) {
 
 namespace {
 
+// Whether a progress figure stands on the error output with no line end
+// after it yet.
+bool g_progressOpen = false;
+
 // The temporary output being written, for the signal handler; changed only
 // with the handled signals blocked.
 char g_tempPath[4096];
@@ -79,14 +85,17 @@ public:
             error = "the output names a folder: " + output;
             return false;
         }
-        const std::string tmpl = dir + "." + base + ".XXXXXX";
+        // ".NAME.XXXXXX.part": those a killed run left here, locked by no
+        // one any more, go first; this one is held locked while written.
+        files::SweepStaleTemporaries(dir, files::IsPartTemporary);
+        const std::string tmpl = dir + "." + base + ".XXXXXX.part";
         if (tmpl.size() >= sizeof g_tempPath) {
             error = "the output path is too long";
             return false;
         }
         BlockSignals(true);
         std::memcpy(g_tempPath, tmpl.c_str(), tmpl.size() + 1);
-        const int fd = ::mkstemp(g_tempPath);
+        const int fd = ::mkstemps(g_tempPath, 5);
         const int err = errno;
         if (fd >= 0)
             path_ = g_tempPath;
@@ -101,7 +110,7 @@ public:
         const mode_t mask = ::umask(0);
         ::umask(mask);
         ::fchmod(fd, 0666 & ~mask);
-        ::close(fd);
+        lock_ = files::HeldLock(fd);
         return true;
     }
     const std::string& path() const { return path_; }
@@ -131,6 +140,7 @@ public:
     }
 
 private:
+    files::HeldLock lock_;
     std::string path_;
 };
 
@@ -308,8 +318,9 @@ private:
             return;
         shownTenths_ = tenths;
         std::fprintf(stderr, "\r[%5.1f%%]", tenths / 10.0);
+        g_progressOpen = true;
         if (tenths >= 1000)
-            std::fputc('\n', stderr);
+            EndProgressLine();
     }
     int shownTenths_ = -1;
 
@@ -340,6 +351,12 @@ void InstallSignalCleanup() {
     sigemptyset(&sa.sa_mask);
     for (int sig : kCleanupSignals)
         sigaction(sig, &sa, nullptr);
+}
+
+void EndProgressLine() {
+    if (g_progressOpen)
+        std::fputc('\n', stderr);
+    g_progressOpen = false;
 }
 
 bool Encode(const std::string& input, const std::string& output, const Settings& settings,

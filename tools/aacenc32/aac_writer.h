@@ -26,6 +26,10 @@ struct Settings {
 // be a regular file holding samples, and output neither the input (by any
 // name) nor an existing non-regular file. On failure returns false, sets
 // error and leaves no output file behind (an existing output is untouched).
+// Ends the progress line, when one is open, so that what follows (an
+// error) starts a line of its own.
+void EndProgressLine();
+
 bool Encode(const std::string& input, const std::string& output, const Settings& settings,
             std::string& error);
 

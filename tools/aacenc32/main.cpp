@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
     aacenc::InstallSignalCleanup();
     std::string error;
     if (!aacenc::Encode(argv[3], argv[4], settings, error)) {
+        aacenc::EndProgressLine();
         std::fprintf(stderr, "aacenc32: %s\n", error.c_str());
         return kExitFailed;
     }

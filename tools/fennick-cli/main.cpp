@@ -155,17 +155,22 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // A file that cannot be read: the control's reason, in its words.
+    const auto unreadable = [&control] {
+        std::fprintf(stderr, "fennick-cli: %s\n", qPrintable(control.GetLastError()));
+        return 1;
+    };
     if (command == "duration") {
         const double d = control.QueryDuration(Absolute(argv[2]));
         std::printf("%.6f\n", d);
-        return d > 0 ? 0 : 1;
+        return d > 0 ? 0 : unreadable();
     }
     if (command == "info") {
         const QString file = Absolute(argv[2]);
         const double d = control.QueryDuration(file);
         std::printf("%d %d %.6f %.6f\n", control.QueryVideoWidth(file),
                     control.QueryVideoHeight(file), control.QueryFrameRate(file), d);
-        return d > 0 ? 0 : 1;
+        return d > 0 ? 0 : unreadable();
     }
     if (command == "list") {
         const std::string what = argv[2];

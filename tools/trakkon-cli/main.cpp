@@ -199,7 +199,19 @@ int main(int argc, char** argv) {
             : trakkon.Rip2MP3(static_cast<short>(pos), out, static_cast<short>(bitratePos), 0,
                               static_cast<short>(vbrMode), 0, channel, frequency);
     if (!accepted) {
-        std::fprintf(stderr, "trakkon-cli: the control refused to rip position %d\n", pos);
+        // The control answers yes or no; the reason is what it checks.
+        const short count = trakkon.GetTracks().GetCount();
+        std::string why;
+        if (count <= 0)
+            why = "the disc in drive " + std::to_string(drive) + " has no tracks that can be read";
+        else if (pos < 0 || pos >= count)
+            why = "there is no track at that position: the disc has " + std::to_string(count) +
+                  (count == 1 ? " track (position 0)"
+                              : " tracks (positions 0 to " + std::to_string(count - 1) + ")");
+        else
+            why = "another rip is still running";
+        std::fprintf(stderr, "trakkon-cli: the control refused to rip position %d: %s\n", pos,
+                     why.c_str());
         return 1;
     }
     std::signal(SIGINT, OnSignal);

@@ -10,10 +10,12 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
+#include "platform/files/Temporaries.h"
 #include "tools/mac/src/ape_file.h"
 #include "tools/mac/src/wav_reader.h"
 
@@ -143,14 +145,18 @@ int main(int argc, char** argv) {
     const std::string base = slash == std::string::npos ? output : output.substr(slash + 1);
     if (base.empty())
         return fail("output path names a folder: " + output);
-    std::string tmpl = (slash == std::string::npos ? std::string() : dir) + "." + base + ".XXXXXX";
+    // ".NAME.XXXXXX.part": those a killed run left here, locked by no one
+    // any more, go first; this one is held locked while written.
+    files::SweepStaleTemporaries(dir, files::IsPartTemporary);
+    std::string tmpl =
+        (slash == std::string::npos ? std::string() : dir) + "." + base + ".XXXXXX.part";
     if (tmpl.size() >= sizeof g_tempPath)
         return fail("output path is too long");
 
     installHandlers();
     blockSignals(true);
     std::strcpy(g_tempPath, tmpl.c_str());
-    const int fd = ::mkstemp(g_tempPath);
+    const int fd = ::mkstemps(g_tempPath, 5);
     if (fd < 0) {
         const std::string why = std::strerror(errno);
         g_tempPath[0] = '\0';
@@ -161,6 +167,8 @@ int main(int argc, char** argv) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
+    // The lock goes with the descriptor, which the output stream keeps.
+    ::flock(fd, LOCK_EX | LOCK_NB);
 
     std::FILE* out = ::fdopen(fd, "wb");
     if (!out) {
