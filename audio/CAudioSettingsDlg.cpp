@@ -2,6 +2,7 @@
 #include "platform/widgets/DialogRunner.h"
 
 #include "audio/CAudioClipDlg.h"
+#include "batch/BatchRun.h"
 #include "batch/Numbers.h"
 #include "batch/Placement.h"
 #include "batch/TaskTable.h"
@@ -348,9 +349,12 @@ void CAudioSettingsDlg::OnOK() {
     }
     const QString file = source_->text();
     if (media_.QueryDuration(file) <= 0) {
+        // The control says why; its reason goes on a line of its own.
         platform::messages().Show(
-            QStringLiteral("Can't support the audio file that you have just imported! Please "
-                           "specify another audio file."),
+            batch::WithReason(
+                QStringLiteral("Can't support the audio file that you have just imported! Please "
+                               "specify another audio file."),
+                media_.GetLastError()),
             QString(), platform::Icon::None);
         return;
     }

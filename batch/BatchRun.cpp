@@ -88,6 +88,10 @@ void ShowCancelled() {
                               QStringLiteral("Message"), platform::Icon::Information);
 }
 
+QString WithReason(const QString& text, const QString& reason) {
+    return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
+}
+
 void BatchRun::Cancel() {
     if (running_)
         cancelRequested_ = true;

@@ -59,6 +59,9 @@ void Conclude(int afterAll, const QString& outputFolder, const Outcome& outcome)
 QString FailureSummary(const Outcome& outcome);
 // The message after a cancel.
 void ShowCancelled();
+// A refusal's own text, and the reason on a line of its own when one is
+// known: "Can't support the audio file ...\ncannot read "/x.wav": ...".
+QString WithReason(const QString& text, const QString& reason);
 
 class BatchRun : public QObject {
     Q_OBJECT

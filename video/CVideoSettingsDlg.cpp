@@ -3,6 +3,7 @@
 #include "formats/VideoKinds.h"
 #include "platform/widgets/DialogRunner.h"
 
+#include "batch/BatchRun.h"
 #include "batch/Numbers.h"
 #include "batch/Placement.h"
 #include "batch/TaskTable.h"
@@ -517,15 +518,19 @@ void CVideoSettingsDlg::OnOK() {
     if (!folderMode_) {
         if (media_.QueryDuration(videoPath) <= 0) {
             platform::messages().Show(
-                QStringLiteral("Can't support the video file that you have just imported! Please "
-                               "specify another video file."),
+                batch::WithReason(
+                    QStringLiteral("Can't support the video file that you have just imported! "
+                                   "Please specify another video file."),
+                    media_.GetLastError()),
                 QString(), platform::Icon::None);
             return;
         }
         if (media_.QueryDuration(audioPath) <= 0) {
             platform::messages().Show(
-                QStringLiteral("Can't support the audio file that you have just imported! Please "
-                               "specify another audio file."),
+                batch::WithReason(
+                    QStringLiteral("Can't support the audio file that you have just imported! "
+                                   "Please specify another audio file."),
+                    media_.GetLastError()),
                 QString(), platform::Icon::None);
             return;
         }

@@ -302,8 +302,12 @@ TEST_F(AudioDialogs, RefusalsKeepTheDialogOpen) {
         SingleFile s(this, media, table, folderFiles, junk);
         s.dlg.OnOK();
         ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_EQ(messages.shown[0].text, "Can't support the audio file that you have just "
-                                          "imported! Please specify another audio file.");
+        // Its own text, then why on a line of its own.
+        const QStringList lines = messages.shown[0].text.split('\n');
+        ASSERT_EQ(lines.size(), 2) << messages.shown[0].text.toStdString();
+        EXPECT_EQ(lines[0], "Can't support the audio file that you have just "
+                            "imported! Please specify another audio file.");
+        EXPECT_TRUE(lines[1].contains(junk)) << lines[1].toStdString();
         EXPECT_TRUE(messages.shown[0].caption.isEmpty());
         EXPECT_EQ(messages.shown[0].icon, platform::Icon::None);
         EXPECT_EQ(script.clipRuns, 0);

@@ -349,7 +349,15 @@ TEST_F(VideoDialogs, OkChecksRunInOrderAndTakeNoSlotUntilAllPass) {
             EXPECT_EQ(script.clipRuns, 1);
         } else {
             ASSERT_EQ(messages.shown.size(), 1u);
-            EXPECT_EQ(messages.shown[0].text, c.message);
+            // Its own text; a file that cannot be read adds why on a second line.
+            const QStringList lines = messages.shown[0].text.split('\n');
+            EXPECT_EQ(lines[0], c.message);
+            if (c.message == badVideo || c.message == badAudio) {
+                ASSERT_EQ(lines.size(), 2);
+                EXPECT_TRUE(lines[1].contains(junk)) << lines[1].toStdString();
+            } else {
+                EXPECT_EQ(lines.size(), 1);
+            }
             EXPECT_EQ(messages.shown[0].caption, c.caption);
             EXPECT_EQ(messages.shown[0].icon, c.icon);
             EXPECT_NE(dlg.result(), QDialog::Accepted);
