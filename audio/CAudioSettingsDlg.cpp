@@ -248,29 +248,32 @@ void CAudioSettingsDlg::OnFormatChanged() {
 }
 
 namespace {
-// A rule's view of one format's lists in the dialog.
+// A rule's view of one format's lists in the dialog. Entries are the
+// descriptor's: a list's shown text is never read back.
 class DialogAccess : public formats::SettingAccess {
 public:
-    explicit DialogAccess(std::function<QComboBox*(const char*)> find) : find_(std::move(find)) {}
+    using Finder = std::function<std::pair<QComboBox*, const formats::AudioSetting*>(const char*)>;
+    explicit DialogAccess(Finder find) : find_(std::move(find)) {}
     int Position(const char* key) const override {
-        QComboBox* c = find_(key);
+        const auto [c, s] = find_(key);
         return c ? c->currentIndex() : -1;
     }
     QString Entry(const char* key) const override {
-        QComboBox* c = find_(key);
-        return c ? c->currentText() : QString();
+        const auto [c, s] = find_(key);
+        return c ? s->entries.value(c->currentIndex()) : QString();
     }
     void SelectEntry(const char* key, const QString& entry) override {
-        if (QComboBox* c = find_(key))
-            c->setCurrentText(entry);
+        const auto [c, s] = find_(key);
+        if (c && s->entries.contains(entry))
+            c->setCurrentIndex(static_cast<int>(s->entries.indexOf(entry)));
     }
     void Enable(const char* key, bool on) override {
-        if (QComboBox* c = find_(key))
+        if (QComboBox* c = find_(key).first)
             c->setEnabled(on);
     }
 
 private:
-    std::function<QComboBox*(const char*)> find_;
+    Finder find_;
 };
 } // namespace
 
@@ -278,9 +281,10 @@ void CAudioSettingsDlg::OnSettingChanged(int controlId) {
     const Bound* changed = FindId(controlId);
     if (!changed)
         return;
-    DialogAccess access([this, changed](const char* key) -> QComboBox* {
+    DialogAccess access([this, changed](const char* key) {
         const Bound* b = Find(changed->format, key);
-        return b ? b->combo : nullptr;
+        return b ? std::pair{b->combo, b->setting}
+                 : std::pair<QComboBox*, const formats::AudioSetting*>{nullptr, nullptr};
     });
     for (const formats::SettingRule& rule : changed->format->rules)
         if (qstrcmp(rule.trigger, changed->setting->key) == 0)
@@ -301,7 +305,8 @@ void CAudioSettingsDlg::OnAacChanged() {
     // The AAC list's setting as the task will keep it, shown as text.
     const Bound* b = FindId(IDC_AAC);
     AudioTask t;
-    b->setting->store(t, b->combo->currentIndex(), b->combo->currentText(), -1);
+    const int position = b->combo->currentIndex();
+    b->setting->store(t, position, b->setting->entries.value(position), -1);
     aacText_ = QString::number(t.aacSetting);
 }
 
@@ -312,7 +317,7 @@ AudioTask CAudioSettingsDlg::TaskFromSettings() const {
         const int position = b.combo->currentIndex();
         const int controlIndex =
             position >= 0 && b.setting->fromControl ? b.combo->currentData().toInt() : -1;
-        b.setting->store(t, position, b.combo->currentText(), controlIndex);
+        b.setting->store(t, position, b.setting->entries.value(position), controlIndex);
     }
     t.format = format_->currentIndex();
     return t;
