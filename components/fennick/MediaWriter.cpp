@@ -72,6 +72,10 @@ struct WriteError {
     std::string what;
 };
 
+// The highest sample rate a source may have: studio recordings go to
+// 768 kHz.
+constexpr int kMaxSourceRate = 768000;
+
 [[noreturn]] void Fail(std::string what) {
     throw WriteError{std::move(what)};
 }
@@ -728,6 +732,11 @@ void Writer::SetUpAudio() {
         return; // silence only
 
     ainRate_ = dec->sample_rate;
+    // A header's rate far beyond any recording's (a damaged or hostile
+    // file) would be resampled to nothing after a long wait.
+    if (ainRate_ <= 0 || ainRate_ > kMaxSourceRate)
+        Fail("the sound of \"" + asrc_->path + "\" says it has " + std::to_string(ainRate_) +
+             " samples a second, which no recording has: the file is damaged");
     aclipFirst_ = std::llround(asrc_->start * ainRate_);
     aclipEnd_ = std::llround(asrc_->stop * ainRate_);
     // Sound alone to the end of its file ends where the sound does: the
@@ -1405,6 +1414,9 @@ void Writer::Run() {
     // looks like a success.
     if (asrc_ && !vsrc_ && adecoded_ == 0)
         Fail(NoSoundDecoded(asrc_->path, asrc_->lastPacketError));
+    // Sound was decoded and asked for, and none came out: a failure too.
+    if (asrc_ && !vsrc_ && adecoded_ > 0 && asamples_ == 0 && asrc_->stop > asrc_->start)
+        Fail("no sound came out of \"" + asrc_->path + "\": the file is damaged");
     Check(av_write_trailer(out_), "cannot finish the file");
     const int rc = avio_closep(&out_->pb);
     if (rc < 0 || (out_->pb && out_->pb->error < 0))

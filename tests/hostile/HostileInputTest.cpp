@@ -75,6 +75,22 @@ void MakeMp3TaggedPcm(const QString& path) {
     f.write(bytes);
 }
 
+// A second of a tone whose header claims a billion samples a second.
+void MakeGigahertzWav(const QString& path) {
+    MakeWav(path);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    ASSERT_EQ(bytes.mid(12, 4), QByteArray("fmt "));
+    const quint32 rate = 1000000000u, byteRate = rate * 4;
+    for (int i = 0; i < 4; ++i) {
+        bytes[24 + i] = char((rate >> (8 * i)) & 0xff);
+        bytes[28 + i] = char((byteRate >> (8 * i)) & 0xff);
+    }
+    f.seek(0);
+    f.write(bytes);
+}
+
 void MakeVideo(const QString& path) {
     ASSERT_EQ(0, Ffmpeg({"-f", "lavfi", "-i", "testsrc=d=1:s=160x120:r=10", "-f", "lavfi", "-i",
                          "sine=d=1", "-c:v", "mpeg4", "-c:a", "pcm_s16le", "-shortest", path}));
@@ -305,6 +321,16 @@ TEST_F(HostileInput, AWavWhoseHeaderLiesFailsWithAPlainReasonAndNoOutput) {
          false,
          1,
          "no sound could be decoded",
+         {"in.wav"},
+         {"in.wav"}},
+        {"wave, a billion samples a second",
+         [](const QString& d) {
+             MakeGigahertzWav(d + "/in.wav");
+             return QStringList{"wave", d + "/in.wav", d + "/out.wav", "2", "44100", "2"};
+         },
+         false,
+         1,
+         "which no recording has",
          {"in.wav"},
          {"in.wav"}},
     };
