@@ -179,8 +179,15 @@ VorbisWavSourcePtr OpenVorbisWav(const std::string& path, std::string& error) {
         }
     }
     s->frameBytes = 2 * info->channels;
-    s->dataBytes = std::min<std::int64_t>(samples * s->frameBytes, 0xFFFFFFFFll - kHeaderBytes);
-    s->dataBytes -= s->dataBytes % s->frameBytes;
+    // The stand-in is a plain WAV, whose sizes are 32 bits: a longer sound
+    // would be cut without a word, so it is refused with the reason.
+    if (samples > (0xFFFFFFFFll - kHeaderBytes) / s->frameBytes) {
+        error = "\"" + path + "\" is too long to be read this way (over " +
+                std::to_string((0xFFFFFFFFll - kHeaderBytes) / s->frameBytes / info->rate / 3600) +
+                " hours)";
+        return nullptr;
+    }
+    s->dataBytes = samples * s->frameBytes;
     std::uint8_t* h = s->header;
     std::memcpy(h, "RIFF", 4);
     PutLe32(h + 4, static_cast<std::uint32_t>(36 + s->dataBytes));

@@ -68,7 +68,14 @@ int OpenRegularFile(const std::string& path, OpenStatus& status, std::string& er
         error = Quoted(path) + " is " + Kind(st.st_mode) + ", not a file";
         return -1;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        const int e = errno;
+        ::close(fd);
+        status = OpenStatus::Failed;
+        error = Quoted(path) + " cannot be read: " + std::strerror(e);
+        return -1;
+    }
     status = OpenStatus::Ok;
     return fd;
 }

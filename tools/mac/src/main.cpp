@@ -167,8 +167,15 @@ int main(int argc, char** argv) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
-    // The lock goes with the descriptor, which the output stream keeps.
-    ::flock(fd, LOCK_EX | LOCK_NB);
+    // The lock goes with the descriptor, which the output stream keeps; an
+    // unlocked temporary could be swept by another run as a stale one.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const std::string why = std::strerror(errno);
+        ::close(fd);
+        ::unlink(g_tempPath);
+        g_tempPath[0] = '\0';
+        return fail("cannot lock the temporary output: " + why);
+    }
 
     std::FILE* out = ::fdopen(fd, "wb");
     if (!out) {
