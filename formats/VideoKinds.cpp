@@ -44,7 +44,7 @@ const std::vector<VideoKind>& All() {
                            mode,
                            modeEntries[mode],
                            {kFit, kAudio, kLogo, kRateControl}};
-            if (mode >= 6) {
+            if (IsCustomMpeg(mode)) {
                 kind.keys.push_back({"width", "1..4096", "352"});
                 kind.keys.push_back({"height", "1..4096", "288"});
                 kind.keys.push_back({"bitrate", "1..8000", "1152"});
@@ -65,11 +65,11 @@ const std::vector<VideoKind>& All() {
     return kinds;
 }
 
-bool IsCustomMpeg(int mode) {
-    return mode == 6 || mode == 7;
-}
-
 } // namespace
+
+bool IsCustomMpeg(int mode) {
+    return mode == kMpegCustom1Mode || mode == kMpegCustom2Mode;
+}
 
 std::span<const VideoFormatEntry> VideoFormats() {
     return kFormats;
@@ -218,7 +218,8 @@ void PlanVideoWrite(const VideoTask& task, VideoPropertySink& sink) {
             sink.OutputKind(static_cast<fennick::OutputKind>(fennick::kVcdPal + task.mpegMode));
         } else {
             sink.OutputKind(fennick::kCustomMpeg);
-            sink.CustomMpeg(task.mpegMode == 7 ? 1 : 0, kMpegAudioKbps, task.mpegBitrate);
+            sink.CustomMpeg(task.mpegMode == kMpegCustom2Mode ? 1 : 0, kMpegAudioKbps,
+                            task.mpegBitrate);
             sink.OutputSize(task.mpegWidth, task.mpegHeight);
         }
         sink.MpegVbr(task.mpegRateControl == kMpegVbr, kMpegVbrLevel);

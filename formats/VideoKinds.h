@@ -73,6 +73,11 @@ const VideoKind* VideoKindOf(const VideoTask& task);
 QStringList ResizeEntries();
 fennick::FitMode FitOf(int resizePosition);
 
+// The custom MPEG entries of the MPG format's mode list.
+inline constexpr int kMpegCustom1Mode = 6;
+inline constexpr int kMpegCustom2Mode = 7;
+bool IsCustomMpeg(int mode);
+
 // The rate-control list of the MPG kinds.
 inline constexpr int kMpegVbr = 0;
 inline constexpr int kMpegCbr = 1;

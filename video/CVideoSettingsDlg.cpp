@@ -443,8 +443,7 @@ void CVideoSettingsDlg::OnCompressorChanged() {
 }
 
 bool CVideoSettingsDlg::IsCustomMpeg() const {
-    const int mode = mpegQuality_->currentIndex();
-    return mode == kMpegCustom1 || mode == kMpegCustom2;
+    return formats::IsCustomMpeg(mpegQuality_->currentIndex());
 }
 
 void CVideoSettingsDlg::OnMpegQualityChanged() {

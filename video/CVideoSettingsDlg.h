@@ -4,6 +4,7 @@
 // and OK appends one task per file to the page's task table. Nothing is kept
 // between openings: each starts from the defaults.
 
+#include "formats/VideoKinds.h"
 #include "formats/VideoTask.h"
 
 #include <QDialog>
@@ -54,10 +55,10 @@ public:
     static constexpr int IDCANCEL = 2;
 
     // Entries of the MPEG quality and encoding-mode lists that the rules test.
-    static constexpr int kMpegCustom1 = 6;
-    static constexpr int kMpegCustom2 = 7;
-    static constexpr int kVbrMode = 0;
-    static constexpr int kCbrMode = 1;
+    static constexpr int kMpegCustom1 = formats::kMpegCustom1Mode;
+    static constexpr int kMpegCustom2 = formats::kMpegCustom2Mode;
+    static constexpr int kVbrMode = formats::kMpegVbr;
+    static constexpr int kCbrMode = formats::kMpegCbr;
 
     static const QString kVideoFilter;
     static const QString kAudioFilter;
