@@ -6,17 +6,17 @@
 
 namespace trakkon {
 
-namespace {
-constexpr auto kPause = std::chrono::milliseconds(50);
-}
-
 ChunkRing::ChunkRing(int chunkValues, const std::atomic<int>& stop, Encode encode)
     : chunk_(std::max(chunkValues, 1)), stop_(stop), encode_(std::move(encode)),
       slots_(static_cast<size_t>(kSlots) * static_cast<size_t>(chunk_)), lengths_(kSlots, 0) {}
 
 ChunkRing::~ChunkRing() {
     if (thread_.joinable()) {
-        abandon_ = true;
+        {
+            std::lock_guard lock(mutex_);
+            abandon_ = true;
+        }
+        data_.notify_all();
         thread_.join();
     }
 }
@@ -28,17 +28,26 @@ void ChunkRing::Start() {
     thread_ = std::thread([this] { EncoderLoop(); });
 }
 
+void ChunkRing::Wake() {
+    // Under the mutex: a side that has just found stop unset is then already
+    // waiting, and gets the notification.
+    { std::lock_guard lock(mutex_); }
+    space_.notify_all();
+    data_.notify_all();
+}
+
 void ChunkRing::Push(const std::int16_t* values, int count) {
     if (!running_.load() || stop_.load())
         return;
     count = std::min(count, chunk_);
     std::unique_lock lock(mutex_);
-    // Pauses last 50 ms at most; the encoder cuts one short as soon as it
-    // has made room, so a fast drive never leaves it idle.
-    while (free_.load(std::memory_order_acquire) < kSlots / 2 && stop_.load() == 0 &&
-           running_.load())
-        space_.wait_for(lock, kPause);
-    if (count <= 0)
+    // The encoder wakes this as soon as it has made room, Wake on a stop,
+    // and the encoder's end (running_ is cleared under the mutex).
+    space_.wait(lock, [this] {
+        return free_.load(std::memory_order_acquire) >= kSlots / 2 || stop_.load() != 0 ||
+               !running_.load();
+    });
+    if (count <= 0 || stop_.load() != 0 || !running_.load())
         return;
     std::memcpy(&slots_[static_cast<size_t>(write_) * chunk_], values,
                 static_cast<size_t>(count) * sizeof(std::int16_t));
@@ -50,35 +59,35 @@ void ChunkRing::Push(const std::int16_t* values, int count) {
 
 void ChunkRing::EncoderLoop() {
     std::vector<std::int16_t> buffer(static_cast<size_t>(chunk_));
-    while (stop_.load() == 0 && !abandon_.load()) {
-        if (free_.load(std::memory_order_acquire) < kSlots) {
-            int n = 0;
-            {
-                std::lock_guard lock(mutex_);
-                n = lengths_[read_];
-                std::memcpy(buffer.data(), &slots_[static_cast<size_t>(read_) * chunk_],
-                            static_cast<size_t>(n) * sizeof(std::int16_t));
-                read_ = (read_ + 1) % kSlots;
-                if (free_.fetch_add(1, std::memory_order_acq_rel) + 1 == kSlots / 2)
-                    space_.notify_one();
-            }
-            if (n > 0)
-                encode_(buffer.data(), n);
-        } else if (done_.load()) {
-            break;
-        } else {
-            // As on the reading side: 50 ms at most, ended by the next chunk
-            // or by Finish.
+    for (;;) {
+        int n = 0;
+        {
             std::unique_lock lock(mutex_);
-            if (free_.load(std::memory_order_acquire) == kSlots && !done_.load())
-                data_.wait_for(lock, kPause);
+            // Woken by the next chunk, by Finish, by Wake on a stop, and by
+            // the destructor.
+            data_.wait(lock, [this] {
+                return free_.load(std::memory_order_acquire) < kSlots || done_.load() ||
+                       stop_.load() != 0 || abandon_.load();
+            });
+            if (stop_.load() != 0 || abandon_.load() ||
+                free_.load(std::memory_order_acquire) == kSlots)
+                break; // stopped, or done with every chunk taken
+            n = lengths_[read_];
+            std::memcpy(buffer.data(), &slots_[static_cast<size_t>(read_) * chunk_],
+                        static_cast<size_t>(n) * sizeof(std::int16_t));
+            read_ = (read_ + 1) % kSlots;
+            if (free_.fetch_add(1, std::memory_order_acq_rel) + 1 == kSlots / 2)
+                space_.notify_one();
         }
+        if (n > 0)
+            encode_(buffer.data(), n);
     }
     {
         std::lock_guard lock(mutex_);
         running_ = false;
     }
-    space_.notify_one();
+    space_.notify_all();
+    ended_.notify_all();
 }
 
 void ChunkRing::Finish(int finishTimeoutMs) {
@@ -89,14 +98,15 @@ void ChunkRing::Finish(int finishTimeoutMs) {
     data_.notify_one();
     if (!thread_.joinable())
         return;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(finishTimeoutMs);
-    while (running_.load() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    // A thread cannot be killed safely; one that overstays is told to leave
-    // after the chunk it is encoding.
-    if (running_.load())
-        abandon_ = true;
+    {
+        // Ended by the encoder thread's own end; the deadline only bounds an
+        // encoder that hangs, which is then told to leave after the chunk it
+        // is encoding (a thread cannot be killed safely).
+        std::unique_lock lock(mutex_);
+        if (!ended_.wait_for(lock, std::chrono::milliseconds(finishTimeoutMs),
+                             [this] { return !running_.load(); }))
+            abandon_ = true;
+    }
     thread_.join();
 }
 

@@ -27,13 +27,15 @@ public:
 
     // Starts the encoder thread.
     void Start();
-    // Stores up to C values; waits (50 ms at a time, cut short when room is
-    // made) while fewer than half the slots are free. Nothing is stored once stop is set or the
-    // encoder thread has ended.
+    // Stores up to C values; waits while fewer than half the slots are free.
+    // Nothing is stored once stop is set or the encoder thread has ended.
     void Push(const std::int16_t* values, int count);
     // No more chunks: waits for the encoder thread to drain the ring and end
     // (at most finishTimeoutMs, then it is told to leave at once).
     void Finish(int finishTimeoutMs = 100000);
+    // Wakes both sides at once after stop was set (the rip engine calls it
+    // as it sets stop), so that neither has to look at stop now and then.
+    void Wake();
 
     int Free() const { return free_.load(std::memory_order_acquire); }
 
@@ -49,8 +51,9 @@ private:
     int read_ = 0;  // encoder thread only
     std::atomic<int> free_{kSlots};
     std::mutex mutex_;
-    std::condition_variable space_; // a half of the ring has come free
-    std::condition_variable data_;  // a chunk arrived in an empty ring, or done
+    std::condition_variable space_; // a half of the ring has come free, or stop
+    std::condition_variable data_;  // a chunk arrived in an empty ring, done or stop
+    std::condition_variable ended_; // the encoder thread has left its loop
     std::atomic<bool> running_{false};
     std::atomic<bool> done_{false};
     std::atomic<bool> abandon_{false};

@@ -187,8 +187,16 @@ void RipEngine::ReapThreads(bool all) {
         w.thread.join();
 }
 
+void RipEngine::SetStop(int how) {
+    stop_ = how;
+    // A ring registered after this point sees stop before its first wait.
+    std::lock_guard lock(ringMutex_);
+    if (ring_)
+        ring_->Wake();
+}
+
 void RipEngine::Shutdown() {
-    stop_ = kStopDiscard;
+    SetStop(kStopDiscard);
     ReapThreads(true);
     std::lock_guard lock(threadsMutex_);
     for (Worker& w : threads_) // only the calling rip thread can be left
@@ -287,6 +295,10 @@ void RipEngine::RipThread(std::vector<RipTrack> selection, StreamSettings settin
         auto ring = std::make_unique<ChunkRing>(
             chunk, stop_, [out](const std::int16_t* v, int n) { out->Encode(v, n); });
         ring->Start();
+        {
+            std::lock_guard lock(ringMutex_);
+            ring_ = ring.get();
+        }
 
         // Values are moved through the buffer as bytes: a block may end in
         // the middle of a chunk, and its rest waits at the buffer's start.
@@ -341,6 +353,10 @@ void RipEngine::RipThread(std::vector<RipTrack> selection, StreamSettings settin
         if (carried > 0 && stop_.load() == 0 && !failure)
             ring->Push(reinterpret_cast<const std::int16_t*>(buffer.data()), carried / 2);
         ring->Finish(finishTimeoutMs_);
+        {
+            std::lock_guard lock(ringMutex_);
+            ring_ = nullptr;
+        }
         ring.reset();
         drive_.CloseRange();
         stream->Close();

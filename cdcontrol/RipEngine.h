@@ -38,6 +38,8 @@ RipDrive& LibraryDrive();
 
 // A DiscTable entry taken when the request is accepted: its sector range
 // runs up to the next entry's start.
+class ChunkRing;
+
 struct RipTrack {
     int first = 0;
     int end = 0;
@@ -70,10 +72,10 @@ public:
                 short maximum, bool mono, int sampleRate);
     // Asks the running rip to end; does not wait. The file keeps what was
     // encoded until then.
-    void Stop() { stop_ = kStopKeep; }
+    void Stop() { SetStop(kStopKeep); }
     // Asks the running rip to end and to remove what it wrote; does not wait.
     // An earlier file of the output's name is left as it was.
-    void Abort() { stop_ = kStopDiscard; }
+    void Abort() { SetStop(kStopDiscard); }
     // Aborts and waits for every rip thread to end.
     void Shutdown();
     bool Busy() const { return busy_.load() != 0; }
@@ -93,6 +95,8 @@ private:
                    short oggNom, short oggMax);
     void ReapThreads(bool all);
     void SetFailure(std::string text);
+    // Sets stop and wakes the ring of the track being ripped.
+    void SetStop(int how);
 
     const std::string dir_;
     RipDrive& drive_;
@@ -102,6 +106,9 @@ private:
 
     std::atomic<int> busy_{0};
     std::atomic<int> stop_{0};
+    // The ring of the track being ripped, woken by SetStop.
+    std::mutex ringMutex_;
+    ChunkRing* ring_ = nullptr;
     // The request's values; written only while accepting.
     StreamSettings session_;
     short oggMin_ = 0, oggNom_ = 0, oggMax_ = 0;
