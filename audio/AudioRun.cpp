@@ -235,6 +235,7 @@ void AudioRun::StartTask(int index) {
                         .arg(source));
 
     CFennick& media = lane.media;
+    media.SetWritesAtOnce(std::min(ParallelTasks(), static_cast<int>(run_.size())));
     media.ClearInputs();
     double start = 0, stop = 0;
     if (!task.clipStart.isEmpty()) {

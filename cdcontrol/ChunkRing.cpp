@@ -1,7 +1,6 @@
 #include "cdcontrol/ChunkRing.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
 namespace trakkon {
@@ -87,27 +86,18 @@ void ChunkRing::EncoderLoop() {
         running_ = false;
     }
     space_.notify_all();
-    ended_.notify_all();
 }
 
-void ChunkRing::Finish(int finishTimeoutMs) {
+void ChunkRing::Finish() {
     {
         std::lock_guard lock(mutex_);
         done_ = true;
     }
     data_.notify_one();
-    if (!thread_.joinable())
-        return;
-    {
-        // Ended by the encoder thread's own end; the deadline only bounds an
-        // encoder that hangs, which is then told to leave after the chunk it
-        // is encoding (a thread cannot be killed safely).
-        std::unique_lock lock(mutex_);
-        if (!ended_.wait_for(lock, std::chrono::milliseconds(finishTimeoutMs),
-                             [this] { return !running_.load(); }))
-            abandon_ = true;
-    }
-    thread_.join();
+    // The encoder thread ends once it has drained the ring, or at once on a
+    // stop (Wake): no deadline is needed to bound this wait.
+    if (thread_.joinable())
+        thread_.join();
 }
 
 } // namespace trakkon

@@ -31,8 +31,8 @@ public:
     // Nothing is stored once stop is set or the encoder thread has ended.
     void Push(const std::int16_t* values, int count);
     // No more chunks: waits for the encoder thread to drain the ring and end
-    // (at most finishTimeoutMs, then it is told to leave at once).
-    void Finish(int finishTimeoutMs = 100000);
+    // (at once after a stop).
+    void Finish();
     // Wakes both sides at once after stop was set (the rip engine calls it
     // as it sets stop), so that neither has to look at stop now and then.
     void Wake();
@@ -53,7 +53,6 @@ private:
     std::mutex mutex_;
     std::condition_variable space_; // a half of the ring has come free, or stop
     std::condition_variable data_;  // a chunk arrived in an empty ring, done or stop
-    std::condition_variable ended_; // the encoder thread has left its loop
     std::atomic<bool> running_{false};
     std::atomic<bool> done_{false};
     std::atomic<bool> abandon_{false};

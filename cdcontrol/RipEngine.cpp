@@ -352,7 +352,7 @@ void RipEngine::RipThread(std::vector<RipTrack> selection, StreamSettings settin
         }
         if (carried > 0 && stop_.load() == 0 && !failure)
             ring->Push(reinterpret_cast<const std::int16_t*>(buffer.data()), carried / 2);
-        ring->Finish(finishTimeoutMs_);
+        ring->Finish();
         {
             std::lock_guard lock(ringMutex_);
             ring_ = nullptr;

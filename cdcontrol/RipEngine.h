@@ -82,8 +82,6 @@ public:
     // Waits until no rip thread runs (for tests and tools).
     bool WaitIdle(int timeoutMs);
 
-    // For the encoder thread's wait in ChunkRing::Finish (tests shorten it).
-    void SetFinishTimeout(int ms) { finishTimeoutMs_ = ms; }
     // Why the last rip failed, in words ("Track 3 could not be read at
     // 2:13"); set before the failed event fires.
     std::string FailureText() const;
@@ -102,7 +100,6 @@ private:
     RipDrive& drive_;
     Events events_;
     StreamFactory factory_;
-    int finishTimeoutMs_ = 100000;
 
     std::atomic<int> busy_{0};
     std::atomic<int> stop_{0};

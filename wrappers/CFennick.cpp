@@ -158,6 +158,9 @@ void CFennick::SetCustomMpegType(long v) {
 QString CFennick::GetLastError() {
     return Text(Control().Get<std::string>(id::LastError));
 }
+void CFennick::SetWritesAtOnce(long v) {
+    Control().Put(id::WritesAtOnce, static_cast<std::int32_t>(v));
+}
 
 bool CFennick::WriteVideoFile(const QString& output) {
     return Control().Call<bool>(id::WriteVideoFile, Str(output));

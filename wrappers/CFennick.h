@@ -97,6 +97,7 @@ public:
     long GetCustomMpegType();
     void SetCustomMpegType(long value);
     QString GetLastError();
+    void SetWritesAtOnce(long value);
 
     // Methods.
     bool WriteVideoFile(const QString& output);

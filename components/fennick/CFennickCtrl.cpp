@@ -24,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -44,24 +45,32 @@ using namespace automation;
 // each byte the FIFO gives, or once nobody holds it open for writing.
 constexpr const char* kWriteGateVariable = "QUINTREL_WRITE_GATE";
 
-// Waits at the gate until it lets the write pass or the write is aborted.
-void PassWriteGate(const std::string& path, const std::atomic<bool>& abort) {
+// Waits at the gate until it lets the write pass or the write is aborted:
+// the abort wakes the wait through an event descriptor polled beside the
+// FIFO.
+void PassWriteGate(const std::string& path, const threads::AbortFlag& abort) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
+    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     struct stat sb {};
-    if (::fstat(fd, &sb) == 0 && S_ISFIFO(sb.st_mode)) {
-        // Looked at again every few milliseconds, like the writer's own waits:
-        // nothing else wakes this thread on an abort.
+    if (wake >= 0 && ::fstat(fd, &sb) == 0 && S_ISFIFO(sb.st_mode)) {
+        const threads::AbortFlag::Waker waker = abort.OnRaise([wake] {
+            const std::uint64_t one = 1;
+            // A full counter still wakes the poll, so a failed write is harmless.
+            [[maybe_unused]] const ssize_t n = ::write(wake, &one, sizeof one);
+        });
         while (!abort.load()) {
             char byte = 0;
             const ssize_t got = ::read(fd, &byte, 1);
             if (got >= 0 || (errno != EAGAIN && errno != EINTR))
                 break; // a byte, or no writer left
-            pollfd wait{fd, POLLIN, 0};
-            ::poll(&wait, 1, 20);
+            pollfd waits[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+            ::poll(waits, 2, -1);
         }
     }
+    if (wake >= 0)
+        ::close(wake);
     ::close(fd);
 }
 
@@ -177,7 +186,10 @@ public:
             av_log_set_level(show && *show == '1' ? AV_LOG_ERROR : AV_LOG_QUIET);
         });
     }
-    ~CFennickCtrl() override { StopWorker(true); }
+    ~CFennickCtrl() override {
+        alive_->store(false); // events still queued for the host are dropped
+        StopWorker();
+    }
 
     HRESULT Invoke(DISPID id, std::uint16_t flags, std::vector<Variant>& args,
                    Variant* result) override;
@@ -188,7 +200,7 @@ public:
 
 protected:
     HRESULT OnDestroy() override {
-        StopWorker(true);
+        StopWorker();
         return S_OK;
     }
 
@@ -199,9 +211,10 @@ private:
     // The plan of WriteVideoFile from the current properties and inputs.
     bool PlanVideo(WritePlan& plan);
     void SetOverlay(const std::string& path, int left, int top, std::uint32_t key, int level);
-    // Aborts the running write. Waits for its thread when told to; otherwise
-    // only briefly, leaving the rest of its clean-up to it.
-    void StopWorker(bool wait);
+    // Aborts the running write and waits for its thread, which has then
+    // removed its temporary file. Every wait of a write wakes on the abort,
+    // so this takes no longer than the frame being encoded.
+    void StopWorker();
 
     // Properties (user-interface thread).
     std::int16_t mediaProfileIndex_ = -1;
@@ -222,15 +235,18 @@ private:
 
     // The write: one at a time, on its own thread.
     std::thread worker_;
-    std::mutex doneMutex_;
-    std::condition_variable doneCv_;
-    bool workerDone_ = true;
     // The running write's temporary file ("" when it has none).
     std::mutex tempMutex_;
     std::string currentTemp_;
     // Held by the writer while it renames its finished file into place.
     std::mutex commitMutex_;
-    std::atomic<bool> abort_{false};
+    threads::AbortFlag abort_;
+    // Cleared as the control goes: what the write posted to the host's
+    // thread and is still queued there finds it and does nothing.
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    // Writes the host runs at the same time, with a control each; they
+    // share the machine's cores.
+    std::int32_t writesAtOnce_ = 1;
     std::atomic<bool> busy_{false};
     std::atomic<std::uint64_t> job_{0};
     std::mutex errorMutex_;
@@ -309,6 +325,8 @@ HRESULT CFennickCtrl::Property(DISPID id, std::uint16_t flags, DispatchArgs& a, 
         return S_OK;
     case dispid::CustomMpegType:
         return longProp(customMpegType_);
+    case dispid::WritesAtOnce:
+        return longProp(writesAtOnce_);
     case dispid::LastError:
         if (put)
             return CTL_E_SETNOTSUPPORTED;
@@ -471,7 +489,7 @@ HRESULT CFennickCtrl::Invoke(DISPID id, std::uint16_t flags, std::vector<Variant
         return S_OK;
     }
     case dispid::AbortWrite:
-        StopWorker(false);
+        StopWorker();
         return S_OK;
     case dispid::OverlayPicture: {
         std::string picture;
@@ -639,27 +657,30 @@ bool CFennickCtrl::StartWrite(WritePlan plan) {
     SetLastError("");
     abort_.store(false);
     busy_.store(true);
-    {
-        std::lock_guard lock(doneMutex_);
-        workerDone_ = false;
-    }
     const std::uint64_t job = ++job_;
     ControlSite* site = Site();
-    ComPtr<CFennickCtrl> self(this);
+    // Policy from here, not from the engine: a second thread for splitting
+    // work only where the host's writes at once leave a core for it.
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    plan.cores = std::max(1, cores / std::max<std::int32_t>(1, writesAtOnce_));
     const char* gateVariable = std::getenv(kWriteGateVariable);
     const std::string gate = gateVariable ? gateVariable : "";
-    worker_ = std::thread([this, self, site, job, gate, plan = std::move(plan)]() mutable {
+    // The thread holds no reference to the control: the control's end
+    // waits for it, so it never ends the control itself.
+    worker_ = std::thread([this, site, job, gate, plan = std::move(plan)]() mutable {
         // Events reach the host's user-interface thread through its site; a
-        // write aborted in the meantime delivers nothing more.
-        auto deliver = [this, self, site, job](std::function<void()> fire) {
-            auto guarded = [this, self, job, fire = std::move(fire)] {
+        // write aborted in the meantime, or a control gone, delivers nothing
+        // more.
+        auto deliver = [this, site, job](std::function<void()> fire) {
+            if (!site) {
                 if (job_.load() == job && !abort_.load())
                     fire();
-            };
-            if (site)
-                site->Post(std::move(guarded));
-            else
-                guarded();
+                return;
+            }
+            site->Post([this, alive = alive_, job, fire = std::move(fire)] {
+                if (alive->load() && job_.load() == job && !abort_.load())
+                    fire();
+            });
         };
         WriteHooks hooks;
         hooks.abort = &abort_;
@@ -693,16 +714,11 @@ bool CFennickCtrl::StartWrite(WritePlan plan) {
         });
         if (!site)
             busy_.store(false);
-        {
-            std::lock_guard lock(doneMutex_);
-            workerDone_ = true;
-        }
-        doneCv_.notify_all();
     });
     return true;
 }
 
-void CFennickCtrl::StopWorker(bool wait) {
+void CFennickCtrl::StopWorker() {
     {
         // Under both locks: the writer then either renamed its file before
         // this point or never will, and a temporary it makes later is
@@ -712,28 +728,8 @@ void CFennickCtrl::StopWorker(bool wait) {
     }
     ++job_; // events of the aborted write still queued are dropped
     busy_.store(false);
-    if (!worker_.joinable())
-        return;
-    if (worker_.get_id() == std::this_thread::get_id()) {
-        worker_.detach(); // the last reference was dropped by the write itself
-        return;
-    }
-    if (!wait) {
-        // Encoders stop between frames, which may take a while for a large
-        // frame on a slow machine: the caller gets control back at once and
-        // the partial file is gone; the thread is joined by the next write.
-        std::unique_lock lock(doneMutex_);
-        const bool done =
-            doneCv_.wait_for(lock, std::chrono::milliseconds(150), [this] { return workerDone_; });
-        lock.unlock();
-        if (!done) {
-            std::lock_guard tempLock(tempMutex_);
-            if (!currentTemp_.empty())
-                ::unlink(currentTemp_.c_str());
-            return;
-        }
-    }
-    worker_.join();
+    if (worker_.joinable())
+        worker_.join();
 }
 
 const ComponentTypeLib kTypeLib{LIBID_Fennick, "1.0", "Fennick.hlp"};

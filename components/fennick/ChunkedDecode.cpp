@@ -31,8 +31,6 @@ constexpr std::size_t kMostPackets = 1024;
 constexpr std::size_t kAhead = 3;
 // The size of a chunk's frames, in bytes.
 constexpr double kChunkBytes = 0.75e6;
-// How long a wait for the second decoder sleeps before it looks at the abort.
-constexpr std::chrono::milliseconds kPoll{20};
 
 struct Chunk {
     std::vector<PacketPtr> preroll; // decoded, their frames dropped
@@ -74,7 +72,7 @@ struct ChunkedDecode::State {
     AVFormatContext* fmt = nullptr;
     int stream = -1;
     AVCodecContext* dec = nullptr;
-    const std::atomic<bool>* abort = nullptr;
+    const threads::AbortFlag* abort = nullptr;
     double chunkSeconds = 1;
 
     AVCodecContext* second = nullptr;
@@ -93,6 +91,9 @@ struct ChunkedDecode::State {
     std::size_t chunksRead = 0;
     bool demuxEnd = false;
     bool decodedOwn = false; // the first decoder has had a chunk
+    // Wakes a wait for the second decoder on an abort. Last: unregistered
+    // before anything it touches goes.
+    threads::AbortFlag::Waker abortWaker;
 
     ~State() {
         quit = true;
@@ -260,13 +261,18 @@ double ChunkedDecode::ChunkSeconds(const AVCodecContext* dec) {
 }
 
 ChunkedDecode::ChunkedDecode(AVFormatContext* fmt, int stream, AVCodecContext* dec,
-                             const std::atomic<bool>* abort, double chunkSeconds)
+                             const threads::AbortFlag* abort, double chunkSeconds)
     : s_(std::make_unique<State>()) {
     s_->fmt = fmt;
     s_->stream = stream;
     s_->dec = dec;
     s_->abort = abort;
     s_->chunkSeconds = chunkSeconds;
+    if (abort)
+        s_->abortWaker = abort->OnRaise([s = s_.get()] {
+            { std::lock_guard lock(s->mutex); }
+            s->cv.notify_all();
+        });
 }
 
 ChunkedDecode::~ChunkedDecode() = default;
@@ -333,7 +339,9 @@ int ChunkedDecode::Receive(AVFrame* frame) {
                     // decoded here meanwhile, the last waiting, out of its way.
                     s.DecodeHere(lock, *later);
                 } else {
-                    s.cv.wait_for(lock, kPoll);
+                    // Woken when the second decoder is done with a chunk, and
+                    // on an abort.
+                    s.cv.wait(lock);
                 }
             }
             s.ahead.pop_front();

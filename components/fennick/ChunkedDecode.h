@@ -17,7 +17,8 @@
 // through, its frames are those of a decoder that had decoded everything
 // before. Memory stays bounded: at most three chunks are read ahead.
 
-#include <atomic>
+#include "platform/threads/AbortFlag.h"
+
 #include <memory>
 
 struct AVCodecContext;
@@ -44,7 +45,7 @@ public:
     // is the stream's opened decoder, fresh, decoding this thread's chunks.
     // Both stay the caller's and must outlive this. abort ends the work.
     ChunkedDecode(AVFormatContext* fmt, int stream, AVCodecContext* dec,
-                  const std::atomic<bool>* abort, double chunkSeconds);
+                  const threads::AbortFlag* abort, double chunkSeconds);
     ~ChunkedDecode();
     ChunkedDecode(const ChunkedDecode&) = delete;
     ChunkedDecode& operator=(const ChunkedDecode&) = delete;

@@ -22,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 // Lives as the input's interrupt callback opaque until the context is closed.
 struct InterruptState {
     Clock::time_point deadline;
-    const std::atomic<bool>* abort = nullptr;
+    const threads::AbortFlag* abort = nullptr;
     // The file as libvorbisfile reads it, when FFmpeg's own reader refused
     // it; freed with this state, after its format context.
     VorbisWavSourcePtr vorbis;
@@ -51,7 +51,7 @@ namespace {
 
 // One attempt at opening: through FFmpeg's own readers, or, given a
 // source, through the WAV stream that source makes of the file.
-AVFormatContext* TryOpen(const std::string& path, VorbisWavSourcePtr source, const void* abortFlag,
+AVFormatContext* TryOpen(const std::string& path, VorbisWavSourcePtr source, const threads::AbortFlag* abortFlag,
                          double timeLimit, int& rc, std::string& error) {
     AVFormatContext* ctx = avformat_alloc_context();
     if (!ctx) {
@@ -61,7 +61,7 @@ AVFormatContext* TryOpen(const std::string& path, VorbisWavSourcePtr source, con
     }
     auto* state = new InterruptState;
     state->deadline = Clock::now() + std::chrono::milliseconds(static_cast<int>(timeLimit * 1000));
-    state->abort = static_cast<const std::atomic<bool>*>(abortFlag);
+    state->abort = static_cast<const threads::AbortFlag*>(abortFlag);
     ctx->interrupt_callback.callback = &Interrupted;
     ctx->interrupt_callback.opaque = state;
     const AVInputFormat* format = nullptr;
@@ -98,7 +98,7 @@ AVFormatContext* TryOpen(const std::string& path, VorbisWavSourcePtr source, con
 
 } // namespace
 
-AVFormatContext* OpenMediaInput(const std::string& path, std::string& error, const void* abortFlag,
+AVFormatContext* OpenMediaInput(const std::string& path, std::string& error, const threads::AbortFlag* abortFlag,
                                 double timeLimit) {
     struct stat sb {};
     if (path.empty() || ::stat(path.c_str(), &sb) != 0) {

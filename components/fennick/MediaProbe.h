@@ -2,6 +2,8 @@
 // Bounded probing of media files: every question answers 0 for a file that
 // FFmpeg cannot read as media, and no probe runs longer than a few seconds.
 
+#include "platform/threads/AbortFlag.h"
+
 #include <string>
 
 struct AVFormatContext;
@@ -23,7 +25,7 @@ ProbeResult Probe(const std::string& path);
 // the reason in error.
 struct ReadGuard;
 AVFormatContext* OpenMediaInput(const std::string& path, std::string& error,
-                                const void* abortFlag = nullptr, double timeLimit = 8.0);
+                                const threads::AbortFlag* abortFlag = nullptr, double timeLimit = 8.0);
 void CloseMediaInput(AVFormatContext*& ctx);
 
 // The best decodable video stream (cover pictures left out) or -1.

@@ -6,6 +6,8 @@
 #include "components/fennick/Overlay.h"
 #include "components/fennick/PacketSpill.h"
 #include "components/fennick/PlainErrors.h"
+#include "platform/threads/AbortFlag.h"
+#include "platform/threads/BoundedQueue.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -93,7 +95,7 @@ FramePtr NewFrame() {
 }
 
 int OutputInterrupted(void* opaque) {
-    const auto* flag = static_cast<const std::atomic<bool>*>(opaque);
+    const auto* flag = static_cast<const threads::AbortFlag*>(opaque);
     return flag && flag->load(std::memory_order_relaxed) ? 1 : 0;
 }
 
@@ -122,7 +124,7 @@ struct Source {
     // threads: the decoder's (0: as many as it likes). chunkable: a codec
     // that may be decoded in chunks on two threads gets no threads of its
     // own.
-    void Open(const InputClip& clip, AVMediaType type, const std::atomic<bool>* abort,
+    void Open(const InputClip& clip, AVMediaType type, const threads::AbortFlag* abort,
               int threads = 0, bool chunkable = false) {
         std::string error;
         path = clip.path;
@@ -253,13 +255,13 @@ public:
     void Run();
     // Makes the video of frames [first, end of clip) only, putting its
     // packets (in the encoder's time base) into spill: the later stretch of
-    // a write encoded in two (see WritePlan::videoParts). stop ends it early.
+    // a write encoded in two (see WritePlan::videoParts); its hooks' abort
+    // ends it early.
     // Its encoder starts at frame warm (a keyframe interval before first)
     // and the packets before first are dropped, so that its rate control
     // has found its pace by the stretch (a fresh one spends too much at
     // first).
-    void RunLaterStretch(std::int64_t first, std::int64_t warm, PacketSpill* spill,
-                         const std::atomic<bool>* stop);
+    void RunLaterStretch(std::int64_t first, std::int64_t warm, PacketSpill* spill);
 
 private:
     struct Partner;
@@ -304,10 +306,7 @@ private:
     bool ChunksWanted() const;
     void StartChunkedDecode();
 
-    bool Aborted() const {
-        return (hooks_.abort && hooks_.abort->load(std::memory_order_relaxed)) ||
-               (stop_ && stop_->load(std::memory_order_relaxed));
-    }
+    bool Aborted() const { return hooks_.abort && hooks_.abort->load(std::memory_order_relaxed); }
 
     const WritePlan& plan_;
     const WriteHooks& hooks_;
@@ -376,14 +375,13 @@ private:
     // A job for an encoded packet of enc, with an empty packet to fill.
     static EncodeJob PacketJob(AVCodecContext* enc, AVStream* st);
     std::thread encoder_;
-    std::mutex queueMutex_;
-    std::condition_variable queueCv_;
-    std::deque<EncodeJob> queue_; // under queueMutex_
-    // How many of them are for each stream, under queueMutex_.
-    std::size_t vqueued_ = 0, aqueued_ = 0;
-    bool queueClosed_ = false; // under queueMutex_: nothing more comes
-    std::string encoderError_; // under queueMutex_
-    std::atomic<bool> encoderFailed_{false}, stopEncoder_{false};
+    // Jobs for the encoding thread, in one order; the video and the sound
+    // each have their own bound (see SubmitJob). Aborted by the write's
+    // abort and by a failure of the encoding thread.
+    std::unique_ptr<threads::BoundedQueue<EncodeJob>> jobs_;
+    std::mutex encoderErrorMutex_;
+    std::string encoderError_; // under encoderErrorMutex_
+    std::atomic<bool> encoderFailed_{false};
     // What the encoders have been given, for the progress reports.
     std::atomic<std::int64_t> vencoded_{0}, aencoded_{0};
     std::atomic<bool> vflushed_{false}, aflushed_{false};
@@ -396,9 +394,7 @@ private:
     // and what ends it early besides the abort.
     std::int64_t stretchFirst_ = 0, warmFirst_ = 0;
     PacketSpill* spillOut_ = nullptr;
-    const std::atomic<bool>* stop_ = nullptr;
     bool positioned_ = false;
-    std::atomic<bool> stretchReady_{false};
     // Set while the video comes in two stretches: the end of this writer's
     // own encoder is not the end of the video.
     std::atomic<bool> vsplit_{false};
@@ -414,7 +410,10 @@ struct Writer::Partner {
     WritePlan plan;
     WriteHooks hooks;
     PacketSpill spill;
-    std::atomic<bool> stop{false};
+    // The later stretch's own abort: raised by StopPartner and by the
+    // write's abort, which it follows through follow.
+    threads::AbortFlag stop;
+    threads::AbortFlag::Waker follow;
     std::atomic<bool> failed{false};
     std::int64_t warmFrames = 0;
     std::unique_ptr<Writer> writer;
@@ -439,15 +438,13 @@ bool IsPcm(AVCodecID id) {
 // so that a short clip has many.
 constexpr double kForcedChunkSeconds = 0.25;
 
-// How long a wait on the queue sleeps before it looks at the abort again.
-constexpr std::chrono::milliseconds kQueuePoll{20};
 // Blocks of sound are small and many: the queue holds this many of them for
 // each picture it may hold, so that the threads do not take turns at every
 // block.
 constexpr std::size_t kSoundPerPicture = 16;
 
 void Writer::OpenInputs() {
-    const std::atomic<bool>* abort = hooks_.abort;
+    const threads::AbortFlag* abort = hooks_.abort;
     if (plan_.writeVideo) {
         if (!plan_.videoIn)
             Fail("no video input has been set");
@@ -490,7 +487,7 @@ void Writer::OpenOutput() {
     if (plan_.writeAudio && (asrc_ || !vsrc_ || plan_.silenceWithoutAudio))
         SetUpAudio();
 
-    AVIOInterruptCB cb{&OutputInterrupted, const_cast<std::atomic<bool>*>(hooks_.abort)};
+    AVIOInterruptCB cb{&OutputInterrupted, const_cast<threads::AbortFlag*>(hooks_.abort)};
     // The file protocol named outright: the name is opened as the bytes it is,
     // whatever it holds.
     const int rc = avio_open2(&out_->pb, ("file:" + temp_).c_str(), AVIO_FLAG_WRITE, &cb, nullptr);
@@ -908,7 +905,7 @@ void Writer::EmitVideo(AVFrame* frame) {
             Fail("the video could not be picked up at frame " + std::to_string(stretchFirst_));
         positioned_ = true;
         vframes_ = std::max<std::int64_t>(0, frame->pts);
-        stretchReady_.store(true);
+        spillOut_->MarkReady();
     }
     if (frame) {
         if (!vlast_)
@@ -1165,27 +1162,14 @@ void Writer::SubmitJob(EncodeJob job) {
         RunJob(job);
         return;
     }
-    const bool video = job.enc == venc_;
-    const std::size_t depth = static_cast<std::size_t>(std::max(1, plan_.encodeQueue));
-    const std::size_t limit = video ? depth : depth * kSoundPerPicture;
-    std::unique_lock lock(queueMutex_);
-    std::size_t& queued = video ? vqueued_ : aqueued_;
-    // When the stream's share is full, wait until the encoder has taken half
-    // of it (or fails, or the write is aborted: the abort is looked at
-    // between bounded waits, as nothing wakes this on it).
-    if (queued >= limit) {
-        while (queued > limit / 2 && !encoderFailed_.load()) {
-            if (Aborted())
-                Fail("aborted");
-            queueCv_.wait_for(lock, kQueuePoll);
-        }
+    // When the stream's share is full, this waits until the encoder has
+    // taken half of it; the queue is aborted when the encoder fails or the
+    // write is aborted.
+    const std::size_t lane = job.enc == venc_ ? 0 : 1;
+    if (!jobs_->Push(std::move(job), lane)) {
+        CheckEncoder();
+        Fail("aborted");
     }
-    if (encoderFailed_.load())
-        Fail(encoderError_);
-    queue_.push_back(std::move(job));
-    ++queued;
-    lock.unlock();
-    queueCv_.notify_all();
 }
 
 void Writer::RunJob(EncodeJob& job) {
@@ -1214,6 +1198,11 @@ void Writer::StartEncoder() {
     // them to another thread would.
     if (!venc_ && aenc_ && IsPcm(aenc_->codec_id))
         return;
+    const std::size_t depth = static_cast<std::size_t>(plan_.encodeQueue);
+    jobs_ = std::make_unique<threads::BoundedQueue<EncodeJob>>(
+        std::vector<std::size_t>{depth, depth * kSoundPerPicture}, true);
+    if (hooks_.abort)
+        jobs_->AbortOn(*hooks_.abort);
     try {
         encoder_ = std::thread([this] { EncoderLoop(); });
     } catch (const std::system_error&) {
@@ -1223,25 +1212,11 @@ void Writer::StartEncoder() {
 
 void Writer::EncoderLoop() {
     try {
-        for (;;) {
-            EncodeJob job;
-            {
-                std::unique_lock lock(queueMutex_);
-                while (queue_.empty() && !queueClosed_ && !stopEncoder_.load()) {
-                    if (Aborted())
-                        Fail("aborted");
-                    queueCv_.wait_for(lock, kQueuePoll);
-                }
-                if (stopEncoder_.load() || queue_.empty())
-                    return; // stopped, or all of it encoded
-                job = std::move(queue_.front());
-                queue_.pop_front();
-                --(job.enc == venc_ ? vqueued_ : aqueued_);
-            }
-            queueCv_.notify_all();
+        // Ends when all of it is encoded (closed), or stopped or aborted.
+        while (std::optional<EncodeJob> job = jobs_->Pop()) {
             if (Aborted())
                 Fail("aborted");
-            RunJob(job);
+            RunJob(*job);
         }
     } catch (const WriteError& e) {
         EncoderFailed(e.what);
@@ -1252,17 +1227,17 @@ void Writer::EncoderLoop() {
 
 void Writer::EncoderFailed(std::string what) {
     {
-        std::lock_guard lock(queueMutex_);
+        std::lock_guard lock(encoderErrorMutex_);
         encoderError_ = std::move(what);
         encoderFailed_.store(true);
     }
-    queueCv_.notify_all();
+    jobs_->Abort(); // a push waiting for room ends
 }
 
 void Writer::CheckEncoder() {
     if (!encoderFailed_.load())
         return;
-    std::lock_guard lock(queueMutex_);
+    std::lock_guard lock(encoderErrorMutex_);
     Fail(encoderError_);
 }
 
@@ -1271,23 +1246,20 @@ void Writer::CheckEncoder() {
 void Writer::FinishEncoder() {
     if (!encoder_.joinable())
         return;
-    {
-        std::lock_guard lock(queueMutex_);
-        queueClosed_ = true;
-    }
-    queueCv_.notify_all();
+    jobs_->Close();
     encoder_.join();
     CheckEncoder();
+    if (Aborted())
+        Fail("aborted");
 }
 
 // Ends the encoding thread without waiting for the queue to be encoded.
 void Writer::StopEncoder() {
     if (encoder_.joinable()) {
-        stopEncoder_.store(true);
-        queueCv_.notify_all();
+        jobs_->Abort();
         encoder_.join();
     }
-    queue_.clear();
+    jobs_.reset();
 }
 
 void Writer::Encode(AVCodecContext* enc, AVStream* st, AVFrame* frame, bool queued) {
@@ -1442,42 +1414,27 @@ void Writer::Run() {
 
 // ---- the sound decoded on two threads ---------------------------------------
 
-// Whether a core is free: fewer threads are running or ready to run on the
-// whole machine (this one among them) than there are cores. Where that
-// cannot be read, a core is taken to be free.
-bool CoreIsFree() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    if (cores < 2)
-        return false;
-    std::FILE* f = std::fopen("/proc/loadavg", "re");
-    if (!f)
-        return true;
-    double l1 = 0, l5 = 0, l15 = 0;
-    unsigned running = 0, all = 0;
-    const int got = std::fscanf(f, "%lf %lf %lf %u/%u", &l1, &l5, &l15, &running, &all);
-    std::fclose(f);
-    return got != 5 || running < cores;
-}
-
 bool Writer::ChunksWanted() const {
     // With a picture, the cores have the video to do. Sound that is
     // compressed has an encoding thread, and the encoder is the slower side:
     // a second decoder gains nothing; into PCM, decoding is most of the work.
     // And a second decoder only pays where a core would otherwise stand idle
-    // (not, say, while other files are converted at the same time).
+    // (not, say, while other files are converted at the same time: the
+    // caller counts those in plan_.cores).
     const AVCodec* encoder = avcodec_find_encoder_by_name(plan_.audio.encoder.c_str());
-    if (plan_.writeVideo || plan_.audioParts == 1 || !encoder || !IsPcm(encoder->id))
+    if (plan_.writeVideo || plan_.audioParts == Split::kNever || !encoder || !IsPcm(encoder->id))
         return false;
-    return plan_.audioParts == 2 ? std::thread::hardware_concurrency() > 1 : CoreIsFree();
+    return plan_.audioParts == Split::kEager || plan_.cores > 1;
 }
 
 void Writer::StartChunkedDecode() {
     if (!asrc_ || !chunksWanted_ || !ChunkedDecode::Suits(asrc_->dec))
         return;
     const double seconds =
-        plan_.audioParts == 2 ? kForcedChunkSeconds : ChunkedDecode::ChunkSeconds(asrc_->dec);
+        plan_.audioParts == Split::kEager ? kForcedChunkSeconds
+                                          : ChunkedDecode::ChunkSeconds(asrc_->dec);
     // A short clip is not worth a second decoder.
-    if (plan_.audioParts != 2 && asrc_->stop - asrc_->start < 4 * seconds)
+    if (plan_.audioParts != Split::kEager && asrc_->stop - asrc_->start < 4 * seconds)
         return;
     auto chunks = std::make_unique<ChunkedDecode>(asrc_->fmt, asrc_->stream, asrc_->dec,
                                                   hooks_.abort, seconds);
@@ -1491,8 +1448,8 @@ void Writer::StartChunkedDecode() {
 // ---- the video in two stretches ----------------------------------------------
 
 void Writer::StartPartner() {
-    if (spillOut_ || !venc_ || !encoder_.joinable() || plan_.videoParts == 1 ||
-        !EncodesInStretches(venc_) || std::thread::hardware_concurrency() < 2)
+    if (spillOut_ || !venc_ || !encoder_.joinable() || plan_.videoParts == Split::kNever ||
+        !EncodesInStretches(venc_) || (plan_.videoParts != Split::kEager && plan_.cores < 2))
         return;
     const int gop = venc_->gop_size;
     // Frames are counted in the graph's output: one tick a frame.
@@ -1503,14 +1460,14 @@ void Writer::StartPartner() {
     // also has the sound and the muxing).
     const std::int64_t split = (vtotal_ + gop) / 2 / gop * gop;
     const std::int64_t warm = split - std::min<std::int64_t>(gop, std::llround(av_q2d(vrate_)));
-    const std::int64_t least = plan_.videoParts == 2 ? gop : 2 * std::int64_t{gop};
+    const std::int64_t least = plan_.videoParts == Split::kEager ? gop : 2 * std::int64_t{gop};
     if (split < least || vtotal_ - split < least)
         return;
     // A short or small picture is not worth a second writer (its set-up,
     // and a second rate control finding its pace): each stretch must hold
     // about five seconds of 640x480 pictures at 25 a second.
     constexpr double kLeastStretchPixels = 640.0 * 480 * 125;
-    if (plan_.videoParts != 2 &&
+    if (plan_.videoParts != Split::kEager &&
         static_cast<double>(vtotal_ - split) * venc_->width * venc_->height < kLeastStretchPixels)
         return;
 
@@ -1518,8 +1475,10 @@ void Writer::StartPartner() {
     p->plan = plan_;
     p->plan.writeAudio = false;
     p->plan.audioIn.reset();
-    p->plan.videoParts = 1;
-    p->hooks.abort = hooks_.abort;
+    p->plan.videoParts = Split::kNever;
+    p->hooks.abort = &p->stop;
+    if (hooks_.abort)
+        p->follow = hooks_.abort->OnRaise([raw = p.get()] { raw->stop.store(true); });
     p->hooks.overlay = hooks_.overlay;
     p->warmFrames = split - warm;
     const std::size_t slash = plan_.output.find_last_of('/');
@@ -1531,7 +1490,7 @@ void Writer::StartPartner() {
     try {
         p->thread = std::thread([raw, split, warm] {
             try {
-                raw->writer->RunLaterStretch(split, warm, &raw->spill, &raw->stop);
+                raw->writer->RunLaterStretch(split, warm, &raw->spill);
                 raw->spill.Finish();
                 return;
             } catch (const WriteError& e) {
@@ -1558,13 +1517,13 @@ bool Writer::StepPartner() {
         // The later stretch has found its first picture long ago, unless
         // its source cannot be picked up there: then this writer goes on
         // alone.
-        while (!p.writer->stretchReady_.load() && !p.failed.load()) {
-            if (Aborted())
-                Fail("aborted");
-            CheckEncoder();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        if (p.failed.load()) {
+        // Woken by its first picture, its failure, or an abort (which fails
+        // it).
+        const bool ready = p.spill.WaitReady(hooks_.abort);
+        if (Aborted())
+            Fail("aborted");
+        CheckEncoder();
+        if (!ready) {
             StopPartner();
             return StepVideo();
         }
@@ -1593,6 +1552,7 @@ bool Writer::StepPartner() {
 void Writer::StopPartner() {
     if (!partner_)
         return;
+    partner_->follow.Reset();
     partner_->stop.store(true);
     if (partner_->thread.joinable())
         partner_->thread.join();
@@ -1608,12 +1568,10 @@ std::int64_t Writer::VideoEncoded() const {
     return n;
 }
 
-void Writer::RunLaterStretch(std::int64_t first, std::int64_t warm, PacketSpill* spill,
-                             const std::atomic<bool>* stop) {
+void Writer::RunLaterStretch(std::int64_t first, std::int64_t warm, PacketSpill* spill) {
     stretchFirst_ = first;
     warmFirst_ = std::clamp<std::int64_t>(warm, 0, first);
     spillOut_ = spill;
-    stop_ = stop;
     opkt_ = av_packet_alloc();
     if (!opkt_)
         Fail("out of memory");

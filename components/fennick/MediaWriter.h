@@ -4,6 +4,7 @@
 // renamed to the output name on success and removed otherwise.
 
 #include "platform/files/Temporaries.h"
+#include "platform/threads/AbortFlag.h"
 
 #include <atomic>
 #include <cstdint>
@@ -27,6 +28,15 @@ struct InputClip {
 };
 
 using Options = std::vector<std::pair<std::string, std::string>>;
+
+// Whether a write may split its work over two threads (see
+// WritePlan::videoParts and audioParts).
+enum class Split {
+    kAuto,  // where the work is large enough and a second core is free
+    kNever, // on one thread
+    kEager, // wherever the work can be split at all, in small pieces: lets
+            // tests reach the split paths with short clips
+};
 
 struct VideoSettings {
     std::string encoder; // libavcodec encoder name
@@ -74,24 +84,27 @@ struct WritePlan {
     // does the earlier one; its packets are muxed after the earlier
     // stretch's. The
     // frames and their times are those of one stretch, and a keyframe still
-    // comes every keyframe interval. 0: where each stretch holds at least
-    // two keyframe intervals and about five seconds of 640x480 pictures;
-    // 1: never; 2: wherever each holds one interval (for tests). Never
-    // without the encoding thread.
-    int videoParts = 0;
+    // comes every keyframe interval. kAuto: where each stretch holds at
+    // least two keyframe intervals and about five seconds of 640x480
+    // pictures; kEager: wherever each holds one interval. Never without the
+    // encoding thread, nor without a second core unless eager.
+    Split videoParts = Split::kAuto;
     // The sound of a write into PCM without a picture, from a codec that
     // allows it (MPEG audio, Vorbis, FLAC), is decoded on two threads on a
     // machine with more than one core: the stream's packets are cut into
     // chunks of a few seconds that two decoders share out, each starting a
     // few packets early, so the frames are the very ones one decoder makes
-    // (see ChunkedDecode). 0: for a clip of four chunks or more, when a core
-    // is free as the write starts; 1: never; 2: always, in chunks of a
-    // quarter second (for tests).
-    int audioParts = 0;
+    // (see ChunkedDecode). kAuto: for a clip of four chunks or more, when a
+    // second core is free; kEager: always, in chunks of a quarter second.
+    Split audioParts = Split::kAuto;
+    // The cores this write may count on, decided by the caller: the
+    // machine's, shared by the writes that run at the same time.
+    int cores = 1;
 };
 
 struct WriteHooks {
-    const std::atomic<bool>* abort = nullptr;
+    // Raised to end the write; every wait of the write's threads wakes on it.
+    const threads::AbortFlag* abort = nullptr;
     // Output seconds written and the clip's length; called from the writing
     // thread when the position moves.
     std::function<void(double, double)> progress;

@@ -105,6 +105,26 @@ bool PacketSpill::Put(const AVPacket& packet, std::string& error) {
     return true;
 }
 
+void PacketSpill::MarkReady() {
+    {
+        std::lock_guard lock(mutex_);
+        ready_ = true;
+    }
+    changed_.notify_all();
+}
+
+bool PacketSpill::WaitReady(const threads::AbortFlag* stop) {
+    threads::AbortFlag::Waker waker;
+    if (stop)
+        waker = stop->OnRaise([this] {
+            { std::lock_guard lock(mutex_); }
+            changed_.notify_all();
+        });
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return ready_ || finished_ || failed_ || (stop && stop->load()); });
+    return ready_ && !(stop && stop->load());
+}
+
 void PacketSpill::Finish() {
     {
         std::lock_guard lock(mutex_);
@@ -122,15 +142,22 @@ void PacketSpill::Fail(const std::string& reason) {
     changed_.notify_all();
 }
 
-int PacketSpill::Take(AVPacket* packet, const std::atomic<bool>* stop, std::string& error) {
+int PacketSpill::Take(AVPacket* packet, const threads::AbortFlag* stop, std::string& error) {
     {
+        // Registered before the lock is taken: the waker takes it.
+        threads::AbortFlag::Waker waker;
+        if (stop)
+            waker = stop->OnRaise([this] {
+                { std::lock_guard lock(mutex_); }
+                changed_.notify_all();
+            });
         std::unique_lock lock(mutex_);
-        while (complete_ <= takeAt_ && !finished_ && !failed_) {
-            if (stop && stop->load()) {
-                error = "aborted";
-                return -1;
-            }
-            changed_.wait_for(lock, std::chrono::milliseconds(20));
+        changed_.wait(lock, [&] {
+            return complete_ > takeAt_ || finished_ || failed_ || (stop && stop->load());
+        });
+        if (complete_ <= takeAt_ && stop && stop->load()) {
+            error = "aborted";
+            return -1;
         }
         if (complete_ <= takeAt_) {
             if (failed_) {

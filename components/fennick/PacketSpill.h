@@ -6,7 +6,8 @@
 // long the stretch, and the file has no name, so nothing is left on disk
 // whatever happens to the program.
 
-#include <atomic>
+#include "platform/threads/AbortFlag.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -29,16 +30,22 @@ public:
     // The putting side. Put copies the packet's data, times and flags; false
     // with a reason when the file cannot take it (a full disk).
     bool Put(const AVPacket& packet, std::string& error);
+    // The putting side has found where its packets begin: the taking side
+    // may count on them.
+    void MarkReady();
     // No more packets come.
     void Finish();
     // No more packets come because the putting side failed.
     void Fail(const std::string& reason);
 
-    // The taking side: the next packet, in the order put. Waits while none
-    // is there yet, looking at stop every few milliseconds. Returns 1 with a
-    // packet, 0 at the end, -1 with a reason (the putting side failed, the
-    // file could not be read, or stop was set).
-    int Take(AVPacket* packet, const std::atomic<bool>* stop, std::string& error);
+    // The taking side: waits until the putting side is ready (true) or has
+    // ended or failed without becoming ready, or stop is raised (false).
+    bool WaitReady(const threads::AbortFlag* stop);
+    // The next packet, in the order put. Waits while none is there yet, or
+    // until stop is raised. Returns 1 with a packet, 0 at the end, -1 with a
+    // reason (the putting side failed, the file could not be read, or stop
+    // was raised).
+    int Take(AVPacket* packet, const threads::AbortFlag* stop, std::string& error);
 
 private:
     int fd_ = -1;
@@ -48,6 +55,7 @@ private:
     std::condition_variable changed_;
     std::int64_t complete_ = 0; // bytes of whole records, under mutex_
     bool finished_ = false;     // under mutex_
+    bool ready_ = false;        // under mutex_
     bool failed_ = false;       // under mutex_
     std::string reason_;        // under mutex_
 };

@@ -441,6 +441,60 @@ TEST(FennickFailures, AbortStopsQuicklyWithoutFinishedOrFile) {
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("next.wav"))));
 }
 
+// Every kind of write, aborted part way through (or held finished at the
+// gate, for one quick enough to get there first): AbortWrite returns within
+// its bound with the write's thread ended and its temporary file gone.
+TEST(FennickFailures, AbortWriteReturnsWithTheWriteEndedForEveryKind) {
+    struct Case {
+        const char* name;
+        int kind; // -1: a WAV, -2: a WMA
+        int compressor;
+    };
+    const Case cases[] = {{"wav", -1, 0},          {"wma", -2, 0},
+                          {"vcd", fennick::kVcdPal, 0}, {"dvd", fennick::kDvdPal, 0},
+                          {"avi-mpeg4", fennick::kAvi, 0}, {"wmv", fennick::kWmv, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ControlFixture f;
+        std::optional<testsupport::WriteGate> gate(std::in_place);
+        const QString out = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".out"));
+        bool started = false;
+        if (c.kind == -1) {
+            f.control.SetAudioInput(LongVideo(), 0, 0);
+            started = f.control.WriteWaveFile(out, 2, 44100, 2);
+        } else if (c.kind == -2) {
+            f.control.SetAudioInput(LongVideo(), 0, 0);
+            started = f.control.WriteMediaAudioFile(out);
+        } else {
+            f.control.SetVideoInput(LongVideo(), 0, 0, 2);
+            f.control.SetOutputKind(c.kind);
+            if (c.kind == fennick::kAvi) {
+                f.control.SetVideoCompressorOn(true);
+                f.control.SetVideoCompressorIndex(static_cast<short>(c.compressor));
+            }
+            started = f.control.WriteVideoFile(out);
+        }
+        ASSERT_TRUE(started) << f.control.GetLastError().toStdString();
+        QElapsedTimer wait;
+        wait.start();
+        while (f.progressCount == 0 && wait.elapsed() < 20000)
+            f.Pump(5);
+        ASSERT_GT(f.progressCount, 0);
+        ASSERT_EQ(f.finished, 0) << "the write ended before it could be aborted";
+        QElapsedTimer t;
+        t.start();
+        f.control.AbortWrite();
+        const qint64 took = t.elapsed();
+        // Looked at at once: AbortWrite has waited for the write's end.
+        EXPECT_TRUE(FilesIn(dir.path()).isEmpty()) << FilesIn(dir.path()).join(u' ').toStdString();
+        EXPECT_LT(took, 1000);
+        RecordProperty(std::string("abort_ms_") + c.name, static_cast<int>(took));
+        f.Pump(50);
+        EXPECT_EQ(f.finished, 0);
+    }
+}
+
 TEST(FennickFailures, TwoWritesToOneOutputBothComplete) {
     // Each write has a temporary file of its own: the later rename wins, and
     // neither write damages or removes the other's file.

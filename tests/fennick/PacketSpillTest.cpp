@@ -63,7 +63,7 @@ TEST(PacketSpill, PacketsComeBackInOrderWhileTheyArePut) {
         spill.Finish();
     });
     Packet out;
-    std::atomic<bool> stop{false};
+    threads::AbortFlag stop;
     int taken = 0;
     for (;;) {
         const int got = spill.Take(out.p, &stop, error);
@@ -94,7 +94,7 @@ TEST(PacketSpill, AWaitingReaderIsStoppedOrToldTheWritersFailure) {
         // Nothing comes: the stop flag ends the wait.
         PacketSpill spill;
         ASSERT_TRUE(spill.Open(dir.path().toStdString(), error));
-        std::atomic<bool> stop{false};
+        threads::AbortFlag stop;
         std::thread stopper([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             stop.store(true);

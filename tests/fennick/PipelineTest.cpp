@@ -71,7 +71,7 @@ Write(WritePlan plan, const QString& out, int queue, std::int64_t* split = nullp
       std::function<void(const std::string&)> temporary = {}) {
     plan.output = Path(out);
     plan.encodeQueue = queue;
-    std::atomic<bool> abort{false};
+    threads::AbortFlag abort;
     std::mutex commit;
     Progress progress;
     WriteHooks hooks;
@@ -136,7 +136,7 @@ WritePlan VideoPlanOf(OutputKind kind, const std::string& aviEncoder = {}) {
 // The video in two stretches at once, joined at a keyframe every ten frames.
 WritePlan InTwoStretches(WritePlan plan) {
     plan.video.gop = 10;
-    plan.videoParts = 2;
+    plan.videoParts = Split::kEager;
     return plan;
 }
 
@@ -262,11 +262,12 @@ TEST(FennickPipeline, AbortEndsTheWriteWithinItsBoundAndLeavesNothing) {
         ASSERT_TRUE(BuildVideoPlan(props, {}, plan, error)) << error;
         if (kind == kWmv) {
             plan.video.gop = 30;
-            plan.videoParts = 2;
+            plan.videoParts = Split::kEager;
         }
         plan.output = Path(dir.filePath(QStringLiteral("out")));
 
-        std::atomic<bool> abort{false}, started{false}, done{false};
+        threads::AbortFlag abort;
+        std::atomic<bool> started{false}, done{false};
         std::mutex commit, tempMutex;
         std::string temporary = "none yet";
         WriteHooks hooks;
@@ -329,7 +330,7 @@ TEST(FennickPipeline, AFailedWriteOnTheEncodingThreadEndsTheWrite) {
         SCOPED_TRACE(plan.format);
         QTemporaryDir dir;
         plan.output = Path(dir.filePath(QStringLiteral("out")));
-        std::atomic<bool> abort{false};
+        threads::AbortFlag abort;
         std::mutex commit;
         WriteHooks hooks;
         hooks.abort = &abort;
@@ -338,7 +339,7 @@ TEST(FennickPipeline, AFailedWriteOnTheEncodingThreadEndsTheWrite) {
         ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit small = old;
-        small.rlim_cur = plan.videoParts == 2 ? 20000 : 200000;
+        small.rlim_cur = plan.videoParts == Split::kEager ? 20000 : 200000;
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
         std::string error;
         const bool ok = RunWrite(plan, hooks, error);
@@ -436,13 +437,13 @@ TEST(FennickPipeline, SoundDecodedInChunksIsTheSameSound) {
         plan.audio.sampleRate = c.rate;
         const QString one = dir.filePath(QStringLiteral("one-%1.wav").arg(QLatin1String(c.name)));
         const QString two = dir.filePath(QStringLiteral("two-%1.wav").arg(QLatin1String(c.name)));
-        plan.audioParts = 1;
+        plan.audioParts = Split::kNever;
         Write(plan, one, plan.encodeQueue);
-        plan.audioParts = 2;
+        plan.audioParts = Split::kEager;
         double chunks = 0;
         WritePlan chunked = plan;
         chunked.output = Path(two);
-        std::atomic<bool> abort{false};
+        threads::AbortFlag abort;
         std::mutex commit;
         WriteHooks hooks;
         hooks.abort = &abort;
@@ -477,7 +478,7 @@ TEST(FennickPipeline, AbortWhileTheSoundIsDecodedInChunks) {
     dec->pkt_timebase = fmt->streams[stream]->time_base;
     ASSERT_GE(avcodec_open2(dec, codec, nullptr), 0);
     ASSERT_TRUE(ChunkedDecode::Suits(dec));
-    std::atomic<bool> abort{false};
+    threads::AbortFlag abort;
     {
         ChunkedDecode chunks(fmt, stream, dec, &abort, 0.25);
         ASSERT_TRUE(chunks.Start());

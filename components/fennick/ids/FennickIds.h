@@ -48,6 +48,10 @@ inline constexpr automation::DISPID OverlayPicture = 51;
 // Read-only: why the last write failed to start or failed part-way ("" when
 // it succeeded).
 inline constexpr automation::DISPID LastError = 60;
+// How many writes the host runs at the same time, a control each (default
+// 1): the control shares the machine's cores among them when it decides
+// whether a write may use a second thread.
+inline constexpr automation::DISPID WritesAtOnce = 61;
 
 // The lists' members (profiles and compressors).
 inline constexpr automation::DISPID ListCount = 1;
