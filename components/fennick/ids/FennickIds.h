@@ -51,7 +51,7 @@ inline constexpr automation::DISPID LastError = 60;
 // How many writes the host runs at the same time, a control each (default
 // 1): the control shares the machine's cores among them when it decides
 // whether a write may use a second thread.
-inline constexpr automation::DISPID WritesAtOnce = 61;
+inline constexpr automation::DISPID WritesAtOnce = 70;
 
 // The lists' members (profiles and compressors).
 inline constexpr automation::DISPID ListCount = 1;
