@@ -61,7 +61,7 @@ QString ExpandNameTemplate(const QString& nameTemplate, const NameFields& f) {
             bool matched = false;
             for (const auto& [key, value] : fields) {
                 if (piece.mid(i, key.size()).compare(key, Qt::CaseInsensitive) == 0) {
-                    name += QString(value).replace('/', '_');
+                    name += value.trimmed().replace('/', '_');
                     i += key.size();
                     matched = true;
                     break;
