@@ -2,6 +2,7 @@
 // ffmpeg, the disc's ids and AccurateRip sums against values computed here
 // from their definitions, and the exit codes of refusals and failures.
 
+#include "tests/cdcommon/AccurateRipSums.h"
 #include "tests/cdcommon/CdImage.h"
 
 #include <gtest/gtest.h>
@@ -115,28 +116,6 @@ std::vector<std::int16_t> Decode(const std::string& path) {
     return v;
 }
 
-// AccurateRip's published definition, sample by sample: each stereo sample
-// as one 32-bit word (left in the low half) times its 1-based position;
-// v1 sums the low 32 bits of the products, v2 both halves; the disc's first
-// track leaves out its first 5 frames less one sample, the last its last 5.
-std::pair<std::uint32_t, std::uint32_t> ArSums(const std::vector<std::int16_t>& v, bool first,
-                                               bool last) {
-    const std::uint64_t n = v.size() / 2;
-    std::uint32_t lo = 0, hi = 0;
-    for (std::uint64_t i = 0; i < n; ++i) {
-        const std::uint64_t m = i + 1;
-        if ((first && m < 5 * 588) || (last && m > n - 5 * 588))
-            continue;
-        const std::uint32_t word =
-            static_cast<std::uint16_t>(v[2 * i]) |
-            static_cast<std::uint32_t>(static_cast<std::uint16_t>(v[2 * i + 1])) << 16;
-        const std::uint64_t p = word * m;
-        lo += static_cast<std::uint32_t>(p);
-        hi += static_cast<std::uint32_t>(p >> 32);
-    }
-    return {lo, lo + hi};
-}
-
 std::string Hex8(std::uint32_t v) {
     char t[16];
     std::snprintf(t, sizeof t, "%08X", v);
@@ -164,7 +143,7 @@ TEST_F(TrakkonCliTest, AccurateRipSumsFollowTheDefinitionAndTheReadOffset) {
     const std::string d = std::to_string(drive);
     // Position 0 is the disc's first track, 2 its last: both edges apply.
     for (int pos : {0, 2}) {
-        const auto [v1, v2] = ArSums(image.RangeValues(pos), pos == 0, pos == 2);
+        const auto [v1, v2] = cdtest::ArSums(image.RangeValues(pos), pos == 0, pos == 2);
         const Result r = Shell(cli + " accuraterip " + d + " " + std::to_string(pos));
         ASSERT_EQ(0, r.code) << r.out;
         EXPECT_NE(std::string::npos, r.out.find("v1 " + Hex8(v1) + " v2 " + Hex8(v2) + "\n"))
@@ -186,7 +165,7 @@ TEST_F(TrakkonCliTest, AccurateRipSumsFollowTheDefinitionAndTheReadOffset) {
                 moved[static_cast<size_t>(i)] = image.values[static_cast<size_t>(from)];
         }
         EXPECT_EQ(moved, Decode(out)) << offset;
-        const auto [v1, v2] = ArSums(moved, true, false);
+        const auto [v1, v2] = cdtest::ArSums(moved, true, false);
         const Result r = Shell(withOffset + " accuraterip " + d + " 0");
         EXPECT_NE(std::string::npos, r.out.find("v1 " + Hex8(v1) + " v2 " + Hex8(v2)))
             << offset << ": " << r.out;
