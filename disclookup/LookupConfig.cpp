@@ -21,6 +21,11 @@ RipConfig LoadRipConfig(const QString& path) {
     RipConfig c;
     c.nameTemplate = kDefaultNameTemplate;
     c.lookup.cacheDir = LookupCacheDir().toStdString();
+    // One address in place of all four public services: test suites point
+    // every program they start at a loopback server (or at nothing).
+    if (const QByteArray all = qgetenv("QUINTREL_DISC_SERVICES"); !all.isEmpty())
+        c.lookup.musicBrainz = c.lookup.gnudb = c.lookup.coverArt = c.lookup.accurateRip =
+            all.toStdString();
     QSettings s(path, QSettings::IniFormat);
     if (s.status() != QSettings::NoError)
         return c;

@@ -2,7 +2,8 @@
 // The CD settings a person may change, kept in the per-user settings folder
 // (cdrip.ini): the services' addresses, the lookup deadline, the drive's
 // read offset and the file-name template. A damaged or missing file gives
-// the defaults.
+// the defaults. QUINTREL_DISC_SERVICES, when set, is the default address of
+// every service (the file's own addresses still come first).
 
 #include "disclookup/DiscLookup.h"
 
