@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -44,15 +45,22 @@ bool WaitForMusicBrainz(const LookupSettings& s) {
     return true;
 }
 
-std::string CachePath(const LookupSettings& s, const std::string& key) {
+// Answers are kept per disc id and per address asked: another service
+// (a setting changed) is asked afresh.
+std::string CachePath(const LookupSettings& s, const std::string& key, const std::string& url) {
     if (s.cacheDir.empty())
         return {};
+    std::uint32_t hash = 2166136261u; // FNV-1a: the same name in every run
+    for (unsigned char c : url)
+        hash = (hash ^ c) * 16777619u;
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "-%08x", hash);
     std::string name;
     for (char c : key)
         name += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_'
                     ? c
                     : '_';
-    return s.cacheDir + "/" + name;
+    return s.cacheDir + "/" + name + suffix;
 }
 
 // Writes bytes to path whole or not at all: a temporary beside it, renamed.
@@ -88,7 +96,7 @@ bool WriteWhole(const std::string& path, const std::string& bytes, std::string& 
 // again without asking the service.
 HttpAnswer CachedGet(const LookupSettings& s, const std::string& key, const std::string& url,
                      bool musicBrainz) {
-    const std::string cache = CachePath(s, key);
+    const std::string cache = CachePath(s, key, url);
     if (!cache.empty()) {
         std::ifstream in(cache, std::ios::binary);
         if (in) {
@@ -103,7 +111,8 @@ HttpAnswer CachedGet(const LookupSettings& s, const std::string& key, const std:
     HttpAnswer answer = HttpGet({url, s.userAgent, s.deadlineMs, 4u << 20, s.cancel});
     if (answer.status == 200 && !cache.empty()) {
         std::string ignored;
-        ::mkdir(s.cacheDir.c_str(), 0700);
+        std::error_code ec;
+        std::filesystem::create_directories(s.cacheDir, ec);
         WriteWhole(cache, answer.body, ignored); // a cache that cannot be written only costs time
     }
     return answer;

@@ -4,12 +4,15 @@
 
 #include "tests/cdcommon/AccurateRipSums.h"
 #include "tests/cdcommon/CdImage.h"
+#include "tests/update/TestServer.h"
 
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -248,4 +251,48 @@ TEST(TrakkonCliDiscId, IdsOfDiscsOfOneTwoAndTwelveTracksAndOfDataTracks) {
                   r.out)
             << c.name;
     }
+}
+
+// lookup prints what the services know of the disc, one "field: value" a
+// line; when neither knows it, it says so and fails.
+TEST_F(TrakkonCliTest, LookupPrintsTheFoundFieldsOrSaysNothingWasFound) {
+    TestServer server;
+    ASSERT_TRUE(server.Started());
+    const std::string a = server.Address().toStdString();
+    const std::string withServer =
+        WithConfig("[Lookup]\nMusicBrainz=" + a + "\nGnudb=" + a + "\nDeadlineMs=3000\n");
+    const std::string d = std::to_string(drive);
+    const Result id = Shell(withServer + " discid " + d);
+    ASSERT_EQ(0, id.code) << id.out;
+    const std::string mbid = id.out.substr(13, id.out.find('\n') - 13);
+    const std::string freedb = id.out.substr(id.out.rfind(' ') + 1, 8);
+    const QString mbPath = QString::fromStdString(
+        "/ws/2/discid/" + mbid + "?inc=recordings+artist-credits&cdstubs=no&fmt=json");
+    server.Answer(mbPath, {{"status", 404}, {"body", "{\"error\":\"Not Found\"}"}});
+    // gnudb asks with every track's start (150 sectors on) and the length.
+    std::string query = "/~cddb/cddb.cgi?cmd=cddb+query+" + freedb + "+3";
+    for (int i = 0; i < 3; ++i)
+        query += "+" + std::to_string(image.starts[i] + 150);
+    query += "+" + std::to_string((image.starts[3] + 150) / 75) +
+             "&hello=anonymous+localhost+Quintrel+1.0&proto=6";
+    server.Answer(QString::fromStdString(query),
+                  {{"body", "200 jazz " + QString::fromStdString(freedb) + " Trio / Live\r\n"}});
+    server.Answer(QString::fromStdString("/~cddb/cddb.cgi?cmd=cddb+read+jazz+" + freedb +
+                                         "&hello=anonymous+localhost+Quintrel+1.0&proto=6"),
+                  {{"body", "210 jazz " + QString::fromStdString(freedb) +
+                                "\r\nDTITLE=Trio / Live\r\nDYEAR=1961\r\nTTITLE0=Intro\r\n"
+                                "TTITLE1=Data\r\nTTITLE2=Guest / Outro\r\n.\r\n"}});
+    const Result found = Shell(withServer + " lookup " + d + " 2>/dev/null");
+    ASSERT_EQ(0, found.code) << found.out;
+    EXPECT_EQ("release: 1\nsource: gnudb\nid: jazz/" + freedb +
+                  "\nalbumartist: Trio\nalbum: Live\nyear: 1961\n"
+                  "title01: Intro\nartist01: Trio\ntitle02: Data\nartist02: Trio\n"
+                  "title03: Outro\nartist03: Guest\n",
+              found.out);
+
+    const std::string elsewhere =
+        WithConfig("[Lookup]\nMusicBrainz=" + a + "/none\nGnudb=" + a + "/none\n");
+    const Result none = Shell(elsewhere + " lookup " + d);
+    EXPECT_EQ(1, none.code);
+    EXPECT_NE(std::string::npos, none.out.find("no disc information found")) << none.out;
 }

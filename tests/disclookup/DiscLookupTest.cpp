@@ -63,7 +63,8 @@ protected:
         settings.musicBrainz = settings.gnudb = settings.coverArt = settings.accurateRip =
             server.Address().toStdString();
         settings.deadlineMs = 2000;
-        settings.cacheDir = cache.path().toStdString();
+        // The cache folder is made on first use, with its parents.
+        settings.cacheDir = cache.path().toStdString() + "/quintrel/discs";
     }
     QString MbPath() const {
         return QString::fromStdString("/ws/2/discid/" + MusicBrainzId(Toc()) +
