@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -119,6 +120,7 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), run_(trakkon_) {
     discTracks_->setEditTriggers(QAbstractItemView::DoubleClicked |
                                  QAbstractItemView::EditKeyPressed |
                                  QAbstractItemView::SelectedClicked);
+    discTracks_->header()->setSectionResizeMode(kColTrack, QHeaderView::ResizeToContents);
     discTracks_->header()->setSectionResizeMode(kColTitle, QHeaderView::Stretch);
     cover_ = new QCheckBox(tr("Front cover"), this);
     cover_->setObjectName(QStringLiteral("discCover"));
@@ -208,17 +210,30 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), run_(trakkon_) {
     choices->addWidget(cover_);
     choices->addWidget(verify_);
     choices->addStretch();
-    auto* afterLabel = new QLabel(tr("&When done:"), this);
-    afterLabel->setBuddy(afterAll_);
-    choices->addWidget(afterLabel);
-    choices->addWidget(afterAll_);
     disc->addLayout(choices, 3, 0, 1, 5);
-    disc->addWidget(discStatus_, 4, 0, 1, 5);
     disc->setColumnStretch(1, 1);
     disc->setColumnStretch(3, 1);
+    disc->setRowStretch(2, 1);
+    // The page's own controls and the disc information share the space of
+    // the fixed-size window as two views.
+    views_ = new QTabWidget(this);
+    views_->setObjectName(QStringLiteral("cdViews"));
+    views_->setDocumentMode(true);
+    auto* tracksView = new QWidget(views_);
+    tracksView->setLayout(top);
+    auto* discView = new QWidget(views_);
+    discView->setLayout(disc);
+    for (QWidget* view : {tracksView, discView})
+        look::ApplyPageColour(view);
+    views_->addTab(tracksView, tr("&Tracks"));
+    views_->addTab(discView, tr("&Disc information"));
+    auto* afterLabel = new QLabel(tr("&When done:"), this);
+    afterLabel->setBuddy(afterAll_);
+    runRow->insertWidget(2, afterLabel);
+    runRow->insertWidget(3, afterAll_);
     auto* page = new QVBoxLayout(this);
-    page->addLayout(top, 1);
-    page->addLayout(disc, 1);
+    page->addWidget(views_, 1);
+    page->addWidget(discStatus_);
     page->addLayout(bars);
     page->addLayout(runRow);
 

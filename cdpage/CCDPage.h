@@ -25,6 +25,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QTabWidget;
 class QTreeWidget;
 class QDialog;
 class QLineEdit;
@@ -119,6 +120,8 @@ public:
     QCheckBox* VerifyBox() const { return verify_; }
     QComboBox* AfterAllList() const { return afterAll_; }
     QLabel* DiscStatus() const { return discStatus_; }
+    // The two views: the page's tracks and rip list, and the disc information.
+    QTabWidget* Views() const { return views_; }
     // The controls disabled while a run goes on.
     std::vector<QWidget*> RunningSet() const;
 
@@ -168,6 +171,7 @@ private:
     QCheckBox *cover_, *verify_;
     QComboBox* afterAll_;
     QLabel* discStatus_;
+    QTabWidget* views_;
     disclookup::RipConfig config_;
     disclookup::DiscToc toc_;
     std::vector<disclookup::ReleaseInfo> found_;
