@@ -26,7 +26,7 @@ struct RipEntry {
     QString output; // the file it is ripped to; missing folders are made
     // Disc information for the file's tags. Used when the title is set;
     // otherwise the file gets what the control lists for the track.
-    QString title, artist, album;
+    QString title{}, artist{}, album{};
     int year = 0;
     int trackNumber = 0;
 };
