@@ -7,8 +7,8 @@
 #include "disclookup/DiscIdentity.h"
 #include "tests/cdcommon/AccurateRipSums.h"
 #include "tests/cdcommon/CdImage.h"
+#include "tests/cdcommon/ServiceServer.h"
 #include "tests/support/Recorders.h"
-#include "tests/update/TestServer.h"
 
 #include "platform/Paths.h"
 #include "platform/automation/ComponentRegistry.h"
@@ -94,7 +94,7 @@ protected:
         return page;
     }
 
-    TestServer server;
+    ServiceServer server;
     QTemporaryDir dir;
     cdtest::CdImage image;
     disclookup::DiscToc toc;
