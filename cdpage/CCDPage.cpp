@@ -219,6 +219,7 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), run_(trakkon_) {
     views_ = new QTabWidget(this);
     views_->setObjectName(QStringLiteral("cdViews"));
     views_->setDocumentMode(true);
+    views_->setAccessibleName(tr("Tracks and disc information"));
     auto* tracksView = new QWidget(views_);
     tracksView->setLayout(top);
     auto* discView = new QWidget(views_);
