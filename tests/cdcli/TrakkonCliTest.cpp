@@ -142,6 +142,31 @@ TEST_F(TrakkonCliTest, LosslessRipsAreTheImagesSamplesWithTags) {
     EXPECT_NE(std::string::npos, probe.out.find("TAG:track=3")) << probe.out;
 }
 
+// Audio that sounds like noise is copied as it is too: the image's byte
+// order is never guessed from the samples.
+TEST(TrakkonCliNoise, ANoiseTrackRipsBitExact) {
+    QTemporaryDir dir;
+    cdtest::CdImage img = cdtest::WriteImage(dir.path().toStdString(), {{true, 150, 0, 440}});
+    std::uint32_t x = 12345;
+    for (std::int16_t& v : img.values) {
+        x = x * 1664525u + 1013904223u;
+        v = static_cast<std::int16_t>(x >> 16);
+    }
+    std::ofstream(img.data, std::ios::binary)
+        .write(reinterpret_cast<const char*>(img.values.data()),
+               static_cast<std::streamsize>(img.values.size() * 2));
+    const std::string cli = "QUINTREL_CD_IMAGES='" + img.cue + "' '" QUINTREL_TRAKKON_CLI "'";
+    const std::string out = dir.path().toStdString() + "/noise.wav";
+    const Result drives = Shell(cli + " drives");
+    const size_t at = drives.out.rfind("CD: disc.cue (image)");
+    ASSERT_NE(std::string::npos, at) << drives.out;
+    const size_t lineStart = drives.out.rfind('\n', at);
+    const std::string d = std::to_string(
+        std::stoi(drives.out.substr(lineStart == std::string::npos ? 0 : lineStart + 1)));
+    ASSERT_EQ(0, Shell(cli + " rip " + d + " 0 '" + out + "'").code);
+    EXPECT_EQ(img.RangeValues(0), Decode(out));
+}
+
 TEST_F(TrakkonCliTest, AccurateRipSumsFollowTheDefinitionAndTheReadOffset) {
     const std::string d = std::to_string(drive);
     // Position 0 is the disc's first track, 2 its last: both edges apply.
