@@ -43,6 +43,10 @@ CTrakkonCtrl::CTrakkonCtrl()
     RipEngine::Events events;
     events.ripping = [this](short pos) { Events().Fire(EVENTID_Ripping, {Variant::I2(pos)}); };
     events.endRip = [this] { Events().Fire(EVENTID_EndRip); };
+    events.checksums = [this](std::uint32_t v1, std::uint32_t v2) {
+        Events().Fire(EVENTID_TrackChecksums, {Variant::I4(static_cast<std::int32_t>(v1)),
+                                               Variant::I4(static_cast<std::int32_t>(v2))});
+    };
     events.failed = [this](int why) {
         Events().Fire(EVENTID_RipFailed, {Variant::I4(why), Variant::Str(engine_->FailureText())});
     };
@@ -199,7 +203,44 @@ bool CTrakkonCtrl::TrackAt(short pos, RipTrack& out) {
     out.audio = e.IsAudio();
     out.tags = e.tags;
     out.number = pos + 1;
+    // A read offset reads no further than the audio goes: a data track's
+    // sectors are no samples, and past them is silence.
+    out.leadOut = discTable_.back().startSector;
+    for (size_t i = static_cast<size_t>(pos) + 1; i + 1 < discTable_.size(); ++i)
+        if (!discTable_[i].IsAudio()) {
+            out.leadOut = discTable_[i].startSector;
+            break;
+        }
+    int firstAudio = -1, lastAudio = -1;
+    for (int i = 0; i + 1 < static_cast<int>(discTable_.size()); ++i)
+        if (discTable_[static_cast<size_t>(i)].IsAudio()) {
+            if (firstAudio < 0)
+                firstAudio = i;
+            lastAudio = i;
+        }
+    out.firstAudio = pos == firstAudio;
+    out.lastAudio = pos == lastAudio;
     return true;
+}
+
+bool CTrakkonCtrl::Rip2Lossless(short pos, const std::string& path, RipFormat format) {
+    RipTrack track;
+    if (engine_->Busy() || path.empty() || !TrackAt(pos, track))
+        return false;
+    return engine_->RipLossless(track, path, format);
+}
+
+std::int32_t CTrakkonCtrl::LeadOut() {
+    std::lock_guard lock(tableMutex_);
+    return discTable_.size() > 1 ? discTable_.back().startSector : 0;
+}
+
+void CTrakkonCtrl::SetAlbumInfo(const std::string& albumArtist, const std::string& coverPath) {
+    std::lock_guard lock(tableMutex_);
+    for (TocEntry& e : discTable_) {
+        e.tags.albumArtist = albumArtist;
+        e.tags.coverPath = coverPath;
+    }
 }
 
 bool CTrakkonCtrl::Rip2MP3(short pos, const std::string& path, short bitrate, short quality,
@@ -325,6 +366,42 @@ HRESULT CTrakkonCtrl::Invoke(DISPID id, std::uint16_t flags, std::vector<Variant
         const Variant channel = a.IsMissing(6) ? Variant::Missing() : a.At(6);
         const Variant rate = a.IsMissing(7) ? Variant::Missing() : a.At(7);
         return boolResult(Rip2MP3(s[0], t[0], s[1], s[2], s[3], s[4], channel, rate));
+    }
+    case DISPID_Rip2Flac:
+    case DISPID_Rip2Wav: {
+        HRESULT hr = a.I2(0, s[0]);
+        if (Succeeded(hr))
+            hr = a.Str(1, t[0]);
+        if (Failed(hr))
+            return hr;
+        return boolResult(
+            Rip2Lossless(s[0], t[0], id == DISPID_Rip2Flac ? RipFormat::Flac : RipFormat::Wav));
+    }
+    case DISPID_LeadOut:
+        if (put)
+            return CTL_E_SETNOTSUPPORTED;
+        SetResult(result, Variant::I4(LeadOut()));
+        return S_OK;
+    case DISPID_ReadOffset:
+        if (put) {
+            std::int32_t v = 0;
+            if (args.empty())
+                return DISP_E_PARAMNOTFOUND;
+            if (HRESULT hr = args.back().ToI4(v); Failed(hr))
+                return hr;
+            engine_->SetReadOffset(v);
+            return S_OK;
+        }
+        SetResult(result, Variant::I4(engine_->ReadOffset()));
+        return S_OK;
+    case DISPID_SetAlbumInfo: {
+        HRESULT hr = a.Str(0, t[0]);
+        if (Succeeded(hr))
+            hr = a.Str(1, t[1]);
+        if (Failed(hr))
+            return hr;
+        SetAlbumInfo(t[0], t[1]);
+        return S_OK;
     }
     case DISPID_EjectCD: {
         bool flag = false;

@@ -47,6 +47,9 @@ public:
                  short vbrQuality, const Variant& channel, const Variant& frequency);
     bool Rip2Ogg(short pos, const std::string& path, short minimum, short nominal, short maximum,
                  const Variant& channel, const Variant& frequency);
+    bool Rip2Lossless(short pos, const std::string& path, RipFormat format);
+    std::int32_t LeadOut();
+    void SetAlbumInfo(const std::string& albumArtist, const std::string& coverPath);
     bool EjectCD(bool flag);
     bool RefreshCDRom(short index);
     bool SetID3Tag(short track, const std::string& artist, const std::string& album,

@@ -4,6 +4,9 @@
 #include "components/oggout/OggOut.h"
 #include "components/tags/Tags.h"
 
+#include <FLAC/metadata.h>
+#include <FLAC/stream_encoder.h>
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -352,12 +355,271 @@ private:
     FailureNote failure_;
 };
 
+// Lossless streams take the disc's samples as they are: 44 100 Hz, 16-bit
+// stereo, no settings.
+constexpr int kLosslessChunk = 588 * 2 * 8; // values: eight CD frames
+
+// A picture file's bytes and its MIME type by its signature; empty when it
+// cannot be read, is not JPEG or PNG, or is larger than a cover should be.
+bool ReadCover(const std::string& path, std::string& bytes, std::string& mime) {
+    constexpr long kMaxCover = 16L << 20;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    bytes.clear();
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 &&
+           bytes.size() + n <= static_cast<size_t>(kMaxCover))
+        bytes.append(buf, n);
+    const bool whole = std::feof(f) && !std::ferror(f);
+    std::fclose(f);
+    if (!whole)
+        return false;
+    if (bytes.size() > 3 && bytes.compare(0, 3, "\xFF\xD8\xFF") == 0)
+        mime = "image/jpeg";
+    else if (bytes.size() > 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1A\n") == 0)
+        mime = "image/png";
+    else
+        return false;
+    return true;
+}
+
+class FlacStream final : public EncoderStream {
+public:
+    explicit FlacStream(StreamSettings s) : s_(std::move(s)) {}
+    ~FlacStream() override { Release(); }
+
+    bool Load() override { return true; }
+
+    int Open() override {
+        encoder_ = FLAC__stream_encoder_new();
+        if (!encoder_) {
+            failure_.Set("the FLAC encoder could not be created");
+            return 0;
+        }
+        FLAC__stream_encoder_set_channels(encoder_, 2);
+        FLAC__stream_encoder_set_bits_per_sample(encoder_, 16);
+        FLAC__stream_encoder_set_sample_rate(encoder_, 44100);
+        FLAC__stream_encoder_set_compression_level(encoder_, 5);
+        // The encoder checks its own output against the samples.
+        FLAC__stream_encoder_set_verify(encoder_, true);
+        if (!AddMetadata())
+            return 0;
+        const FLAC__StreamEncoderInitStatus init =
+            FLAC__stream_encoder_init_file(encoder_, s_.outputPath.c_str(), nullptr, nullptr);
+        if (init != FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
+            const int error = errno;
+            failure_.Set(init == FLAC__STREAM_ENCODER_INIT_STATUS_ENCODER_ERROR && error
+                             ? std::strerror(error)
+                             : FLAC__StreamEncoderInitStatusString[init]);
+            return 0;
+        }
+        open_ = true;
+        return kLosslessChunk;
+    }
+
+    void Encode(const std::int16_t* values, int count) override {
+        if (failure_.Failed() || !open_)
+            return;
+        wide_.assign(values, values + count);
+        if (!FLAC__stream_encoder_process_interleaved(encoder_, wide_.data(),
+                                                      static_cast<unsigned>(count / 2)))
+            NoteState();
+    }
+
+    void Close() override {
+        if (open_) {
+            open_ = false;
+            const bool ok = FLAC__stream_encoder_finish(encoder_);
+            if (!ok)
+                NoteState();
+        }
+        Release();
+    }
+
+    std::string Failure() const override { return failure_.Text(); }
+
+private:
+    bool AddMetadata() {
+        comment_ = FLAC__metadata_object_new(FLAC__METADATA_TYPE_VORBIS_COMMENT);
+        auto add = [this](const char* name, const std::string& value) {
+            FLAC__StreamMetadata_VorbisComment_Entry entry;
+            if (value.empty())
+                return true;
+            return FLAC__metadata_object_vorbiscomment_entry_from_name_value_pair(&entry, name,
+                                                                                  value.c_str()) &&
+                   FLAC__metadata_object_vorbiscomment_append_comment(comment_, entry, false);
+        };
+        const TagRecord& t = s_.tags;
+        bool ok = comment_ && add("TITLE", t.title) && add("ARTIST", t.artist) &&
+                  add("ALBUM", t.album) && add("ALBUMARTIST", t.albumArtist) &&
+                  add("COMMENT", t.comment) && add("GENRE", t.genre) &&
+                  add("DATE", t.year > 0 ? std::to_string(t.year) : "") &&
+                  add("TRACKNUMBER", t.trackNumber > 0 ? std::to_string(t.trackNumber) : "");
+        if (!ok) {
+            failure_.Set("the tags could not be prepared");
+            return false;
+        }
+        blocks_.push_back(comment_);
+        std::string bytes, mime;
+        if (!t.coverPath.empty()) {
+            // A cover that cannot be read fails the rip, as a tag that
+            // cannot be written does for the other formats.
+            if (!ReadCover(t.coverPath, bytes, mime)) {
+                failure_.Set("the cover picture " + t.coverPath + " could not be read");
+                return false;
+            }
+            picture_ = FLAC__metadata_object_new(FLAC__METADATA_TYPE_PICTURE);
+            if (!picture_ ||
+                !FLAC__metadata_object_picture_set_mime_type(picture_, mime.data(), true) ||
+                !FLAC__metadata_object_picture_set_data(
+                    picture_, reinterpret_cast<FLAC__byte*>(bytes.data()),
+                    static_cast<FLAC__uint32>(bytes.size()), true)) {
+                failure_.Set("the cover picture could not be prepared");
+                return false;
+            }
+            picture_->data.picture.type = FLAC__STREAM_METADATA_PICTURE_TYPE_FRONT_COVER;
+            blocks_.push_back(picture_);
+        }
+        if (!FLAC__stream_encoder_set_metadata(encoder_, blocks_.data(),
+                                               static_cast<unsigned>(blocks_.size()))) {
+            failure_.Set("the tags could not be prepared");
+            return false;
+        }
+        return true;
+    }
+
+    void NoteState() {
+        const FLAC__StreamEncoderState state = FLAC__stream_encoder_get_state(encoder_);
+        if (state == FLAC__STREAM_ENCODER_IO_ERROR || state == FLAC__STREAM_ENCODER_CLIENT_ERROR)
+            failure_.SetErrno(errno);
+        else
+            failure_.Set(std::string("the FLAC encoder failed: ") +
+                         FLAC__StreamEncoderStateString[state]);
+    }
+
+    void Release() {
+        if (encoder_) {
+            if (open_)
+                FLAC__stream_encoder_finish(encoder_);
+            FLAC__stream_encoder_delete(encoder_);
+        }
+        encoder_ = nullptr;
+        open_ = false;
+        for (FLAC__StreamMetadata* m : blocks_)
+            FLAC__metadata_object_delete(m);
+        if (comment_ && blocks_.empty())
+            FLAC__metadata_object_delete(comment_);
+        if (picture_ && blocks_.size() < 2)
+            FLAC__metadata_object_delete(picture_);
+        blocks_.clear();
+        comment_ = picture_ = nullptr;
+    }
+
+    StreamSettings s_;
+    FLAC__StreamEncoder* encoder_ = nullptr;
+    FLAC__StreamMetadata* comment_ = nullptr;
+    FLAC__StreamMetadata* picture_ = nullptr;
+    std::vector<FLAC__StreamMetadata*> blocks_;
+    std::vector<FLAC__int32> wide_;
+    bool open_ = false;
+    FailureNote failure_;
+};
+
+// A canonical RIFF WAVE file; its sizes are written when it is closed.
+class WavStream final : public EncoderStream {
+public:
+    explicit WavStream(StreamSettings s) : s_(std::move(s)) {}
+    ~WavStream() override {
+        if (file_)
+            std::fclose(file_);
+    }
+
+    bool Load() override { return true; }
+
+    int Open() override {
+        file_ = std::fopen(s_.outputPath.c_str(), "wb");
+        if (!file_) {
+            failure_.SetErrno(errno);
+            return 0;
+        }
+        if (!Header(0))
+            return 0;
+        return kLosslessChunk;
+    }
+
+    void Encode(const std::int16_t* values, int count) override {
+        if (failure_.Failed())
+            return;
+        // The file is little-endian, as the values are here.
+        static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+        const size_t n = static_cast<size_t>(count) * 2;
+        if (std::fwrite(values, 1, n, file_) != n)
+            failure_.SetErrno(errno);
+        else
+            dataBytes_ += n;
+    }
+
+    void Close() override {
+        if (!file_)
+            return;
+        if (!failure_.Failed() && dataBytes_ > 0xFFFFFFFFull - 36)
+            failure_.Set("the track is too long for a WAV file");
+        if (!failure_.Failed() && (std::fseek(file_, 0, SEEK_SET) != 0 || !Header(dataBytes_)))
+            failure_.SetErrno(errno);
+        if (std::fclose(std::exchange(file_, nullptr)) != 0)
+            failure_.SetErrno(errno);
+    }
+
+    std::string Failure() const override { return failure_.Text(); }
+
+private:
+    bool Header(std::uint64_t data) {
+        unsigned char h[44];
+        auto put32 = [&h](int at, std::uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                h[at + i] = static_cast<unsigned char>(v >> (8 * i));
+        };
+        auto put16 = [&h](int at, std::uint16_t v) {
+            h[at] = static_cast<unsigned char>(v);
+            h[at + 1] = static_cast<unsigned char>(v >> 8);
+        };
+        std::memcpy(h, "RIFF", 4);
+        put32(4, static_cast<std::uint32_t>(36 + data));
+        std::memcpy(h + 8, "WAVEfmt ", 8);
+        put32(16, 16);
+        put16(20, 1);         // PCM
+        put16(22, 2);         // channels
+        put32(24, 44100);     // rate
+        put32(28, 44100 * 4); // bytes a second
+        put16(32, 4);         // bytes a sample frame
+        put16(34, 16);        // bits
+        std::memcpy(h + 36, "data", 4);
+        put32(40, static_cast<std::uint32_t>(data));
+        if (std::fwrite(h, 1, sizeof h, file_) != sizeof h) {
+            failure_.SetErrno(errno);
+            return false;
+        }
+        return true;
+    }
+
+    StreamSettings s_;
+    FILE* file_ = nullptr;
+    std::uint64_t dataBytes_ = 0;
+    FailureNote failure_;
+};
+
 } // namespace
 
 std::unique_ptr<EncoderStream> CreateEncoderStream(const StreamSettings& settings,
                                                    const std::string& controlDir) {
     if (settings.format == RipFormat::Ogg)
         return std::make_unique<OggStream>(settings, controlDir);
+    if (settings.format == RipFormat::Flac)
+        return std::make_unique<FlacStream>(settings);
+    if (settings.format == RipFormat::Wav)
+        return std::make_unique<WavStream>(settings);
     return std::make_unique<Mp3Stream>(settings, controlDir);
 }
 

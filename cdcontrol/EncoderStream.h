@@ -1,7 +1,8 @@
 #pragma once
 // One track's output file: an MP3 stream through the MP3 encoder library or
 // an Ogg Vorbis stream through the Ogg output module, both loaded from the
-// control's folder for the track and unloaded when its file is closed.
+// control's folder for the track and unloaded when its file is closed; or a
+// lossless copy of the disc's samples, as FLAC (libFLAC) or WAV.
 
 #include "components/lameenc/BladeEnc.h"
 
@@ -16,9 +17,12 @@ struct TagRecord {
     std::string title, artist, album, comment, genre;
     int trackNumber = 0;
     int year = 0;
+    // Lossless rips only: the album's artist, and a picture file (JPEG or
+    // PNG) stored as the front cover.
+    std::string albumArtist, coverPath;
 };
 
-enum class RipFormat { MP3 = 0, Ogg = 1 };
+enum class RipFormat { MP3 = 0, Ogg = 1, Flac = 2, Wav = 3 };
 
 // What a stream is made from: the rip request's values.
 struct StreamSettings {

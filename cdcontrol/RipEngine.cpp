@@ -1,5 +1,6 @@
 #include "cdcontrol/RipEngine.h"
 
+#include "cdcontrol/AccurateRip.h"
 #include "cdcontrol/ChunkRing.h"
 #include "cdcontrol/EncoderSettingsFile.h"
 #include "cdcontrol/ids/TrakkonIds.h"
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -149,6 +151,17 @@ bool RipEngine::RipOgg(const RipTrack& track, const std::string& path, short min
     return true;
 }
 
+bool RipEngine::RipLossless(const RipTrack& track, const std::string& path, RipFormat format) {
+    if (format != RipFormat::Flac && format != RipFormat::Wav)
+        return false;
+    if (!Accept(track, path))
+        return false;
+    session_.format = format;
+    session_.tags = track.tags;
+    Launch();
+    return true;
+}
+
 void RipEngine::Launch() {
     ReapThreads(false);
     stop_ = 0;
@@ -159,8 +172,8 @@ void RipEngine::Launch() {
     auto ended = std::make_shared<std::atomic<bool>>(false);
     std::lock_guard lock(threadsMutex_);
     threads_.push_back({std::thread([this, ended, sel = selection_, s = session_, a = oggMin_,
-                                     b = oggNom_, c = oggMax_] {
-                            RipThread(sel, s, a, b, c);
+                                     b = oggNom_, c = oggMax_, offset = readOffset_.load()] {
+                            RipThread(sel, s, a, b, c, offset);
                             ended->store(true);
                         }),
                         ended});
@@ -221,7 +234,7 @@ void RipEngine::SetFailure(std::string text) {
 }
 
 void RipEngine::RipThread(std::vector<RipTrack> selection, StreamSettings settings, short oggMin,
-                          short oggNom, short oggMax) {
+                          short oggNom, short oggMax, int offset) {
     SetFailure({});
     const std::string finalPath = settings.outputPath;
     int failure = 0;
@@ -280,8 +293,24 @@ void RipEngine::RipThread(std::vector<RipTrack> selection, StreamSettings settin
             failure = kRipFailEncoderOpen;
             break;
         }
+        // The read offset moves the whole range by that many samples; what
+        // falls before the disc's start or past its lead-out is silence.
+        const long long expected = static_cast<long long>(track.end - track.first) * 2352;
+        const long long startSample = static_cast<long long>(track.first) * 588 + offset;
+        const long long endSample = startSample + expected / 4;
+        const long long limit = track.leadOut > 0 ? track.leadOut : (endSample + 587) / 588;
+        const long long readFirst =
+            std::clamp<long long>(startSample >= 0 ? startSample / 588 : 0, 0, limit);
+        const long long readEnd = std::clamp<long long>((endSample + 587) / 588, readFirst, limit);
+        long long leadZeros = startSample < 0 ? std::min(-startSample * 4, expected) : 0;
+        long long skip = startSample > 0 ? (startSample - readFirst * 588) * 4 : 0;
+        const long long available = leadZeros + (readEnd - readFirst) * 2352 - skip;
+        const long long tailZeros = std::max(0LL, expected - available);
+
         int blockBytes = 0;
-        if (drive_.OpenRange(&blockBytes, track.first, track.end) != 0 || blockBytes <= 0) {
+        if (readEnd > readFirst && (drive_.OpenRange(&blockBytes, static_cast<int>(readFirst),
+                                                     static_cast<int>(readEnd)) != 0 ||
+                                    blockBytes <= 0)) {
             drive_.CloseRange();
             stream->Close();
             discard();
@@ -289,8 +318,11 @@ void RipEngine::RipThread(std::vector<RipTrack> selection, StreamSettings settin
             failure = kRipFailRange;
             break;
         }
+        if (blockBytes <= 0)
+            blockBytes = 2352 * 8;
 
         std::vector<unsigned char> buffer(static_cast<size_t>(blockBytes) + 2u * chunk);
+        std::vector<unsigned char> block(static_cast<size_t>(blockBytes));
         EncoderStream* out = stream.get();
         auto ring = std::make_unique<ChunkRing>(
             chunk, stop_, [out](const std::int16_t* v, int n) { out->Encode(v, n); });
@@ -299,19 +331,49 @@ void RipEngine::RipThread(std::vector<RipTrack> selection, StreamSettings settin
             std::lock_guard lock(ringMutex_);
             ring_ = ring.get();
         }
+        ArChecksum sums(expected / 4, track.firstAudio, track.lastAudio);
 
         // Values are moved through the buffer as bytes: a block may end in
         // the middle of a chunk, and its rest waits at the buffer's start.
-        const long long expected = static_cast<long long>(track.end - track.first) * 2352;
         long long delivered = 0;
         int carried = 0; // bytes
-        for (;;) {
+        auto feed = [&](const unsigned char* bytes, long long n) {
+            n = std::min(n, expected - delivered);
+            if (n <= 0)
+                return;
+            sums.Add(bytes, static_cast<size_t>(n));
+            std::memcpy(buffer.data() + carried, bytes, static_cast<size_t>(n));
+            delivered += n;
+            int values = (carried + static_cast<int>(n)) / 2;
+            size_t pos = 0;
+            while (values >= chunk) {
+                ring->Push(reinterpret_cast<const std::int16_t*>(buffer.data() + pos), chunk);
+                pos += 2u * chunk;
+                values -= chunk;
+            }
+            if (values > 0) {
+                std::memmove(buffer.data(), buffer.data() + pos, 2u * values);
+                carried = 2 * values;
+            } else {
+                carried = 0;
+            }
+        };
+        auto feedZeros = [&](long long n) {
+            std::fill(block.begin(), block.end(), 0);
+            while (n > 0 && stop_.load() == 0) {
+                const long long piece = std::min<long long>(n, blockBytes);
+                feed(block.data(), piece);
+                n -= piece;
+            }
+        };
+        feedZeros(leadZeros);
+        for (; readEnd > readFirst;) {
             int got = 0;
-            const int status = drive_.ReadBlock(buffer.data() + carried, &got, &stop_);
+            const int status = drive_.ReadBlock(block.data(), &got, &stop_);
             if (stop_.load() != 0)
                 break;
             if (status == cdaccess::kReadDone) {
-                if (delivered < expected) {
+                if (delivered + tailZeros < expected) {
                     SetFailure(name + " ends early: no audio after " + Clock(delivered / 2352) +
                                " of " + Clock(expected / 2352));
                     failure = kRipFailRead;
@@ -328,28 +390,19 @@ void RipEngine::RipThread(std::vector<RipTrack> selection, StreamSettings settin
             }
             if (status == cdaccess::kReadRetried)
                 drive_.ReadDetail();
+            got = std::clamp(got, 0, blockBytes);
+            const long long skipped = std::min<long long>(skip, got);
+            skip -= skipped;
             // A block never brings more than the track holds.
-            got = static_cast<int>(std::min<long long>(got, expected - delivered));
-            delivered += got;
-            int values = (carried + got) / 2;
-            size_t pos = 0;
-            while (values >= chunk) {
-                ring->Push(reinterpret_cast<const std::int16_t*>(buffer.data() + pos), chunk);
-                pos += 2u * chunk;
-                values -= chunk;
-            }
-            if (values > 0) {
-                std::memmove(buffer.data(), buffer.data() + pos, 2u * values);
-                carried = 2 * values;
-            } else {
-                carried = 0;
-            }
+            feed(block.data() + skipped, got - skipped);
             if (events_.ripping)
                 events_.ripping(drive_.Progress());
             // A full disk ends the reading at once.
             if (!out->Failure().empty())
                 break;
         }
+        if (!failure && stop_.load() == 0)
+            feedZeros(tailZeros);
         if (carried > 0 && stop_.load() == 0 && !failure)
             ring->Push(reinterpret_cast<const std::int16_t*>(buffer.data()), carried / 2);
         ring->Finish();
@@ -386,6 +439,8 @@ void RipEngine::RipThread(std::vector<RipTrack> selection, StreamSettings settin
         }
         if (stopped != 0)
             break;
+        if (events_.checksums)
+            events_.checksums(sums.V1(), sums.V2());
     }
 
     busy_ = 0;

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,11 @@ struct RipTrack {
     bool audio = true;
     TagRecord tags;
     int number = 0; // the track's number in messages (DiscTable position + 1)
+    // The disc's first or last audio track (their edges are left out of
+    // the AccurateRip sums), and the disc's lead-out sector: a read offset
+    // never reads past it (0: unknown, no limit).
+    bool firstAudio = false, lastAudio = false;
+    int leadOut = 0;
 };
 
 class RipEngine {
@@ -58,6 +64,8 @@ public:
         std::function<void(short percent)> ripping;
         std::function<void()> endRip;
         std::function<void(int failure)> failed;
+        // The finished track's AccurateRip sums, just before endRip.
+        std::function<void(std::uint32_t v1, std::uint32_t v2)> checksums;
     };
 
     // controlDir ends with "/"; encoder.ini lives there.
@@ -70,6 +78,13 @@ public:
                 int vbrMode, int vbrQuality, int channelMode, int sampleRate);
     bool RipOgg(const RipTrack& track, const std::string& path, short minimum, short nominal,
                 short maximum, bool mono, int sampleRate);
+    // format: Flac or Wav; the disc's samples as they are.
+    bool RipLossless(const RipTrack& track, const std::string& path, RipFormat format);
+    // The drive's read offset in samples: every rip reads that many samples
+    // later (earlier when negative), so that its audio and sums are those
+    // of a drive without one. Past the disc's ends it reads silence.
+    void SetReadOffset(int samples) { readOffset_ = samples; }
+    int ReadOffset() const { return readOffset_.load(); }
     // Asks the running rip to end; does not wait. The file keeps what was
     // encoded until then.
     void Stop() { SetStop(kStopKeep); }
@@ -90,7 +105,7 @@ private:
     bool Accept(const RipTrack& track, const std::string& path);
     void Launch();
     void RipThread(std::vector<RipTrack> selection, StreamSettings settings, short oggMin,
-                   short oggNom, short oggMax);
+                   short oggNom, short oggMax, int offset);
     void ReapThreads(bool all);
     void SetFailure(std::string text);
     // Sets stop and wakes the ring of the track being ripped.
@@ -106,6 +121,7 @@ private:
     // The ring of the track being ripped, woken by SetStop.
     std::mutex ringMutex_;
     ChunkRing* ring_ = nullptr;
+    std::atomic<int> readOffset_{0};
     // The request's values; written only while accepting.
     StreamSettings session_;
     short oggMin_ = 0, oggNom_ = 0, oggMax_ = 0;

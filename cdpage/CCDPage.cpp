@@ -2,7 +2,9 @@
 #include "platform/UiPost.h"
 #include "platform/widgets/DialogRunner.h"
 
+#include "cdpage/DiscInfo.h"
 #include "cdpage/RipOptionsDlg.h"
+#include "disclookup/FileNames.h"
 
 #include "platform/FolderPath.h"
 #include "platform/Paths.h"
@@ -13,16 +15,23 @@
 #include "toolkit/Look.h"
 #include "toolkit/TaskPage.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStyle>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 using namespace automation;
@@ -84,6 +93,50 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), run_(trakkon_) {
     hiddenOk_->hide();
     hiddenCancel_->hide();
 
+    // Disc information: what the lookup found (or the CD-Text), editable,
+    // and the names and tags of the ripped files come from it.
+    releases_ = toolkit::FlatCombo(this);
+    releases_->setObjectName(QStringLiteral("discRelease"));
+    releases_->setAccessibleName(tr("Release"));
+    albumArtist_ = toolkit::FramedEdit(this);
+    albumArtist_->setObjectName(QStringLiteral("discArtist"));
+    albumArtist_->setAccessibleName(tr("Album artist"));
+    album_ = toolkit::FramedEdit(this);
+    album_->setObjectName(QStringLiteral("discAlbum"));
+    album_->setAccessibleName(tr("Album"));
+    year_ = toolkit::FramedEdit(this);
+    year_->setObjectName(QStringLiteral("discYear"));
+    year_->setAccessibleName(tr("Year"));
+    year_->setMaxLength(4);
+    year_->setMaximumWidth(60);
+    lookup_ = new QPushButton(tr("Look up"), this);
+    lookup_->setObjectName(QStringLiteral("discLookup"));
+    lookup_->setAutoDefault(false);
+    discTracks_ = new QTreeWidget(this);
+    discTracks_->setObjectName(QStringLiteral("discTracks"));
+    discTracks_->setAccessibleName(tr("Track titles"));
+    discTracks_->setHeaderLabels({tr("Track"), tr("Title"), tr("Artist"), tr("Verification")});
+    discTracks_->setRootIsDecorated(false);
+    discTracks_->setEditTriggers(QAbstractItemView::DoubleClicked |
+                                 QAbstractItemView::EditKeyPressed |
+                                 QAbstractItemView::SelectedClicked);
+    discTracks_->header()->setSectionResizeMode(kColTrack, QHeaderView::ResizeToContents);
+    discTracks_->header()->setSectionResizeMode(kColTitle, QHeaderView::Stretch);
+    cover_ = new QCheckBox(tr("Front cover"), this);
+    cover_->setObjectName(QStringLiteral("discCover"));
+    cover_->setChecked(true);
+    verify_ = new QCheckBox(tr("Verify with AccurateRip"), this);
+    verify_->setObjectName(QStringLiteral("discVerify"));
+    verify_->setChecked(true);
+    afterAll_ = toolkit::FlatCombo(this);
+    afterAll_->setObjectName(QStringLiteral("afterAll"));
+    afterAll_->setAccessibleName(tr("When done"));
+    afterAll_->addItem(tr("Do nothing"));
+    afterAll_->addItem(tr("Eject when done"));
+    discStatus_ = new QLabel(this);
+    discStatus_->setObjectName(QStringLiteral("discStatus"));
+    discStatus_->setWordWrap(true);
+
     for (QComboBox* box : {drives_, format_}) {
         box->setMinimumContentsLength(16);
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -137,8 +190,51 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), run_(trakkon_) {
     runRow->addStretch();
     runRow->addWidget(start_);
     runRow->addWidget(cancel_);
+    auto* disc = new QGridLayout;
+    auto* discLabel = new QLabel(tr("&Release:"), this);
+    discLabel->setBuddy(releases_);
+    disc->addWidget(discLabel, 0, 0);
+    disc->addWidget(releases_, 0, 1, 1, 3);
+    disc->addWidget(lookup_, 0, 4);
+    auto* artistLabel = new QLabel(tr("A&rtist:"), this);
+    artistLabel->setBuddy(albumArtist_);
+    disc->addWidget(artistLabel, 1, 0);
+    disc->addWidget(albumArtist_, 1, 1);
+    auto* albumLabel = new QLabel(tr("Al&bum:"), this);
+    albumLabel->setBuddy(album_);
+    disc->addWidget(albumLabel, 1, 2);
+    disc->addWidget(album_, 1, 3);
+    disc->addWidget(year_, 1, 4);
+    disc->addWidget(discTracks_, 2, 0, 1, 5);
+    auto* choices = new QHBoxLayout;
+    choices->addWidget(cover_);
+    choices->addWidget(verify_);
+    choices->addStretch();
+    disc->addLayout(choices, 3, 0, 1, 5);
+    disc->setColumnStretch(1, 1);
+    disc->setColumnStretch(3, 1);
+    disc->setRowStretch(2, 1);
+    // The page's own controls and the disc information share the space of
+    // the fixed-size window as two views.
+    views_ = new QTabWidget(this);
+    views_->setObjectName(QStringLiteral("cdViews"));
+    views_->setDocumentMode(true);
+    views_->setAccessibleName(tr("Tracks and disc information"));
+    auto* tracksView = new QWidget(views_);
+    tracksView->setLayout(top);
+    auto* discView = new QWidget(views_);
+    discView->setLayout(disc);
+    for (QWidget* view : {tracksView, discView})
+        look::ApplyPageColour(view);
+    views_->addTab(tracksView, tr("&Tracks"));
+    views_->addTab(discView, tr("&Disc information"));
+    auto* afterLabel = new QLabel(tr("&When done:"), this);
+    afterLabel->setBuddy(afterAll_);
+    runRow->insertWidget(2, afterLabel);
+    runRow->insertWidget(3, afterAll_);
     auto* page = new QVBoxLayout(this);
-    page->addLayout(top, 1);
+    page->addWidget(views_, 1);
+    page->addWidget(discStatus_);
     page->addLayout(bars);
     page->addLayout(runRow);
 
@@ -165,6 +261,22 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), run_(trakkon_) {
             [this](int, bool ok) { OnTaskFinished(ok); });
     connect(&run_, &RipRun::Refused, this, &CCDPage::OnRefused);
     connect(&run_, &batch::BatchRun::Finished, this, &CCDPage::OnRunFinished);
+    connect(&run_, &RipRun::Verified, this, [this](int index, const QString& verdict) {
+        const int track = run_.Entry(index).track;
+        for (int i = 0; i < discTracks_->topLevelItemCount(); ++i)
+            if (QTreeWidgetItem* item = discTracks_->topLevelItem(i);
+                item->data(kColTrack, Qt::UserRole).toInt() == track)
+                item->setText(kColVerified, verdict);
+    });
+    connect(&run_, &RipRun::VerificationSummary, discStatus_, &QLabel::setText);
+    connect(releases_, &QComboBox::activated, this, &CCDPage::OnReleaseChosen);
+    connect(lookup_, &QPushButton::clicked, this, &CCDPage::LookUpDisc);
+    for (QLineEdit* edit : {albumArtist_, album_, year_})
+        connect(edit, &QLineEdit::textEdited, this, [this] { named_ = true; });
+    connect(discTracks_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
+        if (!filling_ && (column == kColTitle || column == kColArtist))
+            named_ = true;
+    });
 
     // The control (1103) is invisible; its events come here. The rip's
     // events (Ripping, EndRip, RipFailed) arrive on its rip thread and go to
@@ -197,7 +309,12 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), run_(trakkon_) {
 
     format_->addItem(QStringLiteral("Output format: MP3"));
     format_->addItem(QStringLiteral("Output format: OGG"));
+    format_->addItem(tr("Output format: FLAC"));
+    format_->addItem(tr("Output format: WAV"));
     format_->setCurrentIndex(0);
+    config_ = disclookup::LoadRipConfig();
+    if (trakkon_.IsAttached())
+        trakkon_.SetReadOffset(config_.readOffset);
     cancel_->setEnabled(false);
     CCDRomsRef drives = trakkon_.GetCDRoms();
     for (short i = 0; i < drives.GetCount(); ++i)
@@ -210,6 +327,7 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), run_(trakkon_) {
 }
 
 CCDPage::~CCDPage() {
+    StopLookup();
     trakkon_.Detach();
     host_.Release();
 }
@@ -232,6 +350,14 @@ void CCDPage::SetRunning(bool running) {
     running_ = running;
     for (QWidget* w : RunningSet())
         w->setEnabled(!running);
+    // The disc information is the run's: it stays as it was started.
+    for (QWidget* w : std::initializer_list<QWidget*>{releases_, albumArtist_, album_, year_,
+                                                      lookup_, cover_, verify_})
+        w->setEnabled(!running);
+    discTracks_->setEditTriggers(running ? QAbstractItemView::NoEditTriggers
+                                         : QAbstractItemView::DoubleClicked |
+                                               QAbstractItemView::EditKeyPressed |
+                                               QAbstractItemView::SelectedClicked);
     cancel_->setEnabled(running);
 }
 
@@ -246,6 +372,161 @@ void CCDPage::FillTrackList() {
     }
     if (count > 0 && tracks_->count() > 0)
         tracks_->setCurrentRow(0);
+    FillDiscTracks();
+    LookUpDisc();
+}
+
+// One row a track of the disc, with its CD-Text (or nothing) until a
+// lookup brings more.
+void CCDPage::FillDiscTracks() {
+    StopLookup();
+    found_.clear();
+    covers_.clear();
+    releases_->clear();
+    discTracks_->clear();
+    discStatus_->clear();
+    named_ = false;
+    const QScopedValueRollback<bool> filling(filling_, true);
+    toc_ = trakkon_.IsAttached() ? DiscTocOf(trakkon_) : disclookup::DiscToc{};
+    CTracksRef tracks = trakkon_.GetTracks();
+    const short count = tracks.IsValid() ? tracks.GetCount() : 0;
+    QString album, artist;
+    for (short i = 0; i < count; ++i) {
+        if (!tracks.FindIsAudio(i))
+            continue;
+        auto* item = new QTreeWidgetItem(discTracks_);
+        item->setText(kColTrack, QString::number(i + 1));
+        item->setData(kColTrack, Qt::UserRole, static_cast<int>(i));
+        item->setText(kColTitle, QString::fromStdString(tracks.FindSong(i)));
+        item->setText(kColArtist, QString::fromStdString(tracks.FindArtist(i)));
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+        if (album.isEmpty())
+            album = QString::fromStdString(tracks.FindAlbum(i));
+        if (artist.isEmpty())
+            artist = QString::fromStdString(tracks.FindArtist(i));
+    }
+    album_->setText(album);
+    albumArtist_->setText(artist);
+    year_->clear();
+}
+
+void CCDPage::StopLookup() {
+    if (lookupCancel_)
+        lookupCancel_->store(true);
+    if (lookupThread_.joinable())
+        lookupThread_.join();
+    lookupCancel_.reset();
+    lookupRunning_ = false;
+}
+
+void CCDPage::LookUpDisc() {
+    StopLookup();
+    if (toc_.starts.empty() || running_)
+        return;
+    const quint64 generation = ++lookupGeneration_;
+    lookupCancel_ = std::make_shared<std::atomic<bool>>(false);
+    disclookup::LookupSettings settings = config_.lookup;
+    settings.cancel = lookupCancel_.get();
+    const bool wantCover = cover_->isChecked();
+    lookupRunning_ = true;
+    discStatus_->setText(tr("Looking the disc up…"));
+    QPointer<CCDPage> self(this);
+    // Each request has its own deadline; leaving the page cancels them.
+    lookupThread_ =
+        std::thread([self, settings, wantCover, generation, toc = toc_, keep = lookupCancel_] {
+            const disclookup::LookupResult result = disclookup::LookUp(toc, settings);
+            std::map<std::string, std::string> covers;
+            if (wantCover) {
+                const QString folder = QString::fromStdString(settings.cacheDir);
+                QDir().mkpath(folder);
+                for (const disclookup::ReleaseInfo& r : result.releases) {
+                    if (r.source != "musicbrainz" || keep->load() || covers.size() >= 3)
+                        continue;
+                    const std::string path =
+                        (folder + "/cover-" + disclookup::SafeName(QString::fromStdString(r.id)))
+                            .toStdString();
+                    std::string error;
+                    if (QFileInfo::exists(QString::fromStdString(path)) ||
+                        disclookup::FetchFrontCover(r.id, path, settings, error))
+                        covers[r.id] = path;
+                }
+            }
+            if (keep->load())
+                return;
+            platform::PostToUiThread(self.data(), [self, generation, result, covers] {
+                if (self)
+                    self->OnLookupDone(generation, result, covers);
+            });
+        });
+}
+
+void CCDPage::OnLookupDone(quint64 generation, const disclookup::LookupResult& result,
+                           const std::map<std::string, std::string>& covers) {
+    if (generation != lookupGeneration_)
+        return;
+    if (lookupThread_.joinable())
+        lookupThread_.join();
+    lookupCancel_.reset();
+    lookupRunning_ = false;
+    found_ = result.releases;
+    covers_ = covers;
+    releases_->clear();
+    if (found_.empty()) {
+        // The CD-Text, or blank fields, stay for the person to fill in.
+        discStatus_->setText(
+            result.error.empty()
+                ? tr("no disc information found")
+                : tr("no disc information found (%1)").arg(QString::fromStdString(result.error)));
+        return;
+    }
+    for (const disclookup::ReleaseInfo& r : found_) {
+        QString text = QString::fromStdString(r.albumArtist + " – " + r.album);
+        QStringList details;
+        if (r.year > 0)
+            details << QString::number(r.year);
+        if (!r.country.empty())
+            details << QString::fromStdString(r.country);
+        details << QString::fromStdString(r.source == "musicbrainz" ? "MusicBrainz" : "gnudb");
+        releases_->addItem(text + " (" + details.join(", ") + ")");
+    }
+    releases_->setCurrentIndex(0);
+    OnReleaseChosen(0);
+    discStatus_->setText(
+        found_.size() == 1
+            ? tr("Disc information found.")
+            : tr("%1 releases match the disc: choose one in the list.").arg(found_.size()));
+}
+
+void CCDPage::OnReleaseChosen(int index) {
+    if (index < 0 || index >= static_cast<int>(found_.size()))
+        return;
+    const disclookup::ReleaseInfo& r = found_[static_cast<size_t>(index)];
+    named_ = true;
+    const QScopedValueRollback<bool> filling(filling_, true);
+    albumArtist_->setText(QString::fromStdString(r.albumArtist));
+    album_->setText(QString::fromStdString(r.album));
+    year_->setText(r.year > 0 ? QString::number(r.year) : QString());
+    for (int i = 0; i < discTracks_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = discTracks_->topLevelItem(i);
+        const auto pos = static_cast<size_t>(item->data(kColTrack, Qt::UserRole).toInt());
+        if (pos < r.tracks.size()) {
+            item->setText(kColTitle, QString::fromStdString(r.tracks[pos].title));
+            item->setText(kColArtist, QString::fromStdString(r.tracks[pos].artist));
+        }
+    }
+}
+
+QString CCDPage::FormatExtension() const {
+    switch (format_->currentIndex()) {
+    case 1:
+        return QStringLiteral("ogg");
+    case kFormatFlac:
+        return QStringLiteral("flac");
+    case kFormatWav:
+        return QStringLiteral("wav");
+    default:
+        return QStringLiteral("mp3");
+    }
 }
 
 void CCDPage::OnRefresh() {
@@ -314,6 +595,14 @@ void CCDPage::OnBrowse() {
 }
 
 void CCDPage::OnAdvanced() {
+    if (format_->currentIndex() >= kFormatFlac) {
+        // The MP3 dialog would change nothing of a lossless rip.
+        platform::messages().Show(
+            tr("FLAC and WAV files hold the disc's samples exactly as they are: there is "
+               "nothing to set."),
+            tr("Settings"), platform::Icon::Information);
+        return;
+    }
     if (format_->currentIndex() == 1) {
         COggOptionsDlg dlg(TheRipOptions(), this);
         platform::RunDialog(dlg);
@@ -354,14 +643,59 @@ void CCDPage::OnStart() {
     SetRunning(true);
     trackBar_->setValue(0);
     listBar_->setValue(0);
-    const RipFormat format = format_->currentIndex() == 1 ? RipFormat::Ogg : RipFormat::Mp3;
+    const int position = format_->currentIndex();
+    const RipFormat format = position == 1             ? RipFormat::Ogg
+                             : position == kFormatFlac ? RipFormat::Flac
+                             : position == kFormatWav  ? RipFormat::Wav
+                                                       : RipFormat::Mp3;
     const QString folder = output_->text();
+    // A track with a title is named by the template; one without keeps
+    // the plain "Track<n>" name.
+    std::map<int, QTreeWidgetItem*> rows;
+    for (int i = 0; i < discTracks_->topLevelItemCount(); ++i)
+        rows[discTracks_->topLevelItem(i)->data(kColTrack, Qt::UserRole).toInt()] =
+            discTracks_->topLevelItem(i);
     std::vector<RipEntry> entries;
     // Entries beyond the run's queue are not ripped.
     for (int i = 0; i < ripList_->count() && i < kRipQueueSize; ++i) {
         const int t = ripList_->item(i)->data(Qt::UserRole).toInt();
-        entries.push_back({t, folder + QLatin1Char('/') + RipRun::TrackFileName(t, format)});
+        RipEntry entry;
+        entry.track = t;
+        entry.output = folder + QLatin1Char('/') + RipRun::TrackFileName(t, format);
+        if (const auto row = rows.find(t); named_ && row != rows.end()) {
+            disclookup::NameFields f;
+            f.albumArtist = albumArtist_->text().trimmed();
+            f.album = album_->text().trimmed();
+            f.title = row->second->text(kColTitle).trimmed();
+            f.artist = row->second->text(kColArtist).trimmed();
+            if (f.artist.isEmpty())
+                f.artist = f.albumArtist;
+            f.year = year_->text().toInt();
+            f.trackNumber = t + 1;
+            const QString name = disclookup::ExpandNameTemplate(config_.nameTemplate, f);
+            if (!name.isEmpty()) {
+                entry.output = folder + QLatin1Char('/') + name + "." + FormatExtension();
+                entry.title = f.title;
+                entry.artist = f.artist;
+                entry.album = f.album;
+                entry.year = f.year;
+                entry.trackNumber = f.trackNumber;
+            }
+        }
+        entries.push_back(entry);
     }
+    for (int i = 0; i < discTracks_->topLevelItemCount(); ++i)
+        discTracks_->topLevelItem(i)->setText(kColVerified, QString());
+    QString cover;
+    const int release = releases_->currentIndex();
+    if (cover_->isChecked() && release >= 0 && release < static_cast<int>(found_.size()))
+        if (const auto it = covers_.find(found_[static_cast<size_t>(release)].id);
+            it != covers_.end())
+            cover = QString::fromStdString(it->second);
+    run_.SetAlbumInfo(albumArtist_->text().trimmed(), cover);
+    run_.SetVerification(verify_->isChecked() ? toc_ : disclookup::DiscToc{}, config_.lookup);
+    if (verify_->isChecked())
+        discStatus_->setText(tr("Ripping; each track is verified with AccurateRip."));
     run_.Start(entries, format, TheRipOptions(), folder);
 }
 
@@ -405,9 +739,13 @@ void CCDPage::OnRunFinished(const batch::Outcome& outcome) {
                            "request. Please wait a moment and start again.")
                 .arg(run_.Entry(refused).track + 1),
             QStringLiteral("Conversion errors"), platform::Icon::Error);
+        if (afterAll_->currentIndex() == kAfterEject)
+            trakkon_.EjectCD(true);
         return;
     }
     batch::Conclude(batch::kAfterAllNothing, run_.OutputFolder(), outcome);
+    if (afterAll_->currentIndex() == kAfterEject)
+        trakkon_.EjectCD(true);
 }
 
 void CCDPage::StopForQuit() {

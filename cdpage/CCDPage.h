@@ -7,6 +7,7 @@
 #include "batch/BatchRun.h"
 #include "cdpage/RipOptions.h"
 #include "cdpage/RipRun.h"
+#include "disclookup/LookupConfig.h"
 #include "wrappers/CTrakkon.h"
 
 #include "platform/ControlHost.h"
@@ -14,11 +15,18 @@
 
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
+class QLabel;
+class QTabWidget;
+class QTreeWidget;
 class QDialog;
 class QLineEdit;
 class QListWidget;
@@ -49,6 +57,13 @@ public:
     static constexpr int IDC_RIP_HELP = 1209;
     static constexpr int IDC_CONTROL = 1103;
     static constexpr int kRipQueueSize = RipRun::kQueueSize;
+    // Positions of the format list after the spec's two.
+    static constexpr int kFormatFlac = 2;
+    static constexpr int kFormatWav = 3;
+    // Columns of the disc information's track table.
+    enum DiscColumn { kColTrack, kColTitle, kColArtist, kColVerified };
+    // Positions of the after-all list.
+    enum AfterAll { kAfterNothing = 0, kAfterEject = 1 };
 
     explicit CCDPage(QWidget* parent = nullptr);
     ~CCDPage() override;
@@ -71,6 +86,15 @@ public:
     void OnRipHelp();
     // The control's status event, on the user-interface thread.
     void OnCDRomStatus(bool ready);
+    // Looks the disc in the drive up, off this thread; the answer fills
+    // the disc information when it comes. Without a disc, nothing.
+    void LookUpDisc();
+    // Fills the disc information from the found release at index.
+    void OnReleaseChosen(int index);
+    // True while a lookup is under way.
+    bool LookingUp() const { return lookupRunning_; }
+    // The next rip names its files by the template.
+    bool NamesFiles() const { return named_; }
 
     CTrakkon& Trakkon() { return trakkon_; }
     RipRun& Run() { return run_; }
@@ -87,6 +111,17 @@ public:
     QPushButton* CancelButton() const { return cancel_; }
     QProgressBar* TrackBar() const { return trackBar_; }
     QProgressBar* ListBar() const { return listBar_; }
+    QComboBox* Releases() const { return releases_; }
+    QLineEdit* AlbumArtistEdit() const { return albumArtist_; }
+    QLineEdit* AlbumEdit() const { return album_; }
+    QLineEdit* YearEdit() const { return year_; }
+    QTreeWidget* DiscTracks() const { return discTracks_; }
+    QCheckBox* CoverBox() const { return cover_; }
+    QCheckBox* VerifyBox() const { return verify_; }
+    QComboBox* AfterAllList() const { return afterAll_; }
+    QLabel* DiscStatus() const { return discStatus_; }
+    // The two views: the page's tracks and rip list, and the disc information.
+    QTabWidget* Views() const { return views_; }
     // The controls disabled while a run goes on.
     std::vector<QWidget*> RunningSet() const;
 
@@ -100,6 +135,11 @@ private:
     void OnTaskFinished(bool ok);
     void OnRefused();
     void OnRunFinished(const batch::Outcome& outcome);
+    void FillDiscTracks();
+    void OnLookupDone(quint64 generation, const disclookup::LookupResult& result,
+                      const std::map<std::string, std::string>& covers);
+    void StopLookup();
+    QString FormatExtension() const;
 
     platform::ControlHost host_;
     CTrakkon trakkon_;
@@ -122,4 +162,26 @@ private:
     QPushButton *browse_, *start_, *cancel_, *help_;
     QProgressBar *trackBar_, *listBar_;
     QPushButton *hiddenOk_, *hiddenCancel_;
+
+    // Disc information and the added choices.
+    QComboBox* releases_;
+    QLineEdit *albumArtist_, *album_, *year_;
+    QPushButton* lookup_;
+    QTreeWidget* discTracks_;
+    QCheckBox *cover_, *verify_;
+    QComboBox* afterAll_;
+    QLabel* discStatus_;
+    QTabWidget* views_;
+    disclookup::RipConfig config_;
+    disclookup::DiscToc toc_;
+    std::vector<disclookup::ReleaseInfo> found_;
+    std::map<std::string, std::string> covers_; // release id -> picture file
+    std::thread lookupThread_;
+    std::shared_ptr<std::atomic<bool>> lookupCancel_;
+    quint64 lookupGeneration_ = 0;
+    bool lookupRunning_ = false;
+    // Files are named by the template once disc information was found or
+    // typed in; the CD-Text alone keeps the plain names (and still tags).
+    bool named_ = false;
+    bool filling_ = false; // the page itself is writing the fields
 };

@@ -1,8 +1,12 @@
 #include "cdpage/RipRun.h"
 
+#include "cdpage/DiscInfo.h"
+#include "disclookup/FileNames.h"
 #include "platform/UiPost.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <algorithm>
 
@@ -31,18 +35,49 @@ QString FailureText(int why) {
 
 } // namespace
 
-RipRun::RipRun(CTrakkon& control, QObject* parent) : BatchRun(parent), control_(control) {}
+RipRun::RipRun(CTrakkon& control, QObject* parent) : BatchRun(parent), control_(control) {
+    connect(this, &BatchRun::Finished, this, [this](const batch::Outcome& outcome) {
+        if (outcome.cancelled)
+            return;
+        if (outcome.failures.empty())
+            WriteLists();
+        summaryDue_ = !verifyToc_.starts.empty();
+        GiveVerdicts();
+    });
+}
 
 RipRun::~RipRun() {
     // A rip left running would go on writing for nobody.
     if (awaiting_ && control_.IsAttached())
         control_.AbortRip();
+    StopFetch();
 }
 
 QString RipRun::TrackFileName(int track, RipFormat format) {
-    return QStringLiteral("Track%1.%2")
-        .arg(track + 1)
-        .arg(format == RipFormat::Ogg ? QStringLiteral("ogg") : QStringLiteral("mp3"));
+    const char* ext = format == RipFormat::Ogg    ? "ogg"
+                      : format == RipFormat::Flac ? "flac"
+                      : format == RipFormat::Wav  ? "wav"
+                                                  : "mp3";
+    return QStringLiteral("Track%1.%2").arg(track + 1).arg(QLatin1String(ext));
+}
+
+void RipRun::SetAlbumInfo(const QString& albumArtist, const QString& coverPath) {
+    albumArtist_ = albumArtist;
+    coverPath_ = coverPath;
+}
+
+void RipRun::SetVerification(const disclookup::DiscToc& toc,
+                             const disclookup::LookupSettings& settings) {
+    verifyToc_ = toc;
+    verifySettings_ = settings;
+}
+
+void RipRun::StopFetch() {
+    if (fetchCancel_)
+        fetchCancel_->store(true);
+    if (fetch_.joinable())
+        fetch_.join();
+    fetchCancel_.reset();
 }
 
 QString RipRun::BusyReason() const {
@@ -63,6 +98,34 @@ void RipRun::Start(const std::vector<RipEntry>& entries, RipFormat format,
     options_ = options;
     refused_ = -1;
     awaiting_ = false;
+    lists_.clear();
+    listsError_.clear();
+    sums_.assign(count, {});
+    databaseKnown_ = summaryDue_ = false;
+    blocks_.clear();
+    ++runNumber_;
+    if (control_.IsAttached())
+        control_.SetAlbumInfo(albumArtist_.toStdString(), coverPath_.toStdString());
+    StopFetch();
+    if (!verifyToc_.starts.empty()) {
+        // The database's answer is awaited off this thread; it has its own
+        // deadline and is cancelled when the run goes.
+        fetchCancel_ = std::make_shared<std::atomic<bool>>(false);
+        disclookup::LookupSettings settings = verifySettings_;
+        settings.cancel = fetchCancel_.get();
+        fetch_ =
+            std::thread([this, settings, toc = verifyToc_, run = runNumber_, keep = fetchCancel_] {
+                std::vector<std::vector<disclookup::ArEntry>> blocks;
+                std::string error;
+                const disclookup::ArLookup found =
+                    disclookup::FetchAccurateRip(toc, settings, blocks, error);
+                if (keep->load())
+                    return;
+                platform::PostToUiThread(this, [this, run, found, blocks, error] {
+                    OnDatabase(run, found, blocks, QString::fromStdString(error));
+                });
+            });
+    }
     Begin(static_cast<int>(count), outputFolder, {});
 }
 
@@ -73,6 +136,11 @@ void RipRun::StartTask(int index) {
                  QStringLiteral("Not ripped: the CD control refused Track %1 before it, which "
                                 "ended the run.")
                      .arg(queue_[refused_].track + 1));
+        return;
+    }
+    const QString folder = QFileInfo(queue_[index].output).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        FailTask(index, QStringLiteral("The folder %1 could not be made.").arg(folder));
         return;
     }
     if (SendRequest(queue_[index])) {
@@ -89,7 +157,14 @@ bool RipRun::SendRequest(const RipEntry& entry) {
     const short pos = static_cast<short>(t);
     // The file gets the track's number and what the control lists for it
     // (the disc's CD-Text, or tags set before); an unknown year stays 0.
-    if (CTracksRef tracks = control_.GetTracks(); tracks.IsValid())
+    // Disc information found for the entry comes first.
+    if (CTracksRef tracks = control_.GetTracks(); tracks.IsValid() && !entry.title.isEmpty())
+        control_.SetID3Tag(static_cast<short>(t + 1), entry.artist.toStdString(),
+                           entry.album.toStdString(), entry.title.toStdString(),
+                           tracks.FindComment(pos), tracks.FindGenre(pos),
+                           static_cast<short>(entry.trackNumber > 0 ? entry.trackNumber : t + 1),
+                           static_cast<short>(entry.year));
+    else if (tracks.IsValid())
         control_.SetID3Tag(static_cast<short>(t + 1), tracks.FindArtist(pos), tracks.FindAlbum(pos),
                            tracks.FindSong(pos), tracks.FindComment(pos), tracks.FindGenre(pos),
                            static_cast<short>(t + 1), tracks.FindYear(pos));
@@ -97,6 +172,10 @@ bool RipRun::SendRequest(const RipEntry& entry) {
     ++request_;
     const std::string path = entry.output.toStdString();
     const RipOptions& o = options_;
+    if (format_ == RipFormat::Flac)
+        return control_.Rip2Flac(pos, path);
+    if (format_ == RipFormat::Wav)
+        return control_.Rip2Wav(pos, path);
     if (format_ == RipFormat::Ogg)
         return control_.Rip2Ogg(pos, path, static_cast<short>(o.oggMin),
                                 static_cast<short>(o.oggNom), static_cast<short>(o.oggMax),
@@ -118,7 +197,7 @@ void RipRun::Cancel() {
 
 bool RipRun::TakeEvent(DISPID id, const std::vector<Variant>& args) {
     if (id != trakkon::EVENTID_Ripping && id != trakkon::EVENTID_EndRip &&
-        id != trakkon::EVENTID_RipFailed)
+        id != trakkon::EVENTID_RipFailed && id != trakkon::EVENTID_TrackChecksums)
         return false;
     const quint64 request = request_.load();
     platform::PostToUiThread(this, [this, id, args, request] { OnRipEvent(id, args, request); });
@@ -142,6 +221,12 @@ void RipRun::OnRipEvent(DISPID id, const std::vector<Variant>& args, quint64 req
             ReportProgress(index, value);
         }
         break;
+    case trakkon::EVENTID_TrackChecksums: {
+        std::int32_t v2 = 0;
+        if (args.size() >= 2 && Succeeded(args[0].ToI4(value)) && Succeeded(args[1].ToI4(v2)))
+            OnChecksums(index, static_cast<std::uint32_t>(value), static_cast<std::uint32_t>(v2));
+        break;
+    }
     case trakkon::EVENTID_EndRip:
         awaiting_ = false;
         EndOfTask(index);
@@ -158,5 +243,94 @@ void RipRun::OnRipEvent(DISPID id, const std::vector<Variant>& args, quint64 req
     }
     default:
         break;
+    }
+}
+
+void RipRun::OnChecksums(int index, std::uint32_t v1, std::uint32_t v2) {
+    if (index < 0 || index >= static_cast<int>(sums_.size()) || verifyToc_.starts.empty())
+        return;
+    sums_[static_cast<size_t>(index)] = {true, false, v1, v2};
+    GiveVerdicts();
+}
+
+void RipRun::OnDatabase(quint64 run, disclookup::ArLookup found,
+                        const std::vector<std::vector<disclookup::ArEntry>>& blocks,
+                        const QString& error) {
+    if (run != runNumber_)
+        return; // the answer of an earlier run
+    if (fetch_.joinable())
+        fetch_.join();
+    databaseKnown_ = true;
+    found_ = found;
+    blocks_ = blocks;
+    databaseError_ = error;
+    GiveVerdicts();
+}
+
+void RipRun::GiveVerdicts() {
+    if (!databaseKnown_)
+        return;
+    int ripped = 0, accurate = 0;
+    for (size_t i = 0; i < sums_.size(); ++i) {
+        Sums& s = sums_[i];
+        if (!s.have)
+            continue;
+        ++ripped;
+        int confidence = 0;
+        const disclookup::ArVerdict verdict = disclookup::VerifyTrack(
+            blocks_, static_cast<size_t>(queue_[i].track), s.v1, s.v2, confidence);
+        if (found_ != disclookup::ArLookup::Failed && verdict == disclookup::ArVerdict::Match)
+            ++accurate;
+        if (!s.judged && found_ != disclookup::ArLookup::Failed) {
+            s.judged = true;
+            emit Verified(static_cast<int>(i),
+                          QString::fromStdString(disclookup::VerdictText(verdict, confidence)));
+        }
+    }
+    if (!summaryDue_)
+        return;
+    summaryDue_ = false;
+    if (found_ == disclookup::ArLookup::Failed)
+        emit VerificationSummary(
+            QStringLiteral("AccurateRip could not be asked (%1): none of the %2 ripped tracks "
+                           "was verified.")
+                .arg(databaseError_)
+                .arg(ripped));
+    else
+        emit VerificationSummary(
+            QStringLiteral("%1 of %2 ripped tracks verified as accurately ripped by AccurateRip.")
+                .arg(accurate)
+                .arg(ripped));
+}
+
+void RipRun::WriteLists() {
+    if (queue_.empty() || queue_.front().title.isEmpty())
+        return;
+    const QDir folder = QFileInfo(queue_.front().output).absoluteDir();
+    const disclookup::DiscToc toc = DiscTocOf(control_);
+    std::vector<disclookup::ListedTrack> tracks;
+    for (const RipEntry& e : queue_) {
+        int seconds = 0;
+        const auto t = static_cast<size_t>(e.track);
+        if (t < toc.starts.size())
+            seconds =
+                ((t + 1 < toc.starts.size() ? toc.starts[t + 1] : toc.leadOut) - toc.starts[t]) /
+                75;
+        tracks.push_back({folder.relativeFilePath(e.output), e.title, e.artist, seconds});
+    }
+    const QString album = queue_.front().album;
+    const QString base =
+        folder.filePath(disclookup::SafeName(album.isEmpty() ? QStringLiteral("disc") : album));
+    const QString lists[][2] = {
+        {base + ".m3u8", disclookup::M3u8Text(tracks)},
+        {base + ".cue", disclookup::CueSheetText(albumArtist_, album, tracks,
+                                                 format_ == RipFormat::Mp3 ? "MP3" : "WAVE")}};
+    for (const auto& [path, text] : lists) {
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit())
+            lists_ << path;
+        else
+            listsError_ =
+                QStringLiteral("%1 could not be written: %2").arg(path, file.errorString());
     }
 }

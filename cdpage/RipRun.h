@@ -9,18 +9,26 @@
 
 #include "batch/BatchRun.h"
 #include "cdpage/RipOptions.h"
+#include "disclookup/DiscLookup.h"
 #include "wrappers/CTrakkon.h"
 
 #include <QString>
 
 #include <atomic>
+#include <memory>
+#include <thread>
 #include <vector>
 
-enum class RipFormat { Mp3, Ogg };
+enum class RipFormat { Mp3, Ogg, Flac, Wav };
 
 struct RipEntry {
     int track = 0;  // the track's position in the control's track list
-    QString output; // the file it is ripped to
+    QString output; // the file it is ripped to; missing folders are made
+    // Disc information for the file's tags. Used when the title is set;
+    // otherwise the file gets what the control lists for the track.
+    QString title{}, artist{}, album{};
+    int year = 0;
+    int trackNumber = 0;
 };
 
 class RipRun : public batch::BatchRun {
@@ -36,7 +44,8 @@ public:
     ~RipRun() override;
 
     // The name of the file the track at position track is ripped to when
-    // nothing else is asked for: "Track<number>.mp3" or ".ogg".
+    // nothing else is asked for: "Track<number>.mp3", ".ogg", ".flac" or
+    // ".wav".
     static QString TrackFileName(int track, RipFormat format);
 
     // Rips the entries in order with format and options (copied here) into
@@ -45,6 +54,23 @@ public:
     // tags set before). Nothing while a run is under way.
     void Start(const std::vector<RipEntry>& entries, RipFormat format, const RipOptions& options,
                const QString& outputFolder);
+
+    // For the next runs: the album's artist and a front cover (a JPEG or PNG
+    // file; empty for none), stored in lossless files.
+    void SetAlbumInfo(const QString& albumArtist, const QString& coverPath);
+    // For the next runs: each ripped track is verified against AccurateRip.
+    // The disc's file is fetched off this thread when a run starts; every
+    // track gets its Verified verdict once its sums and the file are there,
+    // and the run one VerificationSummary after its last. An empty table
+    // turns verification off.
+    void SetVerification(const disclookup::DiscToc& toc,
+                         const disclookup::LookupSettings& settings);
+    // Once every entry of a run named by disc information is ripped, a
+    // playlist (.m3u8) and a cue sheet of the files are written beside the
+    // first one, named after the album.
+    QStringList ListsWritten() const { return lists_; }
+    // Why a list could not be written; empty when none failed.
+    QString ListsError() const { return listsError_; }
 
     // Ends the rip under way at once (the control removes what it wrote, so
     // no partial file takes the output's name) and then the run, with a
@@ -65,6 +91,12 @@ public:
     int RefusedIndex() const { return refused_; }
 
 signals:
+    // The verdict on the ripped track of entry index: "accurately ripped
+    // (confidence N)", "not in the database" or "does not match (the rip
+    // may hold errors)".
+    void Verified(int index, const QString& verdict);
+    // How many of the run's ripped tracks were verified, in words.
+    void VerificationSummary(const QString& text);
     // The control did not accept the request of the task at index (it is
     // still ending a stopped rip, or the track is no longer on the disc).
     // The run cannot go on: that task fails, and every task after it fails
@@ -84,6 +116,13 @@ private:
     void OnRipEvent(automation::DISPID id, const std::vector<automation::Variant>& args,
                     quint64 request);
     bool SendRequest(const RipEntry& entry);
+    void OnChecksums(int index, std::uint32_t v1, std::uint32_t v2);
+    void OnDatabase(quint64 run, disclookup::ArLookup found,
+                    const std::vector<std::vector<disclookup::ArEntry>>& blocks,
+                    const QString& error);
+    void GiveVerdicts();
+    void WriteLists();
+    void StopFetch();
 
     CTrakkon& control_;
     std::vector<RipEntry> queue_;
@@ -96,4 +135,25 @@ private:
     bool awaiting_ = false;
     int refused_ = -1;
     int lastPercent_ = -1;
+
+    QString albumArtist_, coverPath_;
+    QStringList lists_;
+    QString listsError_;
+    // Verification (user-interface thread, except the fetch's own copy).
+    disclookup::DiscToc verifyToc_;
+    disclookup::LookupSettings verifySettings_;
+    quint64 runNumber_ = 0;
+    struct Sums {
+        bool have = false;
+        bool judged = false;
+        std::uint32_t v1 = 0, v2 = 0;
+    };
+    std::vector<Sums> sums_;
+    bool databaseKnown_ = false;
+    bool summaryDue_ = false; // the run has ended and awaits its summary
+    disclookup::ArLookup found_ = disclookup::ArLookup::Failed;
+    QString databaseError_;
+    std::vector<std::vector<disclookup::ArEntry>> blocks_;
+    std::thread fetch_;
+    std::shared_ptr<std::atomic<bool>> fetchCancel_;
 };

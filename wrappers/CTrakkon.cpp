@@ -77,6 +77,24 @@ bool CTrakkon::Rip2MP3(short trackNo, const std::string& mp3File, short audioBit
     return Control().Call<bool>(DISPID_Rip2MP3, trackNo, mp3File, audioBitRate, quality, vbrMode,
                                 vbrQuality, audioChannel, frequency);
 }
+bool CTrakkon::Rip2Flac(short trackNo, const std::string& file) {
+    return Control().Call<bool>(DISPID_Rip2Flac, trackNo, file);
+}
+bool CTrakkon::Rip2Wav(short trackNo, const std::string& file) {
+    return Control().Call<bool>(DISPID_Rip2Wav, trackNo, file);
+}
+long CTrakkon::GetLeadOut() const {
+    return Control().Get<std::int32_t>(DISPID_LeadOut);
+}
+long CTrakkon::GetReadOffset() const {
+    return Control().Get<std::int32_t>(DISPID_ReadOffset);
+}
+void CTrakkon::SetReadOffset(long samples) {
+    Control().Put(DISPID_ReadOffset, static_cast<std::int32_t>(samples));
+}
+void CTrakkon::SetAlbumInfo(const std::string& albumArtist, const std::string& coverPath) {
+    Control().Call(DISPID_SetAlbumInfo, albumArtist, coverPath);
+}
 bool CTrakkon::EjectCD(bool flag) {
     return Control().Call<bool>(DISPID_EjectCD, flag);
 }

@@ -68,6 +68,13 @@ public:
     bool Rip2MP3(short trackNo, const std::string& mp3File, short audioBitRate, short quality,
                  short vbrMode, short vbrQuality, const automation::Variant& audioChannel,
                  const automation::Variant& frequency);
+    bool Rip2Flac(short trackNo, const std::string& file);
+    bool Rip2Wav(short trackNo, const std::string& file);
+    // The disc's lead-out sector; 0 without a disc.
+    long GetLeadOut() const;
+    long GetReadOffset() const;
+    void SetReadOffset(long samples);
+    void SetAlbumInfo(const std::string& albumArtist, const std::string& coverPath);
     bool EjectCD(bool flag);
     bool RefreshCDRom(short index);
     bool SetID3Tag(short track, const std::string& artist, const std::string& album,

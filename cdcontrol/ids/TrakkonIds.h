@@ -65,6 +65,19 @@ enum TrakkonDispId : automation::DISPID {
     // Ends the running rip and removes what it wrote: unlike StopRip, no
     // partial file is left under the output's name.
     DISPID_AbortRip = 15,
+    // Read-only: the disc's lead-out sector (I4), 0 without a disc; with
+    // the tracks' start sectors it is the disc's table of contents.
+    DISPID_LeadOut = 16,
+    // Rip2Flac(pos, path) and Rip2Wav(pos, path): the track's samples as
+    // they are, with the track's tags (FLAC).
+    DISPID_Rip2Flac = 17,
+    DISPID_Rip2Wav = 18,
+    // Read-write: the drive's read offset in samples (I4), applied to every
+    // later rip.
+    DISPID_ReadOffset = 19,
+    // SetAlbumInfo(albumArtist, coverPath): for every track of the disc
+    // until the next refresh; an empty cover path means none.
+    DISPID_SetAlbumInfo = 20,
 };
 
 // _DTrakkonEvents. RipFailed is fired in place of EndRip when a rip cannot
@@ -77,6 +90,8 @@ enum TrakkonEventId : automation::DISPID {
     EVENTID_EndPlayTrack = 4,
     EVENTID_EndRip = 5,
     EVENTID_RipFailed = 6,
+    // A track's AccurateRip sums (v1, v2 as I4), fired before its EndRip.
+    EVENTID_TrackChecksums = 7,
 };
 
 enum RipFailure : std::int32_t {

@@ -633,6 +633,10 @@ int CdOpenRange(int* blockBytes, int first, int end) {
     // never sent past the data (where it would retry without end), and
     // CdReadBlock reports the first missing sector as an error.
     if (!r.dataFile.empty()) {
+        // An image's audio is little-endian as written (a cue's BINARY file):
+        // left to guess the byte order from the samples, the reader takes
+        // noise-like audio for big-endian and swaps every sample.
+        r.drive->bigendianp = 0;
         const int available = r.AvailableSectors();
         for (int t = 0; t <= r.drive->tracks && t < MAXTRK; ++t)
             r.drive->disc_toc[t].dwStartSector =

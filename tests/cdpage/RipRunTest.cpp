@@ -3,7 +3,11 @@
 // a refused request and a cancel in the middle of a track.
 
 #include "cdpage/RipRun.h"
+#include "cdpage/DiscInfo.h"
+#include "disclookup/FileNames.h"
+#include "tests/cdcommon/AccurateRipSums.h"
 #include "tests/cdcommon/CdImage.h"
+#include "tests/cdcommon/ServiceServer.h"
 
 #include "platform/ControlHost.h"
 #include "platform/automation/ComponentRegistry.h"
@@ -19,12 +23,26 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
+
+std::string Shell(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    if (p)
+        pclose(p);
+    return out;
+}
 
 std::string Probe(const QString& file) {
     std::string out;
@@ -261,4 +279,146 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+namespace {
+
+// A per-disc AccurateRip file of one pressing: the header (track count,
+// the disc's ids, little-endian), then per track confidence, sum, and the
+// sum of frame 450 (not used).
+QByteArray ArFile(const disclookup::ArDiscId& id,
+                  const std::vector<std::pair<int, std::uint32_t>>& tracks) {
+    QByteArray b;
+    auto le = [&b](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.append(static_cast<char>(v >> (8 * i)));
+    };
+    b.append(static_cast<char>(tracks.size()));
+    le(id.id1);
+    le(id.id2);
+    le(id.cddb);
+    for (const auto& [confidence, crc] : tracks) {
+        b.append(static_cast<char>(confidence));
+        le(crc);
+        le(0);
+    }
+    return b;
+}
+
+} // namespace
+
+// The whole album: three tracks named from disc information by the default
+// template, ripped to FLAC with tags and cover, each file holding exactly
+// its track's samples, each verified against a loopback AccurateRip (two
+// listed as ripped, one with other sums), a summary, and a playlist and cue
+// sheet beside the tracks.
+TEST_F(RipRunTest, AlbumRipsToNamedFlacFilesVerifiedAgainstTheDatabase) {
+    Open({{true, 150, 0, 440}, {true, 100, 0, 550}, {true, 120, 0, 660}});
+    ServiceServer server;
+    ASSERT_TRUE(server.Started());
+    const disclookup::DiscToc toc = DiscTocOf(trakkon);
+    ASSERT_EQ(3u, toc.starts.size());
+    std::vector<std::pair<int, std::uint32_t>> listed;
+    for (int t = 0; t < 3; ++t) {
+        const auto [v1, v2] = cdtest::ArSums(image.RangeValues(t), t == 0, t == 2);
+        // Track 1 by its v1 sum, track 2 by v2, track 3 with other sums.
+        listed.push_back({7 - 2 * t, t == 0 ? v1 : t == 1 ? v2 : ~v1});
+    }
+    const disclookup::ArDiscId id = disclookup::AccurateRipId(toc);
+    server.Answer("/accuraterip/" + QString::fromStdString(disclookup::AccurateRipPath(id)),
+                  QJsonObject{{"bodyBase64", QString(ArFile(id, listed).toBase64())}});
+    disclookup::LookupSettings settings;
+    settings.accurateRip = server.Address().toStdString();
+    settings.deadlineMs = 3000;
+
+    // The cover as an independent tool makes it.
+    const QString cover = dir.filePath("cover.jpg");
+    Shell("convert -size 16x16 xc:orange '" + cover.toStdString() + "' 2>&1");
+    ASSERT_TRUE(QFile::exists(cover));
+
+    const QStringList titles = {"One: Intro", "Two/Three", "Four?"};
+    std::vector<RipEntry> entries;
+    for (int t = 0; t < 3; ++t) {
+        const disclookup::NameFields f{"Band", "Album", titles[t], "Band", 2004, t + 1};
+        const QString name = disclookup::ExpandNameTemplate(disclookup::kDefaultNameTemplate, f);
+        entries.push_back({t, out + "/" + name + ".flac", titles[t], "Band", "Album", 2004, t + 1});
+    }
+    std::map<int, QString> verdicts;
+    QStringList summaries;
+    QObject::connect(&run, &RipRun::Verified, [&](int i, const QString& v) { verdicts[i] = v; });
+    QObject::connect(&run, &RipRun::VerificationSummary,
+                     [&](const QString& text) { summaries << text; });
+    run.SetAlbumInfo("Band", cover);
+    run.SetVerification(toc, settings);
+    run.Start(entries, RipFormat::Flac, RipOptions{}, out);
+    ASSERT_TRUE(WaitUntil([&] { return !summaries.isEmpty(); }));
+    ASSERT_TRUE(reports.outcomes[0].failures.empty()) << reports.reasons.join("\n").toStdString();
+
+    EXPECT_EQ((QStringList{"01 - One_ Intro.flac", "02 - Two_Three.flac", "03 - Four_.flac",
+                           "Album.cue", "Album.m3u8"}),
+              QDir(out + "/Band/Album").entryList(QDir::Files, QDir::Name));
+    for (int t = 0; t < 3; ++t) {
+        SCOPED_TRACE(t);
+        const std::string file = entries[t].output.toStdString();
+        const std::string raw = Shell("ffmpeg -v error -i '" + file + "' -f s16le - 2>/dev/null");
+        std::vector<std::int16_t> samples(raw.size() / 2);
+        std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+        EXPECT_EQ(image.RangeValues(t), samples);
+        const std::string tags =
+            Shell("ffprobe -v error -show_entries format_tags:stream=codec_name:stream_disposition="
+                  "attached_pic -of default=noprint_wrappers=1 '" +
+                  file + "' 2>&1");
+        for (const std::string& want :
+             {"TAG:TITLE=" + titles[t].toStdString(), std::string("TAG:ARTIST=Band"),
+              std::string("TAG:ALBUM=Album"), std::string("TAG:album_artist=Band"),
+              std::string("TAG:DATE=2004"), "TAG:track=" + std::to_string(t + 1),
+              std::string("codec_name=mjpeg"), std::string("DISPOSITION:attached_pic=1")})
+            EXPECT_NE(std::string::npos, tags.find(want)) << want << "\n" << tags;
+    }
+    EXPECT_EQ("accurately ripped (confidence 7)", verdicts[0].toStdString());
+    EXPECT_EQ("accurately ripped (confidence 5)", verdicts[1].toStdString());
+    EXPECT_EQ("does not match (the rip may hold errors)", verdicts[2].toStdString());
+    EXPECT_EQ(QStringList{"2 of 3 ripped tracks verified as accurately ripped by AccurateRip."},
+              summaries);
+
+    QFile m3u(out + "/Band/Album/Album.m3u8");
+    ASSERT_TRUE(m3u.open(QIODevice::ReadOnly));
+    EXPECT_EQ("#EXTM3U\n#EXTINF:2,Band - One: Intro\n01 - One_ Intro.flac\n"
+              "#EXTINF:1,Band - Two/Three\n02 - Two_Three.flac\n"
+              "#EXTINF:1,Band - Four?\n03 - Four_.flac\n",
+              m3u.readAll().toStdString());
+    QFile cue(out + "/Band/Album/Album.cue");
+    ASSERT_TRUE(cue.open(QIODevice::ReadOnly));
+    EXPECT_EQ("PERFORMER \"Band\"\nTITLE \"Album\"\n"
+              "FILE \"01 - One_ Intro.flac\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"One: Intro\"\n"
+              "    PERFORMER \"Band\"\n    INDEX 01 00:00:00\n"
+              "FILE \"02 - Two_Three.flac\" WAVE\n  TRACK 02 AUDIO\n    TITLE \"Two/Three\"\n"
+              "    PERFORMER \"Band\"\n    INDEX 01 00:00:00\n"
+              "FILE \"03 - Four_.flac\" WAVE\n  TRACK 03 AUDIO\n    TITLE \"Four?\"\n"
+              "    PERFORMER \"Band\"\n    INDEX 01 00:00:00\n",
+              cue.readAll().toStdString());
+}
+
+// A database that cannot be reached: the rip goes on and ends as always;
+// no track gets a verdict and the summary says why none was verified.
+TEST_F(RipRunTest, AnUnreachableDatabaseLeavesTracksUnverifiedWithTheReason) {
+    Open({{true, 100, 0, 440}});
+    disclookup::LookupSettings settings;
+    settings.accurateRip = "http://127.0.0.1:" + std::to_string(ClosedPort());
+    settings.deadlineMs = 2000;
+    int verdicts = 0;
+    QStringList summaries;
+    QObject::connect(&run, &RipRun::Verified, [&](int, const QString&) { ++verdicts; });
+    QObject::connect(&run, &RipRun::VerificationSummary,
+                     [&](const QString& text) { summaries << text; });
+    run.SetVerification(DiscTocOf(trakkon), settings);
+    run.Start({Entry(0, RipFormat::Wav)}, RipFormat::Wav, RipOptions{}, out);
+    ASSERT_TRUE(WaitUntil([&] { return !summaries.isEmpty(); }));
+    EXPECT_TRUE(reports.outcomes[0].failures.empty());
+    EXPECT_EQ(0, verdicts);
+    EXPECT_TRUE(summaries[0].startsWith("AccurateRip could not be asked ("));
+    EXPECT_TRUE(summaries[0].endsWith("): none of the 1 ripped tracks was verified."));
+    // Without disc information no lists are written; the file keeps its
+    // plain name.
+    EXPECT_EQ(QStringList{"Track1.wav"}, Written());
 }

@@ -3,9 +3,17 @@
 //
 //   trakkon-cli drives
 //   trakkon-cli tracks DRIVE
-//   trakkon-cli rip DRIVE TRACKPOS OUT.mp3|OUT.ogg [--bitrate-pos N] [--vbr-mode N]
-//               [--channels N] [--rate HZ] [--ogg MIN NOM MAX]
+//   trakkon-cli rip DRIVE TRACKPOS OUT.mp3|OUT.ogg|OUT.flac|OUT.wav [--bitrate-pos N]
+//               [--vbr-mode N] [--channels N] [--rate HZ] [--ogg MIN NOM MAX]
+//   trakkon-cli discid DRIVE
+//   trakkon-cli lookup DRIVE
+//   trakkon-cli accuraterip DRIVE TRACKPOS [--verify]
+//
+// The services' addresses, the deadline and the read offset come from the
+// per-user cdrip.ini, as for the CD page.
 
+#include "cdpage/DiscInfo.h"
+#include "disclookup/LookupConfig.h"
 #include "platform/UiPost.h"
 #include "wrappers/CTrakkon.h"
 
@@ -14,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <atomic>
@@ -37,8 +46,12 @@ extern "C" void OnSignal(int) {
 int Usage() {
     std::fprintf(stderr, "usage: trakkon-cli drives\n"
                          "       trakkon-cli tracks DRIVE\n"
-                         "       trakkon-cli rip DRIVE TRACKPOS OUT.mp3|OUT.ogg [--bitrate-pos N] "
-                         "[--vbr-mode N] [--channels N] [--rate HZ] [--ogg MIN NOM MAX]\n");
+                         "       trakkon-cli rip DRIVE TRACKPOS OUT.mp3|OUT.ogg|OUT.flac|OUT.wav "
+                         "[--bitrate-pos N] [--vbr-mode N] [--channels N] [--rate HZ] "
+                         "[--ogg MIN NOM MAX]\n"
+                         "       trakkon-cli discid DRIVE\n"
+                         "       trakkon-cli lookup DRIVE\n"
+                         "       trakkon-cli accuraterip DRIVE TRACKPOS [--verify]\n");
     return 64;
 }
 
@@ -98,6 +111,8 @@ int main(int argc, char** argv) {
 
     int exitCode = -1;
     int lastPercent = -1;
+    std::atomic<std::uint32_t> sumV1{0}, sumV2{0};
+    std::atomic<bool> summed{false};
     platform::ControlHost host;
     hr = host.Create(trakkon::CLSID_Trakkon, [&](DISPID id, std::vector<Variant>& args) {
         // Ripping and EndRip arrive on the rip thread.
@@ -107,6 +122,10 @@ int main(int argc, char** argv) {
                 lastPercent = percent;
                 std::fprintf(stderr, "Ripping: %d%%\n", percent);
             }
+        } else if (id == trakkon::EVENTID_TrackChecksums && args.size() >= 2) {
+            sumV1 = static_cast<std::uint32_t>(args[0].AsI4());
+            sumV2 = static_cast<std::uint32_t>(args[1].AsI4());
+            summed = true;
         } else if (id == trakkon::EVENTID_EndRip) {
             platform::PostToUiThread(&app, [&] {
                 exitCode = 0;
@@ -160,20 +179,71 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    if (command != "rip" || argc < 5)
+    const disclookup::RipConfig config = disclookup::LoadRipConfig();
+    trakkon.SetReadOffset(config.readOffset);
+    const disclookup::DiscToc toc = DiscTocOf(trakkon);
+    if ((command == "discid" || command == "lookup") && argc == 3) {
+        if (toc.starts.empty()) {
+            std::fprintf(stderr, "trakkon-cli: no readable disc in drive %d\n", drive);
+            return 2;
+        }
+        if (command == "discid") {
+            std::printf("musicbrainz: %s\nfreedb: %s\n", disclookup::MusicBrainzId(toc).c_str(),
+                        disclookup::FreedbText(disclookup::FreedbId(toc)).c_str());
+            return 0;
+        }
+        const disclookup::LookupResult found = disclookup::LookUp(toc, config.lookup);
+        if (found.releases.empty()) {
+            std::fprintf(stderr, "trakkon-cli: no disc information found%s%s\n",
+                         found.error.empty() ? "" : ": ", found.error.c_str());
+            return 1;
+        }
+        for (size_t r = 0; r < found.releases.size(); ++r) {
+            const disclookup::ReleaseInfo& info = found.releases[r];
+            std::printf("release: %zu\nsource: %s\nid: %s\nalbumartist: %s\nalbum: %s\n", r + 1,
+                        info.source.c_str(), info.id.c_str(), info.albumArtist.c_str(),
+                        info.album.c_str());
+            if (info.year > 0)
+                std::printf("year: %d\n", info.year);
+            for (size_t t = 0; t < info.tracks.size(); ++t)
+                std::printf("title%02zu: %s\nartist%02zu: %s\n", t + 1,
+                            info.tracks[t].title.c_str(), t + 1, info.tracks[t].artist.c_str());
+        }
+        return 0;
+    }
+
+    const bool checksumOnly = command == "accuraterip" && argc >= 4;
+    if ((command != "rip" || argc < 5) && !checksumOnly)
         return Usage();
     int pos = 0;
     if (!ToInt(argv[3], pos))
         return Usage();
-    const std::string out = argv[4];
+    bool verify = false;
+    if (checksumOnly) {
+        for (int i = 4; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--verify") != 0)
+                return Usage();
+            verify = true;
+        }
+    }
+    // The sums come from a WAV rip into a private folder, removed at the end.
+    QTemporaryDir scratch;
+    if (checksumOnly && !scratch.isValid()) {
+        std::fprintf(stderr, "trakkon-cli: no temporary folder: %s\n",
+                     scratch.errorString().toLocal8Bit().constData());
+        return 5;
+    }
+    const std::string out = checksumOnly ? scratch.filePath("track.wav").toStdString() : argv[4];
     const bool ogg = EndsWith(out, ".ogg");
-    if (!ogg && !EndsWith(out, ".mp3")) {
-        std::fprintf(stderr, "trakkon-cli: the output must end in .mp3 or .ogg\n");
+    const bool flac = EndsWith(out, ".flac");
+    const bool wav = EndsWith(out, ".wav");
+    if (!ogg && !flac && !wav && !EndsWith(out, ".mp3")) {
+        std::fprintf(stderr, "trakkon-cli: the output must end in .mp3, .ogg, .flac or .wav\n");
         return 64;
     }
     int bitratePos = 11, vbrMode = 0, channels = -1, rate = 0;
     int oggMin = 4, oggNom = 7, oggMax = 10;
-    for (int i = 5; i < argc; ++i) {
+    for (int i = checksumOnly ? argc : 5; i < argc; ++i) {
         const std::string opt = argv[i];
         auto value = [&](int& into) { return i + 1 < argc && ToInt(argv[++i], into); };
         bool ok = false;
@@ -193,11 +263,13 @@ int main(int argc, char** argv) {
     const Variant channel = channels < 0 ? Variant::Missing() : Variant::I4(channels);
     const Variant frequency = rate <= 0 ? Variant::Missing() : Variant::I4(rate);
     const bool accepted =
-        ogg ? trakkon.Rip2Ogg(static_cast<short>(pos), out, static_cast<short>(oggMin),
-                              static_cast<short>(oggNom), static_cast<short>(oggMax), channel,
-                              frequency)
-            : trakkon.Rip2MP3(static_cast<short>(pos), out, static_cast<short>(bitratePos), 0,
-                              static_cast<short>(vbrMode), 0, channel, frequency);
+        flac  ? trakkon.Rip2Flac(static_cast<short>(pos), out)
+        : wav ? trakkon.Rip2Wav(static_cast<short>(pos), out)
+        : ogg ? trakkon.Rip2Ogg(static_cast<short>(pos), out, static_cast<short>(oggMin),
+                                static_cast<short>(oggNom), static_cast<short>(oggMax), channel,
+                                frequency)
+              : trakkon.Rip2MP3(static_cast<short>(pos), out, static_cast<short>(bitratePos), 0,
+                                static_cast<short>(vbrMode), 0, channel, frequency);
     if (!accepted) {
         // The control answers yes or no; the reason is what it checks.
         const short count = trakkon.GetTracks().GetCount();
@@ -229,5 +301,27 @@ int main(int argc, char** argv) {
     app.exec();
     trakkon.Detach();
     host.Release();
+    if (checksumOnly && exitCode == 0) {
+        if (!summed) {
+            std::fprintf(stderr, "trakkon-cli: the track is not an audio track\n");
+            return 1;
+        }
+        std::printf("v1 %08X v2 %08X\n", sumV1.load(), sumV2.load());
+        if (verify) {
+            std::vector<std::vector<disclookup::ArEntry>> blocks;
+            std::string why;
+            const disclookup::ArLookup found =
+                disclookup::FetchAccurateRip(toc, config.lookup, blocks, why);
+            if (found == disclookup::ArLookup::Failed) {
+                std::fprintf(stderr, "trakkon-cli: the database could not be asked: %s\n",
+                             why.c_str());
+                return 6;
+            }
+            int confidence = 0;
+            const disclookup::ArVerdict verdict =
+                disclookup::VerifyTrack(blocks, static_cast<size_t>(pos), sumV1, sumV2, confidence);
+            std::printf("%s\n", disclookup::VerdictText(verdict, confidence).c_str());
+        }
+    }
     return exitCode < 0 ? 5 : exitCode;
 }
