@@ -792,39 +792,45 @@ TEST_F(VideoRunTest, ASeparateSoundWithItsOwnClipLandsOnThePicture) {
                    {"-v", "error", "-y", "-f", "lavfi", "-i",
                     "aevalsrc='if(between(t,1.5,1.7),0.5*sin(2*PI*700*t),0)':s=44100:d=3", sound}),
         0);
-    CVideoPage page;
-    FileAnswers answers{CopyOf("dub.avi"), sound};
-    DialogScript script;
-    script.settings = [](D& d) {
-        d.OnBrowseAudio();
-        Mpeg(0)(d);
-        d.OnOK();
-    };
-    script.clip = [](C& c) {
-        c.Edit(C::IDC_VIDEO_START)->setText("0.5");
-        c.Edit(C::IDC_VIDEO_STOP)->setText("2.5");
-        c.Edit(C::IDC_AUDIO_START)->setText("1");
-        c.Edit(C::IDC_AUDIO_STOP)->setText("3");
-        c.OnOK();
-    };
-    page.OnAddFile();
-    ASSERT_EQ(page.Tasks().SlotCount(), 1);
-    EXPECT_EQ(page.Tasks()[0].audioSource, sound);
-    MessageRecorder messages;
-    ShellRecorder shell;
-    RunPage(page);
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, kSuccess);
-    const QString path = out + "/dub(NEW).MPG";
-    const Probe p = ProbeFile(path);
-    ASSERT_TRUE(p.ok && p.audio);
-    EXPECT_NEAR(p.duration, 2.0, 0.25);
-    EXPECT_EQ(DecodeErrors(path), "");
-    const Sync s = FindFlashAndBeep(path);
-    EXPECT_NEAR(s.flash, 0.5, 0.05);
-    EXPECT_NEAR(s.beep, 0.5, 0.05);
-    EXPECT_LE(std::fabs(s.flash - s.beep), 0.040)
-        << "flash " << s.flash << " s, beep " << s.beep << " s";
+    // A disc kind, and one of the web kinds.
+    for (const auto& [kind, output] :
+         {std::pair{Mpeg(0), QStringLiteral("dub(NEW).MPG")},
+          std::pair{Web(kVideoMp4H264, "ultrafast"), QStringLiteral("dub(NEW).MP4")}}) {
+        SCOPED_TRACE(output.toStdString());
+        CVideoPage page;
+        FileAnswers answers{CopyOf("dub.avi"), sound};
+        DialogScript script;
+        script.settings = [&kind = kind](D& d) {
+            d.OnBrowseAudio();
+            kind(d);
+            d.OnOK();
+        };
+        script.clip = [](C& c) {
+            c.Edit(C::IDC_VIDEO_START)->setText("0.5");
+            c.Edit(C::IDC_VIDEO_STOP)->setText("2.5");
+            c.Edit(C::IDC_AUDIO_START)->setText("1");
+            c.Edit(C::IDC_AUDIO_STOP)->setText("3");
+            c.OnOK();
+        };
+        page.OnAddFile();
+        ASSERT_EQ(page.Tasks().SlotCount(), 1);
+        EXPECT_EQ(page.Tasks()[0].audioSource, sound);
+        MessageRecorder messages;
+        ShellRecorder shell;
+        RunPage(page);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, kSuccess);
+        const QString path = out + "/" + output;
+        const Probe p = ProbeFile(path);
+        ASSERT_TRUE(p.ok && p.audio);
+        EXPECT_NEAR(p.duration, 2.0, 0.25);
+        EXPECT_EQ(DecodeErrors(path), "");
+        const Sync s = FindFlashAndBeep(path);
+        EXPECT_NEAR(s.flash, 0.5, 0.05);
+        EXPECT_NEAR(s.beep, 0.5, 0.05);
+        EXPECT_LE(std::fabs(s.flash - s.beep), 0.040)
+            << "flash " << s.flash << " s, beep " << s.beep << " s";
+    }
 }
 
 } // namespace
