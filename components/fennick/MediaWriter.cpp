@@ -717,9 +717,11 @@ void Writer::SetUpAudio() {
     if (!aenc_)
         Fail("out of memory");
     const AVCodecContext* dec = asrc_ ? asrc_->dec : nullptr;
+    // Lossless keeps every channel (up to FLAC's eight); the others carry two.
+    const int most = as.keepDepth ? 8 : 2;
     int channels =
-        as.channels > 0 ? as.channels : (dec ? std::min(2, dec->ch_layout.nb_channels) : 2);
-    channels = std::clamp(channels, 1, 2);
+        as.channels > 0 ? as.channels : (dec ? std::min(most, dec->ch_layout.nb_channels) : 2);
+    channels = std::clamp(channels, 1, most);
     const int wantedRate = as.sampleRate > 0 ? as.sampleRate : (dec ? dec->sample_rate : 44100);
     const int rate = PickSampleRate(codec, wantedRate);
     aenc_->sample_fmt = PickSampleFormat(codec);
@@ -728,7 +730,11 @@ void Writer::SetUpAudio() {
     if (as.keepDepth && dec)
         KeepSampleDepth(*dec, *aenc_);
     aenc_->sample_rate = rate;
-    av_channel_layout_default(&aenc_->ch_layout, channels);
+    if (as.keepDepth && dec && channels > 2 && dec->ch_layout.order == AV_CHANNEL_ORDER_NATIVE &&
+        dec->ch_layout.nb_channels == channels)
+        Check(av_channel_layout_copy(&aenc_->ch_layout, &dec->ch_layout), "out of memory");
+    else
+        av_channel_layout_default(&aenc_->ch_layout, channels);
     aencFmt_ = aenc_->sample_fmt;
     aencRate_ = rate;
     aencChannels_ = channels;

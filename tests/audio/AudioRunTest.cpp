@@ -439,6 +439,12 @@ TEST_F(AudioRunAlone, FlacOpusAndM4aAreWrittenByTheControl) {
               0);
     const QString mono = dir.path() + "/mono.flac";
     MakeTone(mono, 1.0, 22050, 1);
+    const QString surround = dir.path() + "/surround.wav";
+    ASSERT_EQ(RunProgram("ffmpeg",
+                         {"-v", "error", "-y", "-f", "lavfi", "-i", "anoisesrc=d=1:r=48000:a=0.3",
+                          "-af", "pan=5.1|c0=c0|c1=0.5*c0|c2=0.3*c0|c3=0.1*c0|c4=0.7*c0|c5=0.9*c0",
+                          "-c:a", "pcm_s16le", surround}),
+              0);
     struct Case {
         const char* name;
         QString source;
@@ -456,6 +462,8 @@ TEST_F(AudioRunAlone, FlacOpusAndM4aAreWrittenByTheControl) {
          true},
         {"flac mono from flac", mono, kFormatFlac, "mono.FLAC", "flac", "flac", 22050, 1, 1.0,
          "s16", true},
+        {"flac 5.1 keeps its six channels", surround, kFormatFlac, "surround.FLAC", "flac", "flac",
+         48000, 6, 1.0, "s16", true},
         {"opus", tone, kFormatOpus, "tone.OPUS", "opus", "ogg", 48000, 2, 2.0, "", false},
         {"opus from 96 kHz", deep, kFormatOpus, "deep.OPUS", "opus", "ogg", 48000, 2, 1.5, "",
          false},
