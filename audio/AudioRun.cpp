@@ -258,6 +258,8 @@ void AudioRun::StartTask(int index) {
     if (write.kind == formats::MediaWrite::Profile) {
         media.SetMediaProfileIndex(static_cast<short>(write.profile));
         started = media.WriteMediaAudioFile(target);
+    } else if (write.kind == formats::MediaWrite::Encoded) {
+        started = media.WriteAudioFile(target, static_cast<short>(write.audioKind), write.value);
     } else {
         started = media.WriteWaveFile(target, static_cast<short>(write.channels), write.rate,
                                       static_cast<short>(write.bytesPerSample));

@@ -283,6 +283,87 @@ std::vector<AudioFormat> MakeFormats() {
         return t.aacSetting >= kAacFirstPreset && t.aacSetting <= 23 ? 0 : t.aacSetting;
     };
     f.push_back(std::move(aac));
+
+    // Formats beyond the original six, written by the media control itself.
+    AudioFormat flac{kFormatFlac,
+                     "flac",
+                     "FLAC Format",
+                     "FLAC",
+                     1301,
+                     "FLAC",
+                     false,
+                     {
+                         {"level",
+                          1302,
+                          "Compression",
+                          {"0", "1", "2", "3", "4", "5", "6", "7", "8"},
+                          {},
+                          5,
+                          [](T& t, int p, const QString&, int) { t.flacLevel = p; }},
+                     },
+                     {}};
+    flac.write = [](const T& t) {
+        MediaWrite w{MediaWrite::Encoded};
+        w.audioKind = fennick::kAudioFlac;
+        w.value = t.flacLevel;
+        return w;
+    };
+    flac.tags = tagcopy::TagKind::Flac;
+    f.push_back(std::move(flac));
+
+    AudioFormat opus{
+        kFormatOpus,
+        "opus",
+        "Opus Format",
+        "OPUS",
+        1303,
+        "Opus",
+        false,
+        {
+            {"bitrate",
+             1304,
+             "Bitrate (kbps)",
+             {"32", "48", "64", "96", "128", "160", "192", "256"},
+             {},
+             4,
+             [](T& t, int, const QString& e, int) { t.opusBitrate = LeadingInteger(e); }},
+        },
+        {}};
+    opus.write = [](const T& t) {
+        MediaWrite w{MediaWrite::Encoded};
+        w.audioKind = fennick::kAudioOpus;
+        w.value = t.opusBitrate;
+        return w;
+    };
+    opus.tags = tagcopy::TagKind::Opus;
+    f.push_back(std::move(opus));
+
+    AudioFormat m4a{
+        kFormatM4a,
+        "m4a",
+        "M4A (AAC) Format",
+        "M4A",
+        1305,
+        "M4A (AAC)",
+        false,
+        {
+            {"bitrate",
+             1306,
+             "Bitrate (kbps)",
+             {"64", "96", "128", "160", "192", "256", "320"},
+             {},
+             4,
+             [](T& t, int, const QString& e, int) { t.m4aBitrate = LeadingInteger(e); }},
+        },
+        {}};
+    m4a.write = [](const T& t) {
+        MediaWrite w{MediaWrite::Encoded};
+        w.audioKind = fennick::kAudioM4a;
+        w.value = t.m4aBitrate;
+        return w;
+    };
+    m4a.tags = tagcopy::TagKind::Mp4;
+    f.push_back(std::move(m4a));
     return f;
 }
 

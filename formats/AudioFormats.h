@@ -9,6 +9,7 @@
 //
 // A new format is one more entry in AudioFormats.cpp, after the others.
 
+#include "components/fennick/ids/FennickIds.h"
 #include "components/tagcopy/TagCopy.h"
 #include "formats/AudioTask.h"
 #include "formats/EncoderCommand.h"
@@ -26,11 +27,13 @@ namespace formats {
 using AudioSetting = Setting<AudioTask>;
 
 // What the media control writes for a task: a WAV file of the given shape,
-// or a file through one of its media profiles.
+// a file through one of its media profiles, or a compressed sound file of
+// one of its kinds (fennick::AudioKind) with its level or kbit/s.
 struct MediaWrite {
-    enum Kind { Wave, Profile } kind = Wave;
+    enum Kind { Wave, Profile, Encoded } kind = Wave;
     int channels = 2, rate = 44100, bytesPerSample = 2;
     int profile = -1;
+    int audioKind = -1, value = 0;
 };
 // The temporary WAV an encoder reads.
 inline constexpr MediaWrite kEncoderInput{};

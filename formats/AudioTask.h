@@ -7,7 +7,17 @@
 #include <QString>
 
 // The positions of the settings dialog's format list, as a task keeps them.
-enum AudioFormatId { kFormatWav = 0, kFormatMp3, kFormatWma, kFormatOgg, kFormatApe, kFormatAac };
+enum AudioFormatId {
+    kFormatWav = 0,
+    kFormatMp3,
+    kFormatWma,
+    kFormatOgg,
+    kFormatApe,
+    kFormatAac,
+    kFormatFlac,
+    kFormatOpus,
+    kFormatM4a
+};
 
 struct AudioTask {
     QString sourcePath; // empty: removed or never used
@@ -28,6 +38,9 @@ struct AudioTask {
     int oggChannels = -1;      // 0 stereo, 1 mono
     int apeLevel = -1;         // 0..3
     int aacSetting = -1;       // CBR kbit/s, or VBR preset code 16..23
+    int flacLevel = -1;        // compression 0..8
+    int opusBitrate = -1;      // kbit/s
+    int m4aBitrate = -1;       // kbit/s
 
     bool IsEmpty() const { return sourcePath.isEmpty(); }
 };
@@ -35,7 +48,8 @@ struct AudioTask {
 // The page's table of task slots.
 using AudioTaskTable = batch::TaskTable<AudioTask>;
 
-// "WAV", "MP3", "WMA", "OGG", "APE", "AAC" for formats 0 to 5.
+// "WAV", "MP3", "WMA", "OGG", "APE", "AAC", "FLAC", "OPUS", "M4A" for
+// formats 0 to 8.
 QString FormatExtension(int format);
 // The text after the last "." in capitals; the whole path in capitals when
 // there is no dot.

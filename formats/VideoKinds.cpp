@@ -8,11 +8,72 @@ namespace formats {
 
 namespace {
 
-const std::array<VideoFormatEntry, 3> kFormats = {{
+const std::array<VideoFormatEntry, 7> kFormats = {{
     {kVideoAvi, "AVI Format", "AVI", 1183},
     {kVideoMpg, "MPG Format (VCD/SVCD/DVD/CUSTOM MPG)", "MPG", 1182},
     {kVideoWmv, "WMV Format", "WMV", 1181},
+    {kVideoMp4H264, "MP4 (H.264 + AAC)", "MP4", 1320},
+    {kVideoMp4Hevc, "MP4 (H.265 + AAC)", "MP4", 1321},
+    {kVideoWebmVp9, "WebM (VP9 + Opus)", "WEBM", 1322},
+    {kVideoWebmAv1, "WebM (AV1 + Opus)", "WEBM", 1323},
 }};
+
+// The settings of the MP4 and WebM kinds' groups.
+constexpr int kQualityList = 1324;
+constexpr int kPresetList = 1325;
+constexpr int kSoundList = 1326;
+
+// Constant-quality levels, best first; the middle one is the default.
+VideoSetting Quality(std::initializer_list<int> crfs, int defaultPosition) {
+    static const char* const kWords[] = {"Best", "High", "Good", "Medium", "Low"};
+    QStringList entries, values;
+    int i = 0;
+    for (int crf : crfs) {
+        entries << QStringLiteral("%1 (CRF %2)").arg(QLatin1String(kWords[i++])).arg(crf);
+        values << QString::number(crf);
+    }
+    return {"quality",
+            kQualityList,
+            "Quality",
+            entries,
+            values,
+            defaultPosition,
+            [values](VideoTask& t, int p, const QString&, int) {
+                t.videoQuality = values.value(p).toInt();
+            }};
+}
+
+VideoSetting Preset(const QStringList& entries, const QStringList& values, int defaultPosition) {
+    return {"preset",
+            kPresetList,
+            "Encoder speed",
+            entries,
+            values,
+            defaultPosition,
+            [values, entries](VideoTask& t, int p, const QString&, int) {
+                t.videoPreset = (values.isEmpty() ? entries : values).value(p);
+            }};
+}
+
+VideoSetting SoundKbps(const QStringList& entries, int defaultPosition) {
+    return {"audiokbps",
+            kSoundList,
+            "Sound bitrate (kbps)",
+            entries,
+            {},
+            defaultPosition,
+            [](VideoTask& t, int, const QString& e, int) { t.soundKbps = LeadingInteger(e); }};
+}
+
+// A speed list of numbers, the slowest first.
+QStringList Numbers(int first, int last) {
+    QStringList entries;
+    for (int n = first; n <= last; ++n)
+        entries << (n == first  ? QStringLiteral("%1 (slowest, smallest)").arg(n)
+                    : n == last ? QStringLiteral("%1 (fastest)").arg(n)
+                                : QString::number(n));
+    return entries;
+}
 
 // Every kind takes these.
 const VideoKey kFit{"fit", "keep|stretch|crop", "keep"};
@@ -60,6 +121,44 @@ const std::vector<VideoKind>& All() {
                       kFit,
                       kAudio,
                       kLogo}});
+
+        // The kinds for the web and phones: size and rate as AVI's, and the
+        // settings their group shows.
+        const QStringList x26x = {"ultrafast", "superfast", "veryfast", "faster",  "fast",
+                                  "medium",    "slow",      "slower",   "veryslow"};
+        const QStringList aac = {"96", "128", "160", "192", "256", "320"};
+        const QStringList opus = {"64", "96", "128", "160", "192", "256"};
+        const auto web = [&](const char* id, VideoFormat format, fennick::OutputKind kind,
+                             std::vector<VideoSetting> settings) {
+            VideoKind v{id,
+                        format,
+                        -1,
+                        "",
+                        {{"width", "1..4096", "the source's"},
+                         {"height", "1..4096", "the source's"},
+                         {"fps", "1..120", "the source's"},
+                         kFit,
+                         kAudio,
+                         kLogo}};
+            v.settings = std::move(settings);
+            v.outputKind = kind;
+            k.push_back(std::move(v));
+        };
+        web("mp4-h264", kVideoMp4H264, fennick::kMp4H264,
+            {Quality({18, 20, 23, 26, 28}, 2), Preset(x26x, {}, 5), SoundKbps(aac, 2)});
+        web("mp4-hevc", kVideoMp4Hevc, fennick::kMp4Hevc,
+            {Quality({22, 25, 28, 31, 34}, 2), Preset(x26x, {}, 5), SoundKbps(aac, 2)});
+        QStringList vp9Values, av1Values;
+        for (int n = 0; n <= 5; ++n)
+            vp9Values << QString::number(n);
+        for (int n = 0; n <= 13; ++n)
+            av1Values << QString::number(n);
+        web("webm-vp9", kVideoWebmVp9, fennick::kWebmVp9,
+            {Quality({24, 28, 32, 36, 40}, 2), Preset(Numbers(0, 5), vp9Values, 4),
+             SoundKbps(opus, 2)});
+        web("webm-av1", kVideoWebmAv1, fennick::kWebmAv1,
+            {Quality({25, 30, 35, 40, 45}, 2), Preset(Numbers(0, 13), av1Values, 8),
+             SoundKbps(opus, 2)});
         return k;
     }();
     return kinds;
@@ -116,6 +215,13 @@ fennick::FitMode FitOf(int resizePosition) {
                                  : fennick::kFitCrop;
 }
 
+const VideoSetting* VideoKind::SettingOf(const QString& key) const {
+    for (const VideoSetting& s : settings)
+        if (key == QLatin1String(s.key))
+            return &s;
+    return nullptr;
+}
+
 VideoTask DefaultVideoTask(const VideoKind& kind, int width, int height, float fps) {
     VideoTask t;
     t.format = kind.format;
@@ -131,11 +237,26 @@ VideoTask DefaultVideoTask(const VideoKind& kind, int width, int height, float f
     t.mpegWidth = 352;
     t.mpegHeight = 288;
     t.mpegBitrate = 1152;
+    for (const VideoSetting& s : kind.settings)
+        s.store(t, s.defaultPosition, s.entries.value(s.defaultPosition), -1);
     return t;
 }
 
 bool SetVideoKey(VideoTask& task, const QString& key, const QString& value, QString* error) {
     const VideoKind* kind = VideoKindOf(task);
+    if (const VideoSetting* s = kind ? kind->SettingOf(key) : nullptr) {
+        const int position = s->PositionOf(value);
+        if (position < 0) {
+            QStringList allowed;
+            for (int i = 0; i < s->entries.size(); ++i)
+                allowed << s->ValueAt(i);
+            *error = QStringLiteral("\"%1\" is not a value of %2 (allowed: %3)")
+                         .arg(value, key, allowed.join(QLatin1Char('|')));
+            return false;
+        }
+        s->store(task, position, s->entries.value(position), -1);
+        return true;
+    }
     const VideoKey* known = nullptr;
     if (kind)
         for (const VideoKey& k : kind->keys)
@@ -143,9 +264,12 @@ bool SetVideoKey(VideoTask& task, const QString& key, const QString& value, QStr
                 known = &k;
     if (!known) {
         QStringList keys;
-        if (kind)
+        if (kind) {
             for (const VideoKey& k : kind->keys)
                 keys << QString::fromLatin1(k.key);
+            for (const VideoSetting& s : kind->settings)
+                keys << QString::fromLatin1(s.key);
+        }
         *error = QStringLiteral("unknown setting \"%1\" (this format takes: %2)")
                      .arg(key, keys.join(QStringLiteral(", ")));
         return false;
@@ -230,6 +354,17 @@ void PlanVideoWrite(const VideoTask& task, VideoPropertySink& sink) {
         const bool video = task.compressorChoice == 1 || task.compressorChoice == 3;
         const bool audio = task.compressorChoice == 2 || task.compressorChoice == 3;
         sink.Compressors(video, task.videoCompressor, audio, task.audioCompressor);
+        sink.MpegVbr(false, 0);
+        break;
+    }
+    case kVideoMp4H264:
+    case kVideoMp4Hevc:
+    case kVideoWebmVp9:
+    case kVideoWebmAv1: {
+        const VideoKind* kind = VideoKindOf(task);
+        sink.OutputKind(static_cast<fennick::OutputKind>(kind->outputKind));
+        sink.OutputFrameRate(task.frameRate);
+        sink.WebVideo(task.videoQuality, task.videoPreset, task.soundKbps);
         sink.MpegVbr(false, 0);
         break;
     }

@@ -12,6 +12,7 @@
 // list entry, one more format), after the others.
 
 #include "components/fennick/ids/FennickIds.h"
+#include "formats/Setting.h"
 #include "formats/VideoTask.h"
 
 #include <QString>
@@ -35,7 +36,11 @@ public:
     virtual void Compressors(bool video, int videoIndex, bool audio, int audioIndex) = 0;
     // A .prx file when one is named, else the control's profile index.
     virtual void MediaProfile(const QString& file, int index) = 0;
+    // The MP4 and WebM kinds: CRF, speed preset, sound kbit/s.
+    virtual void WebVideo(int quality, const QString& preset, int soundKbps) = 0;
 };
+
+using VideoSetting = Setting<VideoTask>;
 
 struct VideoFormatEntry {
     VideoFormat format; // the task's format field: the position in the list
@@ -57,6 +62,13 @@ struct VideoKind {
     int mode = -1;              // the position in the format's mode list; -1: none
     const char* modeEntry = ""; // that list's entry
     std::vector<VideoKey> keys;
+    // Choices the settings dialog builds a group of and the command line
+    // takes by their keys (the MP4 and WebM kinds); empty for the others,
+    // whose dialog groups are laid out by hand.
+    std::vector<VideoSetting> settings;
+    int outputKind = -1; // the control's kind, for the kinds with settings
+
+    const VideoSetting* SettingOf(const QString& key) const;
 };
 
 std::span<const VideoFormatEntry> VideoFormats();
@@ -86,7 +98,8 @@ inline constexpr int kMpegAudioKbps = 224; // custom MPEG sound
 
 // A task of kind with the settings the dialog starts from: keep aspect,
 // CBR, the kind's mode, no compressors, frame size and rate from the source
-// (width, height and fps given), the custom MPEG's 352 x 288 at 1150 kbit/s.
+// (width, height and fps given), the custom MPEG's 352 x 288 at 1150 kbit/s,
+// and the defaults of the kind's settings.
 VideoTask DefaultVideoTask(const VideoKind& kind, int width, int height, float fps);
 // Sets one command-line setting; false with the allowed values in error.
 bool SetVideoKey(VideoTask& task, const QString& key, const QString& value, QString* error);

@@ -7,7 +7,15 @@
 #include <QString>
 
 // Output formats of the settings dialog's format list.
-enum VideoFormat { kVideoAvi = 0, kVideoMpg, kVideoWmv };
+enum VideoFormat {
+    kVideoAvi = 0,
+    kVideoMpg,
+    kVideoWmv,
+    kVideoMp4H264,
+    kVideoMp4Hevc,
+    kVideoWebmVp9,
+    kVideoWebmAv1
+};
 
 struct VideoTask {
     QString sourcePath;                    // the video source; empty: removed or never used
@@ -28,13 +36,18 @@ struct VideoTask {
     QString profileFile;       // a .prx file; when set it replaces wmvProfile
     int mpegWidth = -1, mpegHeight = -1;
     int mpegBitrate = -1; // kbit/s
+    // The MP4 and WebM kinds: the encoder's CRF, its speed preset and the
+    // sound's kbit/s (-1 and "": the kind's own).
+    int videoQuality = -1;
+    QString videoPreset;
+    int soundKbps = -1;
 
     bool IsEmpty() const { return sourcePath.isEmpty(); }
 };
 
 using VideoTaskTable = batch::TaskTable<VideoTask>;
 
-// "AVI", "MPG", "WMV" for formats 0 to 2.
+// "AVI", "MPG", "WMV", "MP4", "MP4", "WEBM", "WEBM" for formats 0 to 6.
 QString VideoFormatExtension(int format);
 // Output folder + the source's name without its extension + "(NEW)." + the
 // format's extension: /out + /d/trip.avi as MPG gives /out/trip(NEW).MPG.

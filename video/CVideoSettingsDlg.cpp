@@ -200,6 +200,31 @@ CVideoSettingsDlg::CVideoSettingsDlg(CFennick& media, QWidget* parent)
     wmvGrid->addWidget(createProfile_, 2, 1, 1, 2, Qt::AlignRight);
     wmvGrid->setColumnStretch(1, 1);
     groups->addWidget(wmv, 1, 1);
+
+    // The kinds beyond AVI, MPG and WMV: one group each, built from the
+    // kind's settings, in one place below the others; the chosen format's
+    // shows. Their frame size and rate are the AVI group's boxes.
+    for (const formats::VideoKind& k : formats::VideoKinds()) {
+        if (k.settings.empty())
+            continue;
+        const formats::VideoFormatEntry* f = formats::VideoFormatAt(k.format);
+        QGroupBox* box =
+            Group(this, f->groupId, tr("%1 parameters").arg(QString::fromLatin1(f->listEntry)));
+        auto* grid = GroupGrid(box, this);
+        KindGroup g{&k, box, {}};
+        int row = 0;
+        for (const formats::VideoSetting& s : k.settings) {
+            // The list's id is unique among the groups: the format's group id
+            // and the setting's id.
+            QComboBox* c = AddCombo(s.controlId * 10 + k.format, tr("%1:").arg(tr(s.label)),
+                                    tr(s.label), s.entries, s.defaultPosition, grid, row++, 0);
+            g.lists.push_back(c);
+        }
+        grid->setColumnStretch(1, 1);
+        groups->addWidget(box, 2, 0, 1, 2);
+        box->setVisible(kindGroups_.empty());
+        kindGroups_.push_back(std::move(g));
+    }
     groups->setColumnStretch(0, 1);
     groups->setColumnStretch(1, 1);
 
@@ -407,8 +432,29 @@ void CVideoSettingsDlg::OnCreateProfile() {
     OnFormatChanged();
 }
 
+QComboBox* CVideoSettingsDlg::SettingCombo(int format, const char* key) const {
+    for (const KindGroup& g : kindGroups_)
+        if (g.kind->format == format)
+            for (std::size_t i = 0; i < g.lists.size(); ++i)
+                if (qstrcmp(g.kind->settings[i].key, key) == 0)
+                    return g.lists[i];
+    return nullptr;
+}
+
 void CVideoSettingsDlg::OnFormatChanged() {
     const int format = format_->currentIndex();
+    // A kind's own group shows when its format is chosen; with another
+    // format the first shows, off.
+    bool shown = false;
+    for (const KindGroup& g : kindGroups_) {
+        const bool chosen = g.kind->format == format;
+        g.box->setEnabled(chosen);
+        g.box->setVisible(chosen);
+        shown = shown || chosen;
+    }
+    if (!shown && !kindGroups_.empty())
+        kindGroups_.front().box->setVisible(true);
+    const bool web = shown;
     const bool avi = format == kVideoAvi;
     const bool mpg = format == kVideoMpg;
     const bool wmv = format == kVideoWmv;
@@ -417,6 +463,9 @@ void CVideoSettingsDlg::OnFormatChanged() {
                        static_cast<QWidget*>(compressorSettings_), static_cast<QWidget*>(width_),
                        static_cast<QWidget*>(height_), static_cast<QWidget*>(frameRate_)})
         w->setEnabled(avi);
+    for (QWidget* w : {static_cast<QWidget*>(width_), static_cast<QWidget*>(height_),
+                       static_cast<QWidget*>(frameRate_)})
+        w->setEnabled(avi || web);
     mpegQuality_->setEnabled(mpg);
     encodingMode_->setEnabled(mpg);
     profileFile_->setEnabled(wmv);
@@ -496,6 +545,14 @@ VideoTask CVideoSettingsDlg::TaskFromSettings() const {
     t.mpegWidth = LeadingInteger(mpegWidth_->text());
     t.mpegHeight = LeadingInteger(mpegHeight_->text());
     t.mpegBitrate = static_cast<int>(LeadingDecimal(mpegBitrate_->text()));
+    for (const KindGroup& g : kindGroups_) {
+        if (g.kind->format != t.format)
+            continue;
+        for (std::size_t i = 0; i < g.lists.size(); ++i) {
+            const int p = g.lists[i]->currentIndex();
+            g.kind->settings[i].store(t, p, g.kind->settings[i].entries.value(p), -1);
+        }
+    }
     return t;
 }
 

@@ -51,6 +51,9 @@ public:
     static constexpr int IDC_PROFILE_FILE = 1167;
     static constexpr int IDC_BROWSE_PROFILE = 1168;
     static constexpr int IDC_CREATE_PROFILE = 1215;
+    // The MP4 and WebM kinds' groups have their formats' group ids; a list
+    // in them is found by SettingCombo (its id is the setting's id times ten
+    // plus the format, unique among the groups).
     static constexpr int IDOK = 1;
     static constexpr int IDCANCEL = 2;
 
@@ -99,6 +102,9 @@ public:
     void OnCompressorSettings();
     void OnOK();
 
+    // The list of a web kind's setting (key as on the command line) in its
+    // format's group; null when the format has no such setting.
+    QComboBox* SettingCombo(int format, const char* key) const;
     QComboBox* Combo(int id) const;
     QLineEdit* Edit(int id) const;
     QWidget* Control(int id) const;
@@ -141,6 +147,14 @@ private:
     QLineEdit* profileFile_;
     QToolButton* browseProfile_;
     QPushButton* createProfile_;
+    // The groups built from the descriptors of the kinds that have
+    // settings, with their lists in the descriptor's order.
+    struct KindGroup {
+        const formats::VideoKind* kind;
+        QGroupBox* box;
+        std::vector<QComboBox*> lists;
+    };
+    std::vector<KindGroup> kindGroups_;
     QPushButton* ok_;
     QPushButton* cancel_;
 };

@@ -58,6 +58,12 @@ public:
             m_.SetMediaProfileIndex(static_cast<short>(index));
     }
 
+    void WebVideo(int quality, const QString& preset, int soundKbps) override {
+        m_.SetVideoQuality(quality);
+        m_.SetVideoPreset(preset);
+        m_.SetSoundKbps(soundKbps < 0 ? 0 : soundKbps);
+    }
+
 private:
     CFennick& m_;
 };

@@ -155,6 +155,24 @@ long CFennick::GetCustomMpegType() {
 void CFennick::SetCustomMpegType(long v) {
     Control().Put(id::CustomMpegType, v);
 }
+long CFennick::GetVideoQuality() {
+    return Control().Get<std::int32_t>(id::VideoQuality);
+}
+void CFennick::SetVideoQuality(long v) {
+    Control().Put(id::VideoQuality, v);
+}
+QString CFennick::GetVideoPreset() {
+    return Text(Control().Get<std::string>(id::VideoPreset));
+}
+void CFennick::SetVideoPreset(const QString& v) {
+    Control().Put(id::VideoPreset, Str(v));
+}
+long CFennick::GetSoundKbps() {
+    return Control().Get<std::int32_t>(id::SoundKbps);
+}
+void CFennick::SetSoundKbps(long v) {
+    Control().Put(id::SoundKbps, v);
+}
 QString CFennick::GetLastError() {
     return Text(Control().Get<std::string>(id::LastError));
 }
@@ -195,6 +213,9 @@ bool CFennick::WriteMediaAudioFile(const QString& output) {
 bool CFennick::WriteWaveFile(const QString& output, short channels, long rate,
                              short bytesPerSample) {
     return Control().Call<bool>(id::WriteWaveFile, Str(output), channels, rate, bytesPerSample);
+}
+bool CFennick::WriteAudioFile(const QString& output, short kind, long value) {
+    return Control().Call<bool>(id::WriteAudioFile, Str(output), kind, value);
 }
 void CFennick::OverlayPicture(const QString& picture, short left, short top, long colourKey,
                               short level) {

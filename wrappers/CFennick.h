@@ -98,6 +98,12 @@ public:
     void SetCustomMpegType(long value);
     QString GetLastError();
     void SetWritesAtOnce(long value);
+    long GetVideoQuality();
+    void SetVideoQuality(long value);
+    QString GetVideoPreset();
+    void SetVideoPreset(const QString& value);
+    long GetSoundKbps();
+    void SetSoundKbps(long value);
 
     // Methods.
     bool WriteVideoFile(const QString& output);
@@ -111,6 +117,8 @@ public:
     void AbortWrite();
     bool WriteMediaAudioFile(const QString& output);
     bool WriteWaveFile(const QString& output, short channels, long rate, short bytesPerSample);
+    // kind: fennick::AudioKind; value: FLAC's level or the kbit/s.
+    bool WriteAudioFile(const QString& output, short kind, long value);
     void OverlayPicture(const QString& picture, short left, short top, long colourKey, short level);
 
 private:

@@ -3,6 +3,7 @@
 
 #include "components/fennick/ids/FennickIds.h"
 
+#include "components/fennick/AudioPlan.h"
 #include "components/fennick/Catalog.h"
 #include "components/fennick/MediaProbe.h"
 #include "components/fennick/MediaWriter.h"
@@ -228,6 +229,9 @@ private:
     std::int32_t mpegVideoKbps_ = 1150, mpegAudioKbps_ = 224;
     std::string mediaProfileFile_;
     std::int32_t customMpegType_ = 0;
+    std::int32_t videoQuality_ = -1;
+    std::string videoPreset_;
+    std::int32_t soundKbps_ = 0;
 
     std::optional<InputClip> videoIn_, audioIn_;
     // Compressor settings chosen on their property pages, by encoder.
@@ -327,6 +331,15 @@ HRESULT CFennickCtrl::Property(DISPID id, std::uint16_t flags, DispatchArgs& a, 
         return longProp(customMpegType_);
     case dispid::WritesAtOnce:
         return longProp(writesAtOnce_);
+    case dispid::VideoQuality:
+        return longProp(videoQuality_);
+    case dispid::VideoPreset:
+        if (put)
+            return a.Str(0, videoPreset_);
+        SetResult(result, Variant::Str(videoPreset_));
+        return S_OK;
+    case dispid::SoundKbps:
+        return longProp(soundKbps_);
     case dispid::LastError:
         if (put)
             return CTL_E_SETNOTSUPPORTED;
@@ -480,6 +493,29 @@ HRESULT CFennickCtrl::Invoke(DISPID id, std::uint16_t flags, std::vector<Variant
         SetResult(result, Variant::Bool(StartWrite(std::move(plan))));
         return S_OK;
     }
+    case dispid::WriteAudioFile: {
+        std::string output;
+        std::int16_t kind = 0;
+        std::int32_t value = 0;
+        HRESULT hr = a.Str(0, output);
+        if (Succeeded(hr))
+            hr = a.I2(1, kind);
+        if (Succeeded(hr))
+            hr = a.I4(2, value);
+        if (Failed(hr))
+            return hr;
+        WritePlan plan;
+        std::string error;
+        if (!BuildAudioPlan(kind, value, plan, error)) {
+            SetLastError(error);
+            SetResult(result, Variant::Bool(false));
+            return S_OK;
+        }
+        plan.output = output;
+        plan.audioIn = audioIn_ ? audioIn_ : videoIn_;
+        SetResult(result, Variant::Bool(StartWrite(std::move(plan))));
+        return S_OK;
+    }
     case dispid::WriteVideoFile: {
         WritePlan plan;
         if (HRESULT hr = a.Str(0, plan.output); Failed(hr))
@@ -594,6 +630,9 @@ bool CFennickCtrl::PlanVideo(WritePlan& plan) {
     props.mpegVideoKbps = mpegVideoKbps_;
     props.mpegAudioKbps = mpegAudioKbps_;
     props.customMpegType = customMpegType_;
+    props.videoQuality = videoQuality_;
+    props.videoPreset = videoPreset_;
+    props.soundKbps = soundKbps_;
     props.videoCompressorIndex = videoCompressorIndex_;
     props.audioCompressorIndex = audioCompressorIndex_;
     props.videoCompressorOn = videoCompressorOn_;

@@ -1,6 +1,7 @@
 #include "components/fennick/MediaProbe.h"
 
 #include "components/fennick/PlainErrors.h"
+#include "components/fennick/Upright.h"
 #include "components/fennick/VorbisFallback.h"
 
 #include <atomic>
@@ -190,6 +191,8 @@ ProbeResult Probe(const std::string& path) {
         AVStream* st = ctx->streams[v];
         r.width = st->codecpar->width;
         r.height = st->codecpar->height;
+        // The size a player shows: a phone's portrait clip is tall.
+        UprightSize(QuarterTurns(st), r.width, r.height);
         const AVRational fr = av_guess_frame_rate(ctx, st, nullptr);
         if (fr.num > 0 && fr.den > 0)
             r.frameRate = av_q2d(fr);

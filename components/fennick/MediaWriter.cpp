@@ -8,6 +8,7 @@
 #include "components/fennick/PlainErrors.h"
 #include "platform/threads/AbortFlag.h"
 #include "platform/threads/BoundedQueue.h"
+#include "components/fennick/Upright.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -223,6 +224,21 @@ AVSampleFormat PickSampleFormat(const AVCodec* codec) {
         if (*f == AV_SAMPLE_FMT_S16 || *f == AV_SAMPLE_FMT_FLTP)
             return *f;
     return codec->sample_fmts[0];
+}
+
+// A lossless encoder is given samples as wide as the source's (24 bits in
+// 32-bit words where the source has more than 16), so nothing is rounded.
+void KeepSampleDepth(const AVCodecContext& dec, AVCodecContext& enc) {
+    const AVSampleFormat packed = av_get_packed_sample_fmt(dec.sample_fmt);
+    const int bits = dec.bits_per_raw_sample > 0   ? dec.bits_per_raw_sample
+                     : packed == AV_SAMPLE_FMT_S32 ? 32
+                                                   : 16;
+    if (bits <= 16 || packed == AV_SAMPLE_FMT_U8 || packed == AV_SAMPLE_FMT_S16)
+        return;
+    if (packed == AV_SAMPLE_FMT_FLT || packed == AV_SAMPLE_FMT_DBL)
+        return; // decoded from a lossy source: 16 bits hold all it has
+    enc.sample_fmt = AV_SAMPLE_FMT_S32;
+    enc.bits_per_raw_sample = std::min(bits, 24);
 }
 
 int PickSampleRate(const AVCodec* codec, int wanted) {
@@ -521,9 +537,23 @@ void Writer::SetUpVideo() {
         rate =
             codec->supported_framerates[av_find_nearest_q_idx(rate, codec->supported_framerates)];
     vrate_ = rate;
+    // The picture as it is shown: turned upright, in the shape its pixels give.
+    const AVCodecContext* dec = vsrc_->dec;
+    const int turns = QuarterTurns(vsrc_->fmt->streams[vsrc_->stream]);
+    int uprightWidth = dec->width, uprightHeight = dec->height;
+    UprightSize(turns, uprightWidth, uprightHeight);
+    AVRational sar = dec->sample_aspect_ratio.num > 0 ? dec->sample_aspect_ratio : AVRational{1, 1};
+    if (turns % 2 == 1)
+        sar = av_inv_q(sar);
+    // No size asked for: the source's upright picture with square pixels.
+    int wantWidth = vs.width, wantHeight = vs.height;
+    if (wantWidth <= 0 || wantHeight <= 0) {
+        wantHeight = uprightHeight;
+        wantWidth = static_cast<int>(std::lround(uprightWidth * av_q2d(sar)));
+    }
     // Even sizes: every 4:2:0 encoder needs them.
-    const int width = std::max(2, vs.width & ~1);
-    const int height = std::max(2, vs.height & ~1);
+    const int width = std::max(2, wantWidth & ~1);
+    const int height = std::max(2, wantHeight & ~1);
 
     AVPixelFormat pix = vs.pixFmt.empty() ? AV_PIX_FMT_NONE : av_get_pix_fmt(vs.pixFmt.c_str());
     if (pix == AV_PIX_FMT_NONE)
@@ -572,12 +602,14 @@ void Writer::SetUpVideo() {
     CopyCodedSideData(venc_, vst_);
     vst_->avg_frame_rate = rate;
     vst_->sample_aspect_ratio = venc_->sample_aspect_ratio;
+    if (vs.codecTag.size() == 4)
+        vst_->codecpar->codec_tag =
+            MKTAG(vs.codecTag[0], vs.codecTag[1], vs.codecTag[2], vs.codecTag[3]);
 
     // The graph: the fit, ending in 4:2:0 where the picture is laid over,
     // and the frame rate before it where the rate drops frames (so they are
     // never scaled) and after it where the rate repeats them (so each
     // picture is scaled once). The frames that come out are the same.
-    const AVCodecContext* dec = vsrc_->dec;
     vgraph_ = avfilter_graph_alloc();
     if (!vgraph_)
         Fail("out of memory");
@@ -585,11 +617,11 @@ void Writer::SetUpVideo() {
     // chain is cheap.
     vgraph_->nb_threads = spillOut_ ? 1 : 0;
     char args[512];
-    const AVRational sar =
-        dec->sample_aspect_ratio.num > 0 ? dec->sample_aspect_ratio : AVRational{1, 1};
+    const AVRational storedSar = turns % 2 == 1 ? av_inv_q(sar) : sar;
     std::snprintf(args, sizeof args,
                   "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", dec->width,
-                  dec->height, dec->pix_fmt, vsrc_->tb.num, vsrc_->tb.den, sar.num, sar.den);
+                  dec->height, dec->pix_fmt, vsrc_->tb.num, vsrc_->tb.den, storedSar.num,
+                  storedSar.den);
     Check(avfilter_graph_create_filter(&vin_, avfilter_get_by_name("buffer"), "in", args, nullptr,
                                        vgraph_),
           "cannot set up the video filters");
@@ -608,10 +640,11 @@ void Writer::SetUpVideo() {
         dec->framerate.num > 0 && dec->framerate.den > 0 && av_cmp_q(rate, dec->framerate) > 0;
     if (!repeats)
         (chain += fps) += ',';
+    chain += UprightFilters(turns);
     // The fit is worked out on the shapes the pictures are shown in: the
     // source's pixels and the output's need not be square (disc formats).
     const int fit = plan_.videoIn->fit;
-    const double srcAspect = dec->width * av_q2d(sar) / dec->height;
+    const double srcAspect = uprightWidth * av_q2d(sar) / uprightHeight;
     const double dstAspect = width * av_q2d(outSar) / height;
     const auto even = [](double v) {
         return std::max(2, static_cast<int>(std::lround(v / 2)) * 2);
@@ -681,14 +714,24 @@ void Writer::SetUpAudio() {
     if (!aenc_)
         Fail("out of memory");
     const AVCodecContext* dec = asrc_ ? asrc_->dec : nullptr;
+    // Lossless keeps every channel (up to FLAC's eight); the others carry two.
+    const int most = as.keepDepth ? 8 : 2;
     int channels =
-        as.channels > 0 ? as.channels : (dec ? std::min(2, dec->ch_layout.nb_channels) : 2);
-    channels = std::clamp(channels, 1, 2);
+        as.channels > 0 ? as.channels : (dec ? std::min(most, dec->ch_layout.nb_channels) : 2);
+    channels = std::clamp(channels, 1, most);
     const int wantedRate = as.sampleRate > 0 ? as.sampleRate : (dec ? dec->sample_rate : 44100);
     const int rate = PickSampleRate(codec, wantedRate);
     aenc_->sample_fmt = PickSampleFormat(codec);
+    if (!as.sampleFormat.empty())
+        aenc_->sample_fmt = av_get_sample_fmt(as.sampleFormat.c_str());
+    if (as.keepDepth && dec)
+        KeepSampleDepth(*dec, *aenc_);
     aenc_->sample_rate = rate;
-    av_channel_layout_default(&aenc_->ch_layout, channels);
+    if (as.keepDepth && dec && channels > 2 && dec->ch_layout.order == AV_CHANNEL_ORDER_NATIVE &&
+        dec->ch_layout.nb_channels == channels)
+        Check(av_channel_layout_copy(&aenc_->ch_layout, &dec->ch_layout), "out of memory");
+    else
+        av_channel_layout_default(&aenc_->ch_layout, channels);
     aencFmt_ = aenc_->sample_fmt;
     aencRate_ = rate;
     aencChannels_ = channels;
@@ -702,7 +745,12 @@ void Writer::SetUpAudio() {
         aenc_->bit_rate = std::min<std::int64_t>(aenc_->bit_rate, 160000);
     if (out_->oformat->flags & AVFMT_GLOBALHEADER)
         aenc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    Check(avcodec_open2(aenc_, codec, nullptr), "the audio encoder refused the settings");
+    AVDictionary* opts = nullptr;
+    for (const auto& [k, v] : as.options)
+        av_dict_set(&opts, k.c_str(), v.c_str(), 0);
+    const int orc = avcodec_open2(aenc_, codec, &opts);
+    av_dict_free(&opts);
+    Check(orc, "the audio encoder refused the settings");
     ast_ = avformat_new_stream(out_, nullptr);
     if (!ast_)
         Fail("out of memory");

@@ -48,9 +48,10 @@ struct VideoSettings {
     // The shape the frame is shown in (4:3 for the disc formats); 0: square
     // pixels.
     int displayAspectNum = 0, displayAspectDen = 0;
-    int qscale = 0;     // >0: constant quality instead of a bitrate
-    std::string pixFmt; // empty: the encoder's first
-    Options options;    // the encoder's own options
+    int qscale = 0;       // >0: constant quality instead of a bitrate
+    std::string pixFmt;   // empty: the encoder's first
+    Options options;      // the encoder's own options
+    std::string codecTag; // four characters: the stream's tag in the file; empty: the muxer's
 };
 
 struct AudioSettings {
@@ -58,6 +59,10 @@ struct AudioSettings {
     int sampleRate = 0; // 0: the source's, or the nearest the encoder takes
     int channels = 0;   // 0: the source's, at most 2
     std::int64_t bitRate = 0;
+    std::string sampleFormat; // empty: the encoder's 16-bit or planar float
+    // Lossless: 24-bit sources are written as 24 bits, others as 16.
+    bool keepDepth = false;
+    Options options; // the encoder's own options
 };
 
 struct WritePlan {

@@ -1,5 +1,7 @@
 #include "components/fennick/VideoPlan.h"
 
+#include "components/fennick/WebVideoPlan.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -268,6 +270,11 @@ bool BuildVideoPlan(const VideoProperties& props, const CompressorChoices& compr
             return true;
         }
         return WmvFromProfile(props, plan, error);
+    case kMp4H264:
+    case kMp4Hevc:
+    case kWebmVp9:
+    case kWebmAv1:
+        return WebVideo(props, plan, error);
     default:
         break;
     }

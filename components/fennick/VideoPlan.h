@@ -24,6 +24,11 @@ struct VideoProperties {
     bool mpegVbrOn = false;
     int mpegVideoKbps = 1150, mpegAudioKbps = 224;
     int customMpegType = 0; // 0 MPEG-1, 1 MPEG-2
+    // The web kinds: constant quality (-1: the kind's own), the encoder's
+    // speed preset ("": the kind's own), the sound's kbit/s (0: the kind's).
+    int videoQuality = -1;
+    std::string videoPreset;
+    int soundKbps = 0;
     int videoCompressorIndex = 0, audioCompressorIndex = 0;
     bool videoCompressorOn = false, audioCompressorOn = false;
     int mediaProfileIndex = -1; // WMV; -1: the default video profile

@@ -218,25 +218,79 @@ bool WriteId3(const std::string& path, const Tags& tags, std::string& error) {
     return true;
 }
 
-bool WriteVorbis(const std::string& path, const Tags& tags, std::string& error) {
-    TagLib::Ogg::Vorbis::File file(path.c_str(), false);
+TagLib::FLAC::Picture* FrontCover(const Picture& cover) {
+    auto* picture = new TagLib::FLAC::Picture;
+    picture->setType(TagLib::FLAC::Picture::FrontCover);
+    picture->setMimeType(Text(cover.mime));
+    picture->setDescription(Text(cover.description));
+    picture->setData(Bytes(cover.data));
+    return picture;
+}
+
+// Ogg files (Vorbis, Opus): the comments, the cover as the comment
+// METADATA_BLOCK_PICTURE.
+template <typename OggFile>
+bool WriteXiph(const std::string& path, const Tags& tags, const char* what, std::string& error) {
+    OggFile file(path.c_str(), false);
     if (!file.isValid() || !file.tag()) {
-        error = "not an Ogg Vorbis file TagLib can write";
+        error = std::string("not an ") + what + " file TagLib can write";
         return false;
     }
     TagLib::Ogg::XiphComment* comment = file.tag();
     comment->setProperties(Merged(comment->properties(), tags));
     if (tags.cover) {
         comment->removeAllPictures();
-        auto* picture = new TagLib::FLAC::Picture;
-        picture->setType(TagLib::FLAC::Picture::FrontCover);
-        picture->setMimeType(Text(tags.cover->mime));
-        picture->setDescription(Text(tags.cover->description));
-        picture->setData(Bytes(tags.cover->data));
-        comment->addPicture(picture);
+        comment->addPicture(FrontCover(*tags.cover));
     }
     if (!file.save()) {
         error = "the Vorbis comments could not be saved";
+        return false;
+    }
+    return true;
+}
+
+// FLAC: the comments, the cover as a picture block of its own, where FLAC
+// readers look for it.
+bool WriteFlac(const std::string& path, const Tags& tags, std::string& error) {
+    TagLib::FLAC::File file(path.c_str(), false);
+    if (!file.isValid()) {
+        error = "not a FLAC file TagLib can write";
+        return false;
+    }
+    TagLib::Ogg::XiphComment* comment = file.xiphComment(true);
+    comment->setProperties(Merged(comment->properties(), tags));
+    if (tags.cover) {
+        file.removePictures();
+        comment->removeAllPictures();
+        file.addPicture(FrontCover(*tags.cover));
+    }
+    if (!file.save()) {
+        error = "the FLAC tags could not be saved";
+        return false;
+    }
+    return true;
+}
+
+bool WriteMp4(const std::string& path, const Tags& tags, std::string& error) {
+    TagLib::MP4::File file(path.c_str(), false);
+    if (!file.isValid() || !file.tag()) {
+        error = "not an MP4 file TagLib can write";
+        return false;
+    }
+    TagLib::MP4::Tag* tag = file.tag();
+    tag->setProperties(Merged(tag->properties(), tags));
+    if (tags.cover) {
+        const std::string& mime = tags.cover->mime;
+        const auto format = mime == "image/png"   ? TagLib::MP4::CoverArt::PNG
+                            : mime == "image/gif" ? TagLib::MP4::CoverArt::GIF
+                            : mime == "image/bmp" ? TagLib::MP4::CoverArt::BMP
+                                                  : TagLib::MP4::CoverArt::JPEG;
+        TagLib::MP4::CoverArtList covers;
+        covers.append(TagLib::MP4::CoverArt(format, Bytes(tags.cover->data)));
+        tag->setItem("covr", TagLib::MP4::Item(covers));
+    }
+    if (!file.save()) {
+        error = "the MP4 tags could not be saved";
         return false;
     }
     return true;
@@ -377,6 +431,12 @@ TagKind KindForExtension(const std::string& extension) {
         return TagKind::Asf;
     if (e == "ape")
         return TagKind::Ape;
+    if (e == "flac")
+        return TagKind::Flac;
+    if (e == "opus")
+        return TagKind::Opus;
+    if (e == "m4a")
+        return TagKind::Mp4;
     return TagKind::None;
 }
 
@@ -385,7 +445,13 @@ bool WriteTags(const std::string& path, TagKind kind, const Tags& tags, std::str
     case TagKind::Id3:
         return WriteId3(path, tags, error);
     case TagKind::Vorbis:
-        return WriteVorbis(path, tags, error);
+        return WriteXiph<TagLib::Ogg::Vorbis::File>(path, tags, "Ogg Vorbis", error);
+    case TagKind::Opus:
+        return WriteXiph<TagLib::Ogg::Opus::File>(path, tags, "Ogg Opus", error);
+    case TagKind::Flac:
+        return WriteFlac(path, tags, error);
+    case TagKind::Mp4:
+        return WriteMp4(path, tags, error);
     case TagKind::Asf:
         return WriteAsf(path, tags, error);
     case TagKind::Ape:

@@ -4,8 +4,10 @@
 // hold one. Sources are read in whatever format TagLib knows (FLAC, Ogg
 // Vorbis, Opus, MP3, M4A, WMA, APE, WAV); outputs are written as the tag kind
 // their format holds: ID3v2.3 plus ID3v1 for MP3, Vorbis comments for Ogg
-// Vorbis, ASF attributes for WMA, APEv2 for Monkey's Audio. WAV and ADTS AAC
-// outputs hold none. Plain C++ over TagLib; paths are the file system's bytes.
+// Vorbis, ASF attributes for WMA, APEv2 for Monkey's Audio, Vorbis comments
+// and picture blocks for FLAC, Vorbis comments with a picture comment for Ogg
+// Opus, iTunes-style atoms for M4A. WAV and ADTS AAC outputs hold none. Plain C++ over TagLib;
+// paths are the file system's bytes.
 
 #include <map>
 #include <optional>
@@ -39,10 +41,10 @@ const std::vector<std::string>& CarriedFields();
 Tags ReadTags(const std::string& path);
 
 // The tag kinds an output can be given.
-enum class TagKind { None, Id3, Vorbis, Asf, Ape };
+enum class TagKind { None, Id3, Vorbis, Asf, Ape, Flac, Opus, Mp4 };
 // The kind an output file of this extension (any case, without the dot)
-// holds: MP3 Id3, OGG Vorbis, WMA/WMV/ASF Asf, APE Ape; None for WAV, AAC
-// (ADTS) and anything else.
+// holds: MP3 Id3, OGG Vorbis, WMA/WMV/ASF Asf, APE Ape, FLAC Flac, OPUS Opus,
+// M4A Mp4; None for WAV, AAC (ADTS) and anything else.
 TagKind KindForExtension(const std::string& extension);
 
 // Writes tags into the file as kind, in place, keeping the fields it already

@@ -2,6 +2,7 @@
 // the encoder programs driven through AudioRun's start, cancel and reports.
 
 #include "audio/AudioRun.h"
+#include "formats/AudioFormats.h"
 #include "formats/EncoderCommand.h"
 #include "platform/Paths.h"
 #include "tests/audio/AudioTestSupport.h"
@@ -382,3 +383,127 @@ TEST_F(AudioRunAlone, AFullOutputDiskFailsEachTaskAndLeavesNoPartOfIt) {
 }
 
 } // namespace
+
+namespace {
+
+// Decoded samples as 32-bit words, hashed by ffmpeg: equal for two files
+// exactly when their decoded sound is, whatever their sample size.
+QString DecodedMd5(const QString& path) {
+    QString md5;
+    if (RunProgram(
+            "ffmpeg",
+            {"-v", "error", "-i", path, "-map", "0:a", "-c:a", "pcm_s32le", "-f", "md5", "-"},
+            &md5) != 0)
+        return {};
+    return md5.trimmed();
+}
+
+// One field of the sound stream as ffprobe reads it.
+QString StreamField(const QString& path, const QString& field) {
+    QString value;
+    RunProgram("ffprobe",
+               {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=" + field, "-of",
+                "default=nw=1:nk=1", path},
+               &value);
+    return value.trimmed();
+}
+
+// The top-level boxes of an MP4 file, in order.
+QStringList TopLevelBoxes(const QString& path) {
+    QFile f(path);
+    QStringList boxes;
+    if (!f.open(QIODevice::ReadOnly))
+        return boxes;
+    const QByteArray d = f.readAll();
+    for (qint64 at = 0; at + 8 <= d.size() && boxes.size() < 32;) {
+        quint64 size = (quint64(quint8(d[at])) << 24) | (quint8(d[at + 1]) << 16) |
+                       (quint8(d[at + 2]) << 8) | quint8(d[at + 3]);
+        boxes << QString::fromLatin1(d.mid(at + 4, 4));
+        if (size < 8)
+            break;
+        at += static_cast<qint64>(size);
+    }
+    return boxes;
+}
+
+} // namespace
+
+// The formats the media control compresses itself: each through the run, read
+// back by ffprobe; FLAC decodes to the very samples of its 16- and 24-bit
+// sources, and M4A has its index before the sound.
+TEST_F(AudioRunAlone, FlacOpusAndM4aAreWrittenByTheControl) {
+    const QString deep = dir.path() + "/deep.wav";
+    ASSERT_EQ(RunProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                    "anoisesrc=d=1.5:c=pink:r=96000:a=0.5", "-ac", "2", "-c:a",
+                                    "pcm_s24le", deep}),
+              0);
+    const QString mono = dir.path() + "/mono.flac";
+    MakeTone(mono, 1.0, 22050, 1);
+    const QString surround = dir.path() + "/surround.wav";
+    ASSERT_EQ(RunProgram("ffmpeg",
+                         {"-v", "error", "-y", "-f", "lavfi", "-i", "anoisesrc=d=1:r=48000:a=0.3",
+                          "-af", "pan=5.1|c0=c0|c1=0.5*c0|c2=0.3*c0|c3=0.1*c0|c4=0.7*c0|c5=0.9*c0",
+                          "-c:a", "pcm_s16le", surround}),
+              0);
+    struct Case {
+        const char* name;
+        QString source;
+        int format;
+        const char* output;
+        const char* codec;
+        const char* container;
+        int rate, channels;
+        double seconds;
+        const char* sampleFormat; // as ffprobe names the decoded samples; "" any
+        bool lossless;
+    } cases[] = {
+        {"flac 16 bit", tone, kFormatFlac, "tone.FLAC", "flac", "flac", 44100, 2, 2.0, "s16", true},
+        {"flac 24 bit 96 kHz", deep, kFormatFlac, "deep.FLAC", "flac", "flac", 96000, 2, 1.5, "s32",
+         true},
+        {"flac mono from flac", mono, kFormatFlac, "mono.FLAC", "flac", "flac", 22050, 1, 1.0,
+         "s16", true},
+        {"flac 5.1 keeps its six channels", surround, kFormatFlac, "surround.FLAC", "flac", "flac",
+         48000, 6, 1.0, "s16", true},
+        {"opus", tone, kFormatOpus, "tone.OPUS", "opus", "ogg", 48000, 2, 2.0, "", false},
+        {"opus from 96 kHz", deep, kFormatOpus, "deep.OPUS", "opus", "ogg", 48000, 2, 1.5, "",
+         false},
+        {"m4a", tone, kFormatM4a, "tone.M4A", "aac", "mov,mp4,m4a,3gp,3g2,mj2", 44100, 2, 2.0, "",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioTaskTable table;
+        AudioTask t = formats::DefaultAudioTask(c.format);
+        t.sourcePath = c.source;
+        table.Append(t);
+        run->Start(table, out);
+        ASSERT_TRUE(WaitForEnd());
+        ASSERT_TRUE(outcome.failures.empty()) << outcome.failures[0].reason.toStdString();
+        const QString path = out + "/" + c.output;
+        const Probe p = ProbeAudio(path);
+        ASSERT_TRUE(p.ok);
+        EXPECT_EQ(p.codec, c.codec);
+        EXPECT_EQ(p.format, c.container);
+        EXPECT_EQ(p.sampleRate, c.rate);
+        EXPECT_EQ(p.channels, c.channels);
+        EXPECT_NEAR(p.duration, c.seconds, 0.03);
+        if (*c.sampleFormat)
+            EXPECT_EQ(StreamField(path, "sample_fmt"), c.sampleFormat);
+        if (c.lossless) {
+            const QString expected = DecodedMd5(c.source);
+            ASSERT_FALSE(expected.isEmpty());
+            EXPECT_EQ(DecodedMd5(path), expected) << "not the source's samples";
+        }
+        QString errors;
+        RunProgram("ffmpeg", {"-v", "error", "-i", path, "-f", "null", "-"}, nullptr, &errors);
+        EXPECT_EQ(errors, QString()) << "decoding errors";
+        if (c.format == kFormatM4a) {
+            const QStringList boxes = TopLevelBoxes(path);
+            EXPECT_LT(boxes.indexOf("moov"), boxes.indexOf("mdat"))
+                << boxes.join(' ').toStdString();
+            EXPECT_GE(boxes.indexOf("moov"), 0);
+        }
+        QFile::remove(path);
+    }
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
+}

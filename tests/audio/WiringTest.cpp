@@ -104,8 +104,12 @@ TEST_F(AudioWiring, ListsAndTheSourceChooserAreAsDesigned) {
         QString selected;
     } lists[] = {
         {D::IDC_FORMAT,
-         {"WAV Format", "MP3 Format", "WMA Format", "OGG Format", "APE Format", "AAC Format"},
+         {"WAV Format", "MP3 Format", "WMA Format", "OGG Format", "APE Format", "AAC Format",
+          "FLAC Format", "Opus Format", "M4A (AAC) Format"},
          "WAV Format"},
+        {1302, {"0", "1", "2", "3", "4", "5", "6", "7", "8"}, "5"},
+        {1304, {"32", "48", "64", "96", "128", "160", "192", "256"}, "128"},
+        {1306, {"64", "96", "128", "160", "192", "256", "320"}, "192"},
         {D::IDC_WAV_CHANNELS, {"Mono", "Stereo"}, "Stereo"},
         {D::IDC_WAV_RATE, rates, "44100"},
         {D::IDC_WAV_SIZE, {"8 Bit", "16 Bit"}, "16 Bit"},

@@ -207,6 +207,48 @@ TEST_F(ConvertTest, ClipToVcdPalIsMpeg1AtPalSizeWithMp2Sound) {
     EXPECT_NEAR(DecodedSeconds(Path("out/trip(NEW).MPG")), 2.0, 0.1);
 }
 
+// The formats beyond the original ones through the tool, with --set: what
+// ffprobe reads of each.
+TEST_F(ConvertTest, ModernFormatsWithTheirSettings) {
+    MakeTone(Path("tone.wav"), 1);
+    MakeClip(Path("clip.avi"), 1);
+    const struct {
+        QStringList args;
+        const char* output;
+        QStringList expected; // lines of Probe
+    } cases[] = {
+        {{"--format", "flac", "--set", "level=8", Path("tone.wav")},
+         "tone.FLAC",
+         {"codec_name=flac"}},
+        {{"--format", "opus", "--set", "bitrate=64", Path("tone.wav")},
+         "tone.OPUS",
+         {"codec_name=opus"}},
+        {{"--format", "m4a", "--set", "bitrate=128", Path("tone.wav")},
+         "tone.M4A",
+         {"codec_name=aac"}},
+        {{"--format", "mp4-hevc", "--set", "preset=ultrafast", "--set", "quality=34", "--set",
+          "width=160", "--set", "height=120", Path("clip.avi")},
+         "clip(NEW).MP4",
+         {"codec_name=hevc", "width=160\nheight=120", "codec_name=aac"}},
+        {{"--format", "webm-av1", "--set", "preset=12", "--set", "audiokbps=64", Path("clip.avi")},
+         "clip(NEW).WEBM",
+         {"codec_name=av1", "width=320\nheight=240", "codec_name=opus"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        const Result r = Convert(QStringList{"--output-folder", Path("out")} + c.args);
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, Path("out/") + c.output + "\n");
+        const QString probe = Probe(Path("out/") + c.output);
+        for (const QString& e : c.expected)
+            EXPECT_TRUE(probe.contains(e)) << probe.toStdString();
+        EXPECT_NEAR(DecodedSeconds(Path("out/") + c.output), 1.0, 0.05);
+    }
+    const Result bad = Convert({"--format", "webm-vp9", "--set", "preset=9", Path("clip.avi")});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_TRUE(bad.err.contains("0|1|2|3|4|5")) << bad.err.toStdString();
+}
+
 // One unreadable file and one missing one fail with their reasons; the rest
 // of the batch is converted, a folder adds its supported files, and a name
 // the batch already wrote gets " (2)".
@@ -246,8 +288,8 @@ TEST_F(ConvertTest, UsageErrorsExitWith2AndNameTheAllowedChoices) {
         QStringList args;
         QStringList said; // in the message on standard error
     } cases[] = {
-        {{"--format", "flac", in},
-         {"unknown format \"flac\"", "wav, mp3, wma, ogg, ape, aac, avi"}},
+        {{"--format", "alac", in},
+         {"unknown format \"alac\"", "wav, mp3, wma, ogg, ape, aac, flac, opus, m4a, avi"}},
         {{"--format", "mp3", "--set", "quality=5", in},
          {"unknown setting \"quality\"", "bitrate, rate, mode, vbr"}},
         {{"--format", "mp3", "--set", "bitrate=100", in},
@@ -322,9 +364,14 @@ TEST_F(ConvertTest, ListsEveryFormatWithItsSettingsAndTellsItsVersion) {
     QStringList ids;
     for (const QString& line : list.out.split('\n', Qt::SkipEmptyParts))
         ids << line.section(' ', 0, 0);
-    EXPECT_EQ(ids, (QStringList{"wav", "mp3", "wma", "ogg", "ape", "aac", "avi", "vcd-pal",
-                                "vcd-ntsc", "svcd-pal", "svcd-ntsc", "dvd-pal", "dvd-ntsc", "mpeg1",
-                                "mpeg2", "wmv"}));
+    EXPECT_EQ(ids,
+              (QStringList{"wav",      "mp3",       "wma",      "ogg",      "ape",     "aac",
+                           "flac",     "opus",      "m4a",      "avi",      "vcd-pal", "vcd-ntsc",
+                           "svcd-pal", "svcd-ntsc", "dvd-pal",  "dvd-ntsc", "mpeg1",   "mpeg2",
+                           "wmv",      "mp4-h264",  "mp4-hevc", "webm-vp9", "webm-av1"}));
+    EXPECT_TRUE(list.out.contains("\nflac  level=0|1|2|3|4|5*|6|7|8\n")) << list.out.toStdString();
+    EXPECT_TRUE(list.out.contains("preset=ultrafast|superfast|veryfast|faster|fast|medium*|"))
+        << list.out.toStdString();
     // Settings with their values, the default marked.
     EXPECT_TRUE(list.out.contains("|112|128*|144|")) << list.out.toStdString();
     EXPECT_TRUE(list.out.contains("mode=stereo*|joint|mono")) << list.out.toStdString();

@@ -476,7 +476,7 @@ TEST(VideoPlan, RefusedWithAReason) {
         p.audioIn = InputClip{"/clips/sound.wav", 0, 0, 0};
         cases.push_back({p, "no video input has been set"});
     }
-    for (int kind : {-1, 9, 100}) {
+    for (int kind : {-1, 13, 100}) {
         VideoProperties p = WithInput(kAvi);
         p.outputKind = kind;
         cases.push_back({p, "unknown output kind " + std::to_string(kind)});
@@ -497,6 +497,24 @@ TEST(VideoPlan, RefusedWithAReason) {
         VideoProperties p = WithInput(kWmv);
         p.mediaProfileIndex = static_cast<int>(MediaProfiles().size());
         cases.push_back({p, "no media profile " + std::to_string(MediaProfiles().size())});
+    }
+    // The web kinds' settings outside what their encoders take.
+    {
+        VideoProperties p = WithInput(kMp4H264);
+        p.videoQuality = 52;
+        cases.push_back({p, "the quality 52 is not 0 to 51"});
+        p = WithInput(kWebmAv1);
+        p.videoQuality = 0;
+        cases.push_back({p, "the quality 0 is not 1 to 63"});
+        p = WithInput(kWebmVp9);
+        p.videoPreset = "6";
+        cases.push_back({p, "the speed preset \"6\" is not one of libvpx-vp9's"});
+        p = WithInput(kMp4Hevc);
+        p.videoPreset = "turbo";
+        cases.push_back({p, "the speed preset \"turbo\" is not one of libx265's"});
+        p = WithInput(kWebmAv1);
+        p.soundKbps = 600;
+        cases.push_back({p, "the sound bitrate 600 kbit/s is not 16 to 512"});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);

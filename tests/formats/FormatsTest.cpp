@@ -39,6 +39,9 @@ TEST(AudioFormats, EachDescribesItselfAndItsDefaults) {
          "P -q 3 -o out --resample 44100 in.WAV"},
         {"ape", "APE Format", "APE", "level=normal", "P in.WAV out -c2000"},
         {"aac", "AAC Format", "AAC", "bitrate=normal", "P -vbr normal in.WAV out"},
+        {"flac", "FLAC Format", "FLAC", "level=5", ""},
+        {"opus", "Opus Format", "OPUS", "bitrate=128", ""},
+        {"m4a", "M4A (AAC) Format", "M4A", "bitrate=192", ""},
     };
     ASSERT_EQ(AudioFormats().size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -59,8 +62,8 @@ TEST(AudioFormats, EachDescribesItselfAndItsDefaults) {
             EXPECT_STREQ(cases[i].command, "");
         }
     }
-    EXPECT_EQ(AudioFormatById("flac"), nullptr);
-    EXPECT_EQ(AudioFormatAt(6), nullptr);
+    EXPECT_EQ(AudioFormatById("alac"), nullptr);
+    EXPECT_EQ(AudioFormatAt(9), nullptr);
 }
 
 TEST(AudioFormats, WhatTheMediaControlWritesForWavAndWma) {
@@ -74,6 +77,19 @@ TEST(AudioFormats, WhatTheMediaControlWritesForWavAndWma) {
     w = AudioFormatAt(kFormatWma)->write(t);
     EXPECT_EQ(w.kind, MediaWrite::Profile);
     EXPECT_EQ(w.profile, 7);
+    // The formats the control compresses itself, with their level or kbit/s.
+    const struct {
+        int format;
+        int kind, value;
+    } encoded[] = {{kFormatFlac, fennick::kAudioFlac, 5},
+                   {kFormatOpus, fennick::kAudioOpus, 128},
+                   {kFormatM4a, fennick::kAudioM4a, 192}};
+    for (const auto& e : encoded) {
+        w = AudioFormatAt(e.format)->write(t);
+        EXPECT_EQ(w.kind, MediaWrite::Encoded);
+        EXPECT_EQ(w.audioKind, e.kind);
+        EXPECT_EQ(w.value, e.value);
+    }
 }
 
 // Every list's command-line values name each entry once, both ways.
@@ -166,6 +182,9 @@ public:
     void MediaProfile(const QString& file, int index) override {
         said << QStringLiteral("profile %1 %2").arg(file).arg(index);
     }
+    void WebVideo(int quality, const QString& preset, int kbps) override {
+        said << QStringLiteral("crf %1 preset %2 sound %3").arg(quality).arg(preset).arg(kbps);
+    }
 };
 
 TEST(VideoKinds, EachKindDescribesItselfAndItsWritePlan) {
@@ -187,6 +206,12 @@ TEST(VideoKinds, EachKindDescribesItselfAndItsWritePlan) {
         {"mpeg2", "MPG", "CUSTOM MPEG2",
          "size 640x480; kind 6; mpeg type 1 audio 224 video 1152; size 352x288; cbr"},
         {"wmv", "WMV", "", "size 640x480; kind 8; profile  -1; cbr"},
+        {"mp4-h264", "MP4", "",
+         "size 640x480; kind 9; fps 25; crf 23 preset medium sound 160; cbr"},
+        {"mp4-hevc", "MP4", "",
+         "size 640x480; kind 10; fps 25; crf 28 preset medium sound 160; cbr"},
+        {"webm-vp9", "WEBM", "", "size 640x480; kind 11; fps 25; crf 32 preset 4 sound 128; cbr"},
+        {"webm-av1", "WEBM", "", "size 640x480; kind 12; fps 25; crf 35 preset 8 sound 128; cbr"},
     };
     ASSERT_EQ(VideoKinds().size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -231,6 +256,20 @@ TEST(VideoKinds, SettingsOnTheCommandLine) {
     EXPECT_TRUE(SetVideoKey(wmv, "profile", "/p/mine.prx", &why));
     EXPECT_EQ(wmv.profileFile, "/p/mine.prx");
     EXPECT_FALSE(SetVideoKey(wmv, "profile", "best", &why));
+
+    // A web kind's own settings by their values.
+    VideoTask web = DefaultVideoTask(*VideoKindById("webm-av1"), 0, 0, 0);
+    EXPECT_TRUE(SetVideoKey(web, "quality", "45", &why));
+    EXPECT_EQ(web.videoQuality, 45);
+    EXPECT_TRUE(SetVideoKey(web, "preset", "12", &why));
+    EXPECT_EQ(web.videoPreset, "12");
+    EXPECT_TRUE(SetVideoKey(web, "audiokbps", "64", &why));
+    EXPECT_EQ(web.soundKbps, 64);
+    EXPECT_FALSE(SetVideoKey(web, "quality", "23", &why));
+    EXPECT_TRUE(why.contains("25|30|35|40|45")) << why.toStdString();
+    EXPECT_FALSE(SetVideoKey(web, "preset", "veryfast", &why));
+    EXPECT_FALSE(SetVideoKey(web, "ratecontrol", "vbr", &why));
+    EXPECT_TRUE(why.contains("quality") && why.contains("audiokbps")) << why.toStdString();
 }
 
 } // namespace

@@ -174,6 +174,9 @@ protected:
         t.oggChannels = 0;
         t.apeLevel = 1;
         t.aacSetting = 128;
+        t.flacLevel = 5;
+        t.opusBitrate = 96;
+        t.m4aBitrate = 128;
         return t;
     }
     // Converts the sources into format in one batch; false when the run did
@@ -210,8 +213,9 @@ TEST_F(TagCarrying, EverySourceFormatIntoEveryOutputFormat) {
         const char* ext;
         bool holdsTags; // and a cover
     } outputs[] = {
-        {kFormatMp3, "MP3", true}, {kFormatOgg, "OGG", true},  {kFormatWma, "WMA", true},
-        {kFormatApe, "APE", true}, {kFormatWav, "WAV", false}, {kFormatAac, "AAC", false},
+        {kFormatMp3, "MP3", true},   {kFormatOgg, "OGG", true},   {kFormatWma, "WMA", true},
+        {kFormatApe, "APE", true},   {kFormatWav, "WAV", false},  {kFormatAac, "AAC", false},
+        {kFormatFlac, "FLAC", true}, {kFormatOpus, "OPUS", true}, {kFormatM4a, "M4A", true},
     };
     QStringList sources;
     for (const Source& s : Sources())

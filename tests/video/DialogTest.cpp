@@ -102,7 +102,9 @@ TEST_F(VideoDialogs, OpeningFillsTheListsAndOkStoresTheDefaults) {
     EXPECT_TRUE(asked.selectedFilter.startsWith("All Video Formats (*.mp4 *.3gp"));
 
     EXPECT_EQ(Entries(dlg.Combo(D::IDC_FORMAT)),
-              QStringList({"AVI Format", "MPG Format (VCD/SVCD/DVD/CUSTOM MPG)", "WMV Format"}));
+              QStringList({"AVI Format", "MPG Format (VCD/SVCD/DVD/CUSTOM MPG)", "WMV Format",
+                           "MP4 (H.264 + AAC)", "MP4 (H.265 + AAC)", "WebM (VP9 + Opus)",
+                           "WebM (AV1 + Opus)"}));
     EXPECT_EQ(Entries(dlg.Combo(D::IDC_RESIZE)), QStringList({"Resize preserving the aspect ratio",
                                                               "Stretched to fit", "Resize crop"}));
     EXPECT_EQ(Entries(dlg.Combo(D::IDC_COMPRESSOR)),
@@ -261,6 +263,8 @@ TEST_F(VideoDialogs, FormatCompressorAndMpegRules) {
          false,
          {D::IDC_WMV_QUALITY, D::IDC_PROFILE_FILE, D::IDC_BROWSE_PROFILE}},
         {"WMV, custom profile", 2, 3, 6, 1, true, {D::IDC_PROFILE_FILE, D::IDC_BROWSE_PROFILE}},
+        {"MP4 H.264", kVideoMp4H264, 3, 6, 1, false, {}},
+        {"WebM AV1", kVideoWebmAv1, 3, 6, 1, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -275,8 +279,12 @@ TEST_F(VideoDialogs, FormatCompressorAndMpegRules) {
         dlg.OnFormatChanged();
         std::set<int> want = always;
         want.insert(c.enabled.begin(), c.enabled.end());
-        if (c.format == kVideoAvi)
+        if (c.format == kVideoAvi || c.format >= kVideoMp4H264)
             want.insert(frame.begin(), frame.end());
+        // A web kind: its own group's lists, and no other group's.
+        for (const char* key : {"quality", "preset", "audiokbps"})
+            if (QComboBox* list = dlg.SettingCombo(c.format, key))
+                want.insert(list->objectName().toInt());
         EXPECT_EQ(EnabledIds(dlg), want);
     }
 
@@ -296,6 +304,53 @@ TEST_F(VideoDialogs, FormatCompressorAndMpegRules) {
         dlg.OnEncodingModeChanged();
         EXPECT_EQ(bitrate->isEnabled(), s.bitrateOn) << s.mpeg << " " << s.encoding;
     }
+}
+
+// Each MP4 and WebM kind has a group built from its descriptor: its lists
+// with their entries and defaults, shown while its format is chosen; OK
+// keeps the choices in the task.
+TEST_F(VideoDialogs, AWebKindsGroupComesFromItsDescriptor) {
+    DialogScript script;
+    AddingDialog<D> dlg(media, table, folderFiles);
+    OpenWith(dlg, video);
+    std::vector<const formats::VideoKind*> web;
+    for (const formats::VideoKind& k : formats::VideoKinds())
+        if (!k.settings.empty())
+            web.push_back(&k);
+    ASSERT_EQ(web.size(), 4u);
+    for (const formats::VideoKind* k : web) {
+        SCOPED_TRACE(k->id);
+        dlg.Combo(D::IDC_FORMAT)->setCurrentIndex(k->format);
+        dlg.OnFormatChanged();
+        for (const formats::VideoKind* other : web) {
+            auto* box = dlg.findChild<QWidget*>(
+                QString::number(formats::VideoFormatAt(other->format)->groupId));
+            ASSERT_TRUE(box);
+            EXPECT_EQ(box->isVisibleTo(&dlg), other == k);
+        }
+        for (const formats::VideoSetting& s : k->settings) {
+            QComboBox* list = dlg.SettingCombo(k->format, s.key);
+            ASSERT_TRUE(list) << s.key;
+            EXPECT_EQ(Entries(list), s.entries);
+            EXPECT_EQ(list->currentIndex(), s.defaultPosition);
+        }
+    }
+    // H.265 at its best quality, a faster preset and more sound.
+    dlg.Combo(D::IDC_FORMAT)->setCurrentIndex(kVideoMp4Hevc);
+    dlg.OnFormatChanged();
+    dlg.SettingCombo(kVideoMp4Hevc, "quality")->setCurrentIndex(0);
+    dlg.SettingCombo(kVideoMp4Hevc, "preset")->setCurrentText("fast");
+    dlg.SettingCombo(kVideoMp4Hevc, "audiokbps")->setCurrentText("256");
+    dlg.OnOK();
+    ASSERT_EQ(table.SlotCount(), 1);
+    const VideoTask& t = table[0];
+    EXPECT_EQ(t.format, kVideoMp4Hevc);
+    EXPECT_EQ(t.videoQuality, 22);
+    EXPECT_EQ(t.videoPreset, "fast");
+    EXPECT_EQ(t.soundKbps, 256);
+    EXPECT_EQ(t.width, 160);
+    EXPECT_EQ(t.height, 120);
+    EXPECT_EQ(VideoOutputFileFor("/out", t.sourcePath, t.format), "/out/trip(NEW).MP4");
 }
 
 TEST_F(VideoDialogs, OkChecksRunInOrderAndTakeNoSlotUntilAllPass) {

@@ -78,6 +78,7 @@ QByteArray Hash(const QString& path) {
 
 struct Stream {
     QString codec;
+    QString tag; // the four characters of the codec tag
     int width = 0, height = 0;
     QString rate;
     int sampleRate = 0, channels = 0;
@@ -102,6 +103,7 @@ Probe ProbeFile(const QString& path) {
         const QJsonObject s = v.toObject();
         Stream st;
         st.codec = s["codec_name"].toString();
+        st.tag = s["codec_tag_string"].toString();
         st.width = s["width"].toInt();
         st.height = s["height"].toInt();
         st.rate = s["r_frame_rate"].toString();
@@ -239,6 +241,40 @@ Settings Wmv(const QString& profile) {
         d.OnFormatChanged();
         d.Combo(D::IDC_WMV_QUALITY)->setCurrentText(profile);
     };
+}
+
+// One of the MP4 and WebM kinds through its own group, at the speed preset
+// given (the fastest keep the tests quick) and optionally a quality entry.
+Settings Web(int format, const QString& preset, int quality = -1) {
+    return [=](D& d) {
+        d.Combo(D::IDC_FORMAT)->setCurrentIndex(format);
+        d.OnFormatChanged();
+        QComboBox* speed = d.SettingCombo(format, "preset");
+        ASSERT_TRUE(speed);
+        const int at = speed->findText(preset, Qt::MatchStartsWith);
+        ASSERT_GE(at, 0) << preset.toStdString();
+        speed->setCurrentIndex(at);
+        if (quality >= 0)
+            d.SettingCombo(format, "quality")->setCurrentIndex(quality);
+    };
+}
+
+// The top-level boxes of an MP4 file, in order.
+QStringList TopLevelBoxes(const QString& path) {
+    QFile f(path);
+    QStringList boxes;
+    if (!f.open(QIODevice::ReadOnly))
+        return boxes;
+    const QByteArray d = f.readAll();
+    for (qint64 at = 0; at + 8 <= d.size() && boxes.size() < 32;) {
+        const quint64 size = (quint64(quint8(d[at])) << 24) | (quint8(d[at + 1]) << 16) |
+                             (quint8(d[at + 2]) << 8) | quint8(d[at + 3]);
+        boxes << QString::fromLatin1(d.mid(at + 4, 4));
+        if (size < 8)
+            break;
+        at += static_cast<qint64>(size);
+    }
+    return boxes;
 }
 
 class VideoRunTest : public ::testing::Test {
@@ -412,6 +448,58 @@ TEST_F(VideoRunTest, EveryKindConvertsThroughStartInSyncAndToStandard) {
          0,
          2,
          {}},
+        {"MP4 H.264",
+         Web(kVideoMp4H264, "ultrafast"),
+         "MP4",
+         "h264",
+         160,
+         120,
+         "25/1",
+         "aac",
+         22050,
+         1,
+         0,
+         2,
+         {}},
+        {"MP4 H.265",
+         Web(kVideoMp4Hevc, "ultrafast"),
+         "MP4",
+         "hevc",
+         160,
+         120,
+         "25/1",
+         "aac",
+         22050,
+         1,
+         0,
+         2,
+         {}},
+        {"WebM VP9",
+         Web(kVideoWebmVp9, "5"),
+         "WEBM",
+         "vp9",
+         160,
+         120,
+         "25/1",
+         "opus",
+         48000,
+         1,
+         0,
+         2,
+         {}},
+        {"WebM AV1",
+         Web(kVideoWebmAv1, "12"),
+         "WEBM",
+         "av1",
+         160,
+         120,
+         "25/1",
+         "opus",
+         48000,
+         1,
+         0,
+         2,
+         {}},
     };
     const QString whole = CopyOf("whole.avi");
     const QString clipped = CopyOf("clipped.avi");
@@ -459,6 +547,15 @@ TEST_F(VideoRunTest, EveryKindConvertsThroughStartInSyncAndToStandard) {
                         k.name, name.toUtf8().constData(), s.flash, s.beep,
                         (s.beep - s.flash) * 1000);
 
+            if (QLatin1String(k.ext) == QLatin1String("MP4")) {
+                // The index first, for playing while the file arrives; HEVC
+                // tagged as the players that play it in MP4 want.
+                const QStringList boxes = TopLevelBoxes(path);
+                EXPECT_GE(boxes.indexOf("moov"), 0);
+                EXPECT_LT(boxes.indexOf("moov"), boxes.indexOf("mdat"))
+                    << boxes.join(' ').toStdString();
+                EXPECT_EQ(p.video->tag, k.vcodec == QLatin1String("hevc") ? "hvc1" : "avc1");
+            }
             if (k.disc) {
                 EXPECT_LE(LongestGop(path), k.disc->maxGop);
                 EXPECT_EQ(VbvBufferBits(path), k.disc->vbvBits);
@@ -570,38 +667,44 @@ TEST_F(VideoRunTest, TheLogoIsOnEveryPictureFromTheFirst) {
     ASSERT_EQ(
         RunProgram("convert", {"-size", "16x16", "xc:red", "-type", "TrueColor", "BMP3:" + logo}),
         0);
-    CVideoPage page;
-    AddFile(page, CopyOf("logo.avi"), Avi(0));
-    page.Tasks()[0].logoPicture = logo;
-    MessageRecorder messages;
-    ShellRecorder shell;
-    RunPage(page);
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, kSuccess);
+    // Uncompressed AVI, and one of the web kinds at its best quality.
+    for (const auto& [settings, output] :
+         {std::pair{Avi(0), QStringLiteral("logo(NEW).AVI")},
+          std::pair{Web(kVideoWebmVp9, "5", 0), QStringLiteral("logo(NEW).WEBM")}}) {
+        SCOPED_TRACE(output.toStdString());
+        CVideoPage page;
+        AddFile(page, CopyOf("logo.avi"), settings);
+        page.Tasks()[0].logoPicture = logo;
+        MessageRecorder messages;
+        ShellRecorder shell;
+        RunPage(page);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, kSuccess);
 
-    QByteArray rgb, err;
-    ASSERT_EQ(testsupport::RunProgram("ffmpeg",
-                                      {"-v", "error", "-i", out + "/logo(NEW).AVI", "-f",
-                                       "rawvideo", "-pix_fmt", "rgb24", "-"},
-                                      &rgb, &err),
-              0);
-    const int w = 160, h = 120, frame = w * h * 3;
-    ASSERT_EQ(rgb.size(), 75 * frame);
-    const auto pixel = [&](int n, int x, int y) {
-        const char* p = rgb.constData() + n * frame + (y * w + x) * 3;
-        return std::array<int, 3>{static_cast<unsigned char>(p[0]),
-                                  static_cast<unsigned char>(p[1]),
-                                  static_cast<unsigned char>(p[2])};
-    };
-    for (int n = 0; n < 75; ++n) {
-        SCOPED_TRACE(n);
-        const auto inside = pixel(n, 12, 12); // the logo covers 5..20
-        if (n == 25)
-            continue; // the white flash shows through the logo's 20 %
-        EXPECT_GT(inside[0], 150);
-        EXPECT_LT(inside[1], 80);
-        EXPECT_LT(inside[2], 80);
-        EXPECT_LT(pixel(n, 2, 2)[0], 100); // outside it: the dark picture
+        QByteArray rgb, err;
+        ASSERT_EQ(testsupport::RunProgram("ffmpeg",
+                                          {"-v", "error", "-i", out + "/" + output, "-f",
+                                           "rawvideo", "-pix_fmt", "rgb24", "-"},
+                                          &rgb, &err),
+                  0);
+        const int w = 160, h = 120, frame = w * h * 3;
+        ASSERT_EQ(rgb.size(), 75 * frame);
+        const auto pixel = [&](int n, int x, int y) {
+            const char* p = rgb.constData() + n * frame + (y * w + x) * 3;
+            return std::array<int, 3>{static_cast<unsigned char>(p[0]),
+                                      static_cast<unsigned char>(p[1]),
+                                      static_cast<unsigned char>(p[2])};
+        };
+        for (int n = 0; n < 75; ++n) {
+            SCOPED_TRACE(n);
+            const auto inside = pixel(n, 12, 12); // the logo covers 5..20
+            if (n == 25)
+                continue; // the white flash shows through the logo's 20 %
+            EXPECT_GT(inside[0], 150);
+            EXPECT_LT(inside[1], 80);
+            EXPECT_LT(inside[2], 80);
+            EXPECT_LT(pixel(n, 2, 2)[0], 100); // outside it: the dark picture
+        }
     }
 }
 
@@ -689,39 +792,179 @@ TEST_F(VideoRunTest, ASeparateSoundWithItsOwnClipLandsOnThePicture) {
                    {"-v", "error", "-y", "-f", "lavfi", "-i",
                     "aevalsrc='if(between(t,1.5,1.7),0.5*sin(2*PI*700*t),0)':s=44100:d=3", sound}),
         0);
-    CVideoPage page;
-    FileAnswers answers{CopyOf("dub.avi"), sound};
-    DialogScript script;
-    script.settings = [](D& d) {
-        d.OnBrowseAudio();
-        Mpeg(0)(d);
-        d.OnOK();
-    };
-    script.clip = [](C& c) {
-        c.Edit(C::IDC_VIDEO_START)->setText("0.5");
-        c.Edit(C::IDC_VIDEO_STOP)->setText("2.5");
-        c.Edit(C::IDC_AUDIO_START)->setText("1");
-        c.Edit(C::IDC_AUDIO_STOP)->setText("3");
-        c.OnOK();
-    };
-    page.OnAddFile();
-    ASSERT_EQ(page.Tasks().SlotCount(), 1);
-    EXPECT_EQ(page.Tasks()[0].audioSource, sound);
-    MessageRecorder messages;
-    ShellRecorder shell;
-    RunPage(page);
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, kSuccess);
-    const QString path = out + "/dub(NEW).MPG";
-    const Probe p = ProbeFile(path);
-    ASSERT_TRUE(p.ok && p.audio);
-    EXPECT_NEAR(p.duration, 2.0, 0.25);
-    EXPECT_EQ(DecodeErrors(path), "");
-    const Sync s = FindFlashAndBeep(path);
-    EXPECT_NEAR(s.flash, 0.5, 0.05);
-    EXPECT_NEAR(s.beep, 0.5, 0.05);
-    EXPECT_LE(std::fabs(s.flash - s.beep), 0.040)
-        << "flash " << s.flash << " s, beep " << s.beep << " s";
+    // A disc kind, and one of the web kinds.
+    for (const auto& [kind, output] :
+         {std::pair{Mpeg(0), QStringLiteral("dub(NEW).MPG")},
+          std::pair{Web(kVideoMp4H264, "ultrafast"), QStringLiteral("dub(NEW).MP4")}}) {
+        SCOPED_TRACE(output.toStdString());
+        CVideoPage page;
+        FileAnswers answers{CopyOf("dub.avi"), sound};
+        DialogScript script;
+        script.settings = [&kind = kind](D& d) {
+            d.OnBrowseAudio();
+            kind(d);
+            d.OnOK();
+        };
+        script.clip = [](C& c) {
+            c.Edit(C::IDC_VIDEO_START)->setText("0.5");
+            c.Edit(C::IDC_VIDEO_STOP)->setText("2.5");
+            c.Edit(C::IDC_AUDIO_START)->setText("1");
+            c.Edit(C::IDC_AUDIO_STOP)->setText("3");
+            c.OnOK();
+        };
+        page.OnAddFile();
+        ASSERT_EQ(page.Tasks().SlotCount(), 1);
+        EXPECT_EQ(page.Tasks()[0].audioSource, sound);
+        MessageRecorder messages;
+        ShellRecorder shell;
+        RunPage(page);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, kSuccess);
+        const QString path = out + "/" + output;
+        const Probe p = ProbeFile(path);
+        ASSERT_TRUE(p.ok && p.audio);
+        EXPECT_NEAR(p.duration, 2.0, 0.25);
+        EXPECT_EQ(DecodeErrors(path), "");
+        const Sync s = FindFlashAndBeep(path);
+        EXPECT_NEAR(s.flash, 0.5, 0.05);
+        EXPECT_NEAR(s.beep, 0.5, 0.05);
+        EXPECT_LE(std::fabs(s.flash - s.beep), 0.040)
+            << "flash " << s.flash << " s, beep " << s.beep << " s";
+    }
 }
 
 } // namespace
+
+namespace {
+
+// A phone's portrait clip: upright it is 120x160, a red band over the top
+// quarter and blue below; stored turned a quarter left as 160x120, with the
+// track's display matrix saying to turn it a quarter right. ffmpeg 5.1 writes
+// no matrix from the command line, so the test sets it in the track header.
+void MakePortraitClip(const QString& path) {
+    ASSERT_EQ(
+        RunProgram("ffmpeg", {"-v",
+                              "error",
+                              "-y",
+                              "-f",
+                              "lavfi",
+                              "-i",
+                              "color=c=red:s=120x40:r=25:d=1,pad=w=120:h=160:x=0:y=0:color=blue,"
+                              "transpose=cclock",
+                              "-f",
+                              "lavfi",
+                              "-i",
+                              "sine=d=1:sample_rate=48000",
+                              "-c:v",
+                              "libx264",
+                              "-preset",
+                              "ultrafast",
+                              "-pix_fmt",
+                              "yuv420p",
+                              "-c:a",
+                              "aac",
+                              path}),
+        0);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray d = f.readAll();
+    const int tkhd = d.indexOf("tkhd"); // the first track: the picture
+    ASSERT_GT(tkhd, 4);
+    // Version 0: the matrix is 44 bytes after the type; a, b, u, c, d, v, x, y, w.
+    const quint32 matrix[9] = {0, 0x10000, 0, 0xFFFF0000, 0, 0, 0, 0, 0x40000000};
+    for (int i = 0; i < 9; ++i)
+        for (int b = 0; b < 4; ++b)
+            d[tkhd + 44 + i * 4 + b] = static_cast<char>(matrix[i] >> (24 - 8 * b));
+    ASSERT_TRUE(f.seek(0));
+    ASSERT_EQ(f.write(d), d.size());
+}
+
+// The first picture of a file as ffmpeg decodes it (turned as its own
+// players would), in RGB.
+QByteArray FirstPicture(const QString& path, int* width, int* height) {
+    QString size;
+    RunProgram("ffprobe",
+               {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height",
+                "-of", "csv=p=0", path},
+               &size);
+    QByteArray rgb, err;
+    testsupport::RunProgram(
+        "ffmpeg",
+        {"-v", "error", "-i", path, "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+        &rgb, &err);
+    *width = size.section(',', 0, 0).toInt();
+    *height = size.section(',', 1, 1).trimmed().toInt();
+    return rgb;
+}
+
+} // namespace
+
+// A portrait phone clip comes out upright: in MP4 at the upright size the
+// settings dialog shows, and in DVD PAL fitted upright into the 4:3 frame
+// with bars at the sides.
+TEST_F(VideoRunTest, APortraitPhoneClipComesOutUpright) {
+    const QString phone = work.path() + "/phone.mp4";
+    MakePortraitClip(phone);
+    int w = 0, h = 0;
+    QByteArray rgb = FirstPicture(phone, &w, &h);
+    ASSERT_EQ(w, 160) << "the fixture is not stored landscape";
+    ASSERT_EQ(h, 120);
+    // ffmpeg itself shows the fixture upright: the matrix is as a phone's.
+    QByteArray upright, err;
+    ASSERT_EQ(testsupport::RunProgram("ffmpeg",
+                                      {"-v", "error", "-i", phone, "-frames:v", "1", "-f",
+                                       "rawvideo", "-pix_fmt", "rgb24", "-"},
+                                      &upright, &err),
+              0);
+    const auto at = [](const QByteArray& p, int width, int x, int y) {
+        const char* c = p.constData() + (y * width + x) * 3;
+        return std::array<int, 3>{quint8(c[0]), quint8(c[1]), quint8(c[2])};
+    };
+    const auto red = [](std::array<int, 3> c) { return c[0] > 180 && c[2] < 80; };
+    const auto blue = [](std::array<int, 3> c) { return c[2] > 180 && c[0] < 80; };
+    ASSERT_TRUE(red(at(upright, 120, 60, 5)));
+
+    const struct {
+        const char* name;
+        Settings settings;
+        const char* output;
+        int width, height;
+        int left, right; // the picture's columns in the frame
+    } cases[] = {
+        {"MP4", Web(kVideoMp4H264, "ultrafast"), "phone(NEW).MP4", 120, 160, 0, 120},
+        // 3:4 in a 4:3 frame of 720 columns: 405 columns wide, centred.
+        {"DVD PAL", Mpeg(4), "phone(NEW).MPG", 720, 576, 158, 562},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CVideoPage page;
+        QString shownWidth, shownHeight;
+        AddFile(page, phone, [&](D& d) {
+            shownWidth = d.Edit(D::IDC_WIDTH)->text();
+            shownHeight = d.Edit(D::IDC_HEIGHT)->text();
+            c.settings(d);
+        });
+        EXPECT_EQ(shownWidth, "120");
+        EXPECT_EQ(shownHeight, "160");
+        MessageRecorder messages;
+        ShellRecorder shell;
+        RunPage(page);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, kSuccess);
+        const QString path = out + "/" + c.output;
+        rgb = FirstPicture(path, &w, &h);
+        ASSERT_EQ(w, c.width);
+        ASSERT_EQ(h, c.height);
+        ASSERT_EQ(rgb.size(), w * h * 3);
+        const int middle = (c.left + c.right) / 2;
+        EXPECT_TRUE(red(at(rgb, w, middle, h / 20))) << "the band is not at the top";
+        EXPECT_TRUE(blue(at(rgb, w, middle, h - h / 20)));
+        EXPECT_TRUE(red(at(rgb, w, c.left + 8, h / 20)));
+        if (c.left > 16) {
+            const auto bar = at(rgb, w, c.left / 2, h / 2);
+            EXPECT_LT(bar[0] + bar[1] + bar[2], 60) << "no bar beside the picture";
+        }
+        EXPECT_EQ(DecodeErrors(path), "");
+        QFile::remove(path);
+    }
+}

@@ -264,6 +264,13 @@ QStringList FormatLines(const ControlProfiles& profiles) {
                     ? ValueList(values, at)
                     : QStringLiteral("%1 (default: %2)").arg(allowed, fallback));
         }
+        for (const formats::VideoSetting& s : k.settings) {
+            QStringList values;
+            for (int i = 0; i < s.entries.size(); ++i)
+                values << s.ValueAt(i);
+            parts << QStringLiteral("%1=%2").arg(QString::fromLatin1(s.key),
+                                                 ValueList(values, s.defaultPosition));
+        }
         lines << parts.join(QStringLiteral("  "));
     }
     return lines;

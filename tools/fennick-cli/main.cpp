@@ -28,10 +28,12 @@ int Usage() {
                "  fennick-cli list profiles|vcodecs|acodecs\n"
                "  fennick-cli wave IN OUT CHANNELS RATE BYTES [START STOP]\n"
                "  fennick-cli wma IN OUT PROFILE [START STOP]\n"
+               "  fennick-cli audio IN OUT flac|opus|m4a VALUE [START STOP]\n"
                "  fennick-cli video IN OUT KIND [--width W] [--height H] [--fps F] [--fit 0|2|3]\n"
                "      [--vcodec I] [--acodec I] [--mpeg-kbps K] [--mpeg2] [--vbr] [--profile I]\n"
                "      [--prx FILE] [--audio FILE] [--start S] [--stop E] [--audio-start S]\n"
-               "      [--audio-stop E] [--overlay BMP]\n",
+               "      [--audio-stop E] [--overlay BMP] [--quality CRF] [--preset P]\n"
+               "      [--sound-kbps K]\n",
                stderr);
     return 2;
 }
@@ -215,12 +217,34 @@ int main(int argc, char** argv) {
         g_writing = 1;
         return Wait(control, loop, control.WriteMediaAudioFile(Absolute(argv[3])));
     }
+    if (command == "audio") {
+        long value = 0;
+        double start = 0, stop = 0;
+        if ((argc != 6 && argc != 8) || !Integer(argv[5], value) ||
+            (argc == 8 && (!Number(argv[6], start) || !Number(argv[7], stop))))
+            return Usage();
+        const std::string kind = argv[4];
+        const int audioKind = kind == "flac"   ? fennick::kAudioFlac
+                              : kind == "opus" ? fennick::kAudioOpus
+                              : kind == "m4a"  ? fennick::kAudioM4a
+                                               : -1;
+        if (audioKind < 0)
+            return Usage();
+        control.ClearInputs();
+        control.SetAudioInput(Absolute(argv[2]), start, stop);
+        g_writing = 1;
+        return Wait(
+            control, loop,
+            control.WriteAudioFile(Absolute(argv[3]), static_cast<short>(audioKind), value));
+    }
     if (command == "video") {
         long kind = 0;
         if (argc < 5 || !Integer(argv[4], kind))
             return Usage();
         double start = 0, stop = 0, audioStart = 0, audioStop = 0, fps = 0;
         long width = 0, height = 0, fit = 2, vcodec = -1, acodec = -1, kbps = 0, profile = -1;
+        long quality = -1, soundKbps = 0;
+        QString preset;
         bool mpeg2 = false, vbr = false;
         QString prx, audio, overlay;
         for (int i = 5; i < argc; ++i) {
@@ -263,6 +287,12 @@ int main(int argc, char** argv) {
                 ok = Number(argv[++i], audioStart);
             else if (opt == "--audio-stop")
                 ok = Number(argv[++i], audioStop);
+            else if (opt == "--quality")
+                ok = Integer(argv[++i], quality);
+            else if (opt == "--preset")
+                preset = QString::fromLocal8Bit(argv[++i]);
+            else if (opt == "--sound-kbps")
+                ok = Integer(argv[++i], soundKbps);
             else
                 return Usage();
             if (!ok)
@@ -290,6 +320,13 @@ int main(int argc, char** argv) {
                 control.SetVideoCompressorIndex(static_cast<short>(vcodec));
             if (acodec >= 0)
                 control.SetAudioCompressorIndex(static_cast<short>(acodec));
+        } else if (kind >= fennick::kMp4H264 && kind <= fennick::kWebmAv1) {
+            control.SetOutputWidth(static_cast<short>(width));
+            control.SetOutputHeight(static_cast<short>(height));
+            control.SetOutputFrameRate(static_cast<float>(fps));
+            control.SetVideoQuality(quality);
+            control.SetVideoPreset(preset);
+            control.SetSoundKbps(soundKbps);
         } else if (kind == fennick::kWmv) {
             if (!prx.isEmpty())
                 control.SetMediaProfileFile(prx);

@@ -52,6 +52,15 @@ inline constexpr automation::DISPID LastError = 60;
 // 1): the control shares the machine's cores among them when it decides
 // whether a write may use a second thread.
 inline constexpr automation::DISPID WritesAtOnce = 70;
+// WriteAudioFile(output, AudioKind, value): a compressed sound file written
+// by the control itself; value is FLAC's compression level or the kbit/s.
+inline constexpr automation::DISPID WriteAudioFile = 61;
+// The web kinds (MP4, WebM): the encoder's constant-quality level (-1: the
+// kind's own), its speed preset ("": the kind's own) and the sound's kbit/s
+// (0: the kind's own).
+inline constexpr automation::DISPID VideoQuality = 62;
+inline constexpr automation::DISPID VideoPreset = 63;
+inline constexpr automation::DISPID SoundKbps = 64;
 
 // The lists' members (profiles and compressors).
 inline constexpr automation::DISPID ListCount = 1;
@@ -77,7 +86,14 @@ enum OutputKind : int {
     kCustomMpeg = 6,
     kAvi = 7,
     kWmv = 8,
+    kMp4H264 = 9,
+    kMp4Hevc = 10,
+    kWebmVp9 = 11,
+    kWebmAv1 = 12,
 };
+
+// The sound files WriteAudioFile makes. The only definition.
+enum AudioKind : int { kAudioFlac = 0, kAudioOpus = 1, kAudioM4a = 2 };
 
 // How SetVideoInput fits the picture into the output frame. The only
 // definition.
