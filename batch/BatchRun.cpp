@@ -118,6 +118,7 @@ void BatchRun::Begin(const QList<int>& taskSlots, const QString& outputFolder,
     failed_.assign(count_, 0);
     reasons_.assign(count_, QString());
     outputs_.assign(count_, QString());
+    checked_.assign(count_, 0);
     cancelRequested_ = false;
     outputFolder_ = outputFolder;
     outcome_ = Outcome{};
@@ -228,6 +229,13 @@ void BatchRun::ReportProgress(int index, int percent) {
         measured_[index] = std::min(percent, 100);
     emit TaskProgress(index, percent);
     SendProgress();
+}
+
+void BatchRun::MarkChecked(int index) {
+    if (!running_ || index < 0 || index >= count_ || checked_[index])
+        return;
+    checked_[index] = 1;
+    ++outcome_.checked;
 }
 
 void BatchRun::SendProgress() {

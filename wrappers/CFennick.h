@@ -7,6 +7,7 @@
 
 #include "platform/ControlHost.h"
 #include "platform/automation/ControlWrapper.h"
+#include "wrappers/MediaMeasure.h"
 
 #include <QObject>
 #include <QString>
@@ -111,6 +112,10 @@ public:
     bool WriteMediaAudioFile(const QString& output);
     bool WriteWaveFile(const QString& output, short channels, long rate, short bytesPerSample);
     void OverlayPicture(const QString& picture, short left, short top, long colourKey, short level);
+    // Decodes file whole in the background; WriteFinished follows, then
+    // GetMeasure (or GetLastError) says what was found.
+    bool MeasureFile(const QString& file);
+    MediaMeasure GetMeasure();
 
 private:
     platform::ControlHost host_;

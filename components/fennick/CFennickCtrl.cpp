@@ -6,6 +6,7 @@
 #include "components/fennick/Catalog.h"
 #include "components/fennick/MediaProbe.h"
 #include "components/fennick/MediaWriter.h"
+#include "components/fennick/OutputMeasure.h"
 #include "components/fennick/Overlay.h"
 #include "components/fennick/PrxProfile.h"
 #include "components/fennick/VideoPlan.h"
@@ -195,6 +196,7 @@ protected:
 private:
     HRESULT Property(DISPID id, std::uint16_t flags, DispatchArgs& a, Variant* result);
     bool StartWrite(WritePlan plan);
+    bool StartMeasure(std::string path);
     bool CheckOutput(const std::string& output);
     // The plan of WriteVideoFile from the current properties and inputs.
     bool PlanVideo(WritePlan& plan);
@@ -235,6 +237,7 @@ private:
     std::atomic<std::uint64_t> job_{0};
     std::mutex errorMutex_;
     std::string lastError_;
+    std::string measure_; // under errorMutex_
 
     // The picture laid over the video; read by the writing thread.
     std::mutex overlayMutex_;
@@ -314,6 +317,13 @@ HRESULT CFennickCtrl::Property(DISPID id, std::uint16_t flags, DispatchArgs& a, 
             return CTL_E_SETNOTSUPPORTED;
         SetResult(result, Variant::Str(LastError()));
         return S_OK;
+    case dispid::Measure: {
+        if (put)
+            return CTL_E_SETNOTSUPPORTED;
+        std::lock_guard lock(errorMutex_);
+        SetResult(result, Variant::Str(measure_));
+        return S_OK;
+    }
     default:
         return DISP_E_MEMBERNOTFOUND;
     }
@@ -473,6 +483,13 @@ HRESULT CFennickCtrl::Invoke(DISPID id, std::uint16_t flags, std::vector<Variant
     case dispid::AbortWrite:
         StopWorker(false);
         return S_OK;
+    case dispid::MeasureFile: {
+        std::string file;
+        if (HRESULT hr = a.Str(0, file); Failed(hr))
+            return hr;
+        SetResult(result, Variant::Bool(StartMeasure(std::move(file))));
+        return S_OK;
+    }
     case dispid::OverlayPicture: {
         std::string picture;
         std::int16_t left = 0, top = 0, level = 100;
@@ -637,6 +654,10 @@ bool CFennickCtrl::StartWrite(WritePlan plan) {
     if (worker_.joinable())
         worker_.join(); // the previous write has delivered its end already
     SetLastError("");
+    {
+        std::lock_guard lock(errorMutex_);
+        measure_.clear();
+    }
     abort_.store(false);
     busy_.store(true);
     {
@@ -683,16 +704,78 @@ bool CFennickCtrl::StartWrite(WritePlan plan) {
         hooks.commitLock = &commitMutex_;
         if (!gate.empty())
             hooks.beforeCommit = [this, &gate] { PassWriteGate(gate, abort_); };
+        // What goes to the encoders, for a check of the file against it.
+        SoundTally sound;
+        PictureTally pictures;
+        hooks.written = [&sound, &pictures](const AVFrame& frame, bool picture) {
+            picture ? pictures.Add(frame) : sound.Add(frame);
+        };
         std::string error;
         const bool ok = RunWrite(plan, hooks, error);
         if (!ok && !abort_.load())
             SetLastError(error);
+        if (ok) {
+            const std::string text = MeasureText(MeasureOf(plan.writeAudio ? &sound : nullptr,
+                                                           plan.writeVideo ? &pictures : nullptr));
+            std::lock_guard lock(errorMutex_);
+            measure_ = text;
+        }
         deliver([this] {
             busy_.store(false);
             Events().Fire(dispid::WriteFinished);
         });
         if (!site)
             busy_.store(false);
+        {
+            std::lock_guard lock(doneMutex_);
+            workerDone_ = true;
+        }
+        doneCv_.notify_all();
+    });
+    return true;
+}
+
+bool CFennickCtrl::StartMeasure(std::string path) {
+    if (busy_.load()) {
+        SetLastError("a write is already running");
+        return false;
+    }
+    if (worker_.joinable())
+        worker_.join();
+    SetLastError("");
+    {
+        std::lock_guard lock(errorMutex_);
+        measure_.clear();
+    }
+    abort_.store(false);
+    busy_.store(true);
+    {
+        std::lock_guard lock(doneMutex_);
+        workerDone_ = false;
+    }
+    const std::uint64_t job = ++job_;
+    ControlSite* site = Site();
+    ComPtr<CFennickCtrl> self(this);
+    worker_ = std::thread([this, self, site, job, path = std::move(path)] {
+        FileMeasure m;
+        const bool ok = MeasureFile(path, abort_, m);
+        if (!abort_.load()) {
+            std::lock_guard lock(errorMutex_);
+            if (ok)
+                measure_ = MeasureText(m);
+            else
+                lastError_ = m.error;
+        }
+        auto fire = [this, self, job] {
+            if (job_.load() != job || abort_.load())
+                return;
+            busy_.store(false);
+            Events().Fire(dispid::WriteFinished);
+        };
+        if (site)
+            site->Post(fire);
+        else
+            fire();
         {
             std::lock_guard lock(doneMutex_);
             workerDone_ = true;

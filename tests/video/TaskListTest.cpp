@@ -212,6 +212,9 @@ TEST_F(VideoTaskList, ACancelAfterTheFileIsInPlaceCountsTheTaskDone) {
             page.OnAddFile();
         ASSERT_EQ(page.List()->topLevelItemCount(), 3);
     }
+    // A checked output is put in place only after its check; this is about
+    // the write that puts it there itself.
+    page.Run().SetCheckOutputs(false);
     std::vector<std::pair<int, bool>> finished;
     QObject::connect(&page.Run(), &VideoRun::TaskFinished,
                      [&](int index, bool ok) { finished.emplace_back(index, ok); });

@@ -48,6 +48,12 @@ inline constexpr automation::DISPID OverlayPicture = 51;
 // Read-only: why the last write failed to start or failed part-way ("" when
 // it succeeded).
 inline constexpr automation::DISPID LastError = 60;
+// Decodes a whole file in the background and ends with WriteFinished, like
+// a write (AbortWrite stops it); Measure then holds what it found.
+inline constexpr automation::DISPID MeasureFile = 61;
+// Read-only: after MeasureFile, the file's measure; after a write, the
+// measure of what the write put out. "key=value" lines.
+inline constexpr automation::DISPID Measure = 62;
 
 // The lists' members (profiles and compressors).
 inline constexpr automation::DISPID ListCount = 1;
