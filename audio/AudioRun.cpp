@@ -368,8 +368,10 @@ void AudioRun::OnCheckFinished(Lane& lane) {
         found.error = lane.media.GetLastError();
     const QString reason =
         check::Judge(check::ForAudio(run_[lane.index], lane.written, lane.duration), found);
-    if (!reason.isEmpty())
+    if (!reason.isEmpty()) {
+        MarkCheckFailed(lane.index);
         return Fail(lane, check::CheckFailed(reason));
+    }
     const QString moveError = batch::MoveIntoPlace(lane.placeFrom, lane.outputFile);
     QFile::remove(lane.placeFrom);
     lane.placeFrom.clear();

@@ -97,7 +97,11 @@ public:
     bool CheckOutputs() const { return checkOutputs_; }
     // The output of the task at index was checked and found as asked.
     bool WasChecked(int index) const {
-        return index >= 0 && index < static_cast<int>(checked_.size()) && checked_[index];
+        return index >= 0 && index < static_cast<int>(checked_.size()) && checked_[index] == 1;
+    }
+    // The task at index failed its check (its reason says why).
+    bool CheckFailedAt(int index) const {
+        return index >= 0 && index < static_cast<int>(checked_.size()) && checked_[index] == 2;
     }
 
     // Asks the run to stop at the end of the current step: the steps in
@@ -157,8 +161,10 @@ protected:
     void Abandon();
     // The task at index moved (see TaskProgress); also sends Progress.
     void ReportProgress(int index, int percent);
-    // The output of the task at index passed its check.
+    // The output of the task at index passed its check, or failed it (the
+    // run then fails the task with the reason).
     void MarkChecked(int index);
+    void MarkCheckFailed(int index);
     // The target that may not be written because it is a source; empty when
     // every target is safe.
     QString SourceAmong(const QStringList& targets) const {
@@ -195,7 +201,7 @@ private:
     std::vector<char> failed_;
     std::vector<QString> reasons_;
     std::vector<QString> outputs_; // per task: the name ClaimOutput gave it
-    std::vector<char> checked_;
+    std::vector<char> checked_;    // per task: 1 checked, 2 failed its check
     bool checkOutputs_ = true;
     // Counts the runs, so an end queued by one run never reaches the next.
     quint64 generation_ = 0;

@@ -195,8 +195,10 @@ void VideoRun::OnCheckFinished() {
     const QString reason = check::Judge(
         check::ForVideo(kind ? QString::fromLatin1(kind->id) : QString(), written_, clipSeconds_),
         found);
-    if (!reason.isEmpty())
+    if (!reason.isEmpty()) {
+        MarkCheckFailed(CurrentIndex());
         return Fail(check::CheckFailed(reason));
+    }
     const QString moveError = batch::MoveIntoPlace(placeFrom_, outputFile_);
     QFile::remove(placeFrom_);
     placeFrom_.clear();
