@@ -176,7 +176,8 @@ void VideoRun::OnWriteFinished() {
     if (placeFrom_.isEmpty())
         return EndOfTask();
     written_ = media_.GetMeasure();
-    if (!media_.MeasureFile(placeFrom_)) {
+    // Tasks are written one at a time: the check has the machine to itself.
+    if (!media_.MeasureFile(placeFrom_, 0)) {
         const QString reason = media_.GetLastError();
         return Fail(check::CheckFailed(
             reason.isEmpty() ? QStringLiteral("the file could not be decoded") : reason));

@@ -198,8 +198,8 @@ void CFennick::OverlayPicture(const QString& picture, short left, short top, lon
     Control().Call(id::OverlayPicture, Str(picture), left, top, colourKey, level);
 }
 
-bool CFennick::MeasureFile(const QString& file) {
-    return Control().Call<bool>(id::MeasureFile, Str(file));
+bool CFennick::MeasureFile(const QString& file, short threads) {
+    return Control().Call<bool>(id::MeasureFile, Str(file), threads);
 }
 MediaMeasure CFennick::GetMeasure() {
     return MediaMeasure::FromText(QString::fromStdString(Control().Get<std::string>(id::Measure)));

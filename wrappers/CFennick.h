@@ -112,9 +112,10 @@ public:
     bool WriteMediaAudioFile(const QString& output);
     bool WriteWaveFile(const QString& output, short channels, long rate, short bytesPerSample);
     void OverlayPicture(const QString& picture, short left, short top, long colourKey, short level);
-    // Decodes file whole in the background; WriteFinished follows, then
-    // GetMeasure (or GetLastError) says what was found.
-    bool MeasureFile(const QString& file);
+    // Decodes file whole in the background, its pictures on threads threads
+    // (0: one per core); WriteFinished follows, then GetMeasure (or
+    // GetLastError) says what was found.
+    bool MeasureFile(const QString& file, short threads = 1);
     MediaMeasure GetMeasure();
 
 private:

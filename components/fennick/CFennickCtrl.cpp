@@ -196,7 +196,7 @@ protected:
 private:
     HRESULT Property(DISPID id, std::uint16_t flags, DispatchArgs& a, Variant* result);
     bool StartWrite(WritePlan plan);
-    bool StartMeasure(std::string path);
+    bool StartMeasure(std::string path, int threads);
     bool CheckOutput(const std::string& output);
     // The plan of WriteVideoFile from the current properties and inputs.
     bool PlanVideo(WritePlan& plan);
@@ -485,9 +485,14 @@ HRESULT CFennickCtrl::Invoke(DISPID id, std::uint16_t flags, std::vector<Variant
         return S_OK;
     case dispid::MeasureFile: {
         std::string file;
-        if (HRESULT hr = a.Str(0, file); Failed(hr))
+        std::int16_t threads = 1;
+        HRESULT hr = a.Str(0, file);
+        if (Succeeded(hr))
+            hr = a.I2(1, threads);
+        if (Failed(hr))
             return hr;
-        SetResult(result, Variant::Bool(StartMeasure(std::move(file))));
+        SetResult(result,
+                  Variant::Bool(StartMeasure(std::move(file), std::clamp<int>(threads, 0, 16))));
         return S_OK;
     }
     case dispid::OverlayPicture: {
@@ -735,7 +740,7 @@ bool CFennickCtrl::StartWrite(WritePlan plan) {
     return true;
 }
 
-bool CFennickCtrl::StartMeasure(std::string path) {
+bool CFennickCtrl::StartMeasure(std::string path, int threads) {
     if (busy_.load()) {
         SetLastError("a write is already running");
         return false;
@@ -756,9 +761,9 @@ bool CFennickCtrl::StartMeasure(std::string path) {
     const std::uint64_t job = ++job_;
     ControlSite* site = Site();
     ComPtr<CFennickCtrl> self(this);
-    worker_ = std::thread([this, self, site, job, path = std::move(path)] {
+    worker_ = std::thread([this, self, site, job, threads, path = std::move(path)] {
         FileMeasure m;
-        const bool ok = MeasureFile(path, abort_, m);
+        const bool ok = MeasureFile(path, abort_, m, threads);
         if (!abort_.load()) {
             std::lock_guard lock(errorMutex_);
             if (ok)

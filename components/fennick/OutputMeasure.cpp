@@ -196,7 +196,7 @@ struct StreamDecoder {
     CodecPtr codec;
 };
 
-bool OpenDecoder(AVFormatContext* in, AVMediaType type, StreamDecoder& d) {
+bool OpenDecoder(AVFormatContext* in, AVMediaType type, StreamDecoder& d, int threads) {
     const int index = av_find_best_stream(in, type, -1, -1, nullptr, 0);
     if (index < 0)
         return false;
@@ -210,9 +210,7 @@ bool OpenDecoder(AVFormatContext* in, AVMediaType type, StreamDecoder& d) {
     if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0)
         return false;
     ctx->pkt_timebase = st->time_base;
-    // One thread: the runs check beside the next conversion, which has the
-    // other cores.
-    ctx->thread_count = 1;
+    ctx->thread_count = threads;
     if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
         return false;
     d.index = index;
@@ -222,7 +220,8 @@ bool OpenDecoder(AVFormatContext* in, AVMediaType type, StreamDecoder& d) {
 
 } // namespace
 
-bool MeasureFile(const std::string& path, const std::atomic<bool>& abort, FileMeasure& out) {
+bool MeasureFile(const std::string& path, const std::atomic<bool>& abort, FileMeasure& out,
+                 int threads) {
     out = FileMeasure{};
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) {
@@ -241,8 +240,8 @@ bool MeasureFile(const std::string& path, const std::atomic<bool>& abort, FileMe
         return false;
     }
     StreamDecoder audio, video;
-    OpenDecoder(in.get(), AVMEDIA_TYPE_AUDIO, audio);
-    OpenDecoder(in.get(), AVMEDIA_TYPE_VIDEO, video);
+    OpenDecoder(in.get(), AVMEDIA_TYPE_AUDIO, audio, 1);
+    OpenDecoder(in.get(), AVMEDIA_TYPE_VIDEO, video, threads);
     for (unsigned i = 0; i < in->nb_streams; ++i)
         if (static_cast<int>(i) != audio.index && static_cast<int>(i) != video.index)
             in->streams[i]->discard = AVDISCARD_ALL;

@@ -65,8 +65,10 @@ struct FileMeasure {
 };
 
 // Decodes the whole of path; false with error when it cannot be opened or
-// the abort was set. Decoding errors are counted, not fatal.
-bool MeasureFile(const std::string& path, const std::atomic<bool>& abort, FileMeasure& out);
+// the abort was set. Decoding errors are counted, not fatal. The pictures
+// are decoded on threads threads (0: one per core).
+bool MeasureFile(const std::string& path, const std::atomic<bool>& abort, FileMeasure& out,
+                 int threads = 1);
 // A measure made of what a write put out.
 FileMeasure MeasureOf(SoundTally* sound, const PictureTally* pictures);
 // One "key=value" line per field, for a host to read.

@@ -49,7 +49,8 @@ inline constexpr automation::DISPID OverlayPicture = 51;
 // it succeeded).
 inline constexpr automation::DISPID LastError = 60;
 // Decodes a whole file in the background and ends with WriteFinished, like
-// a write (AbortWrite stops it); Measure then holds what it found.
+// a write (AbortWrite stops it); Measure then holds what it found. Its
+// second argument: the threads that decode pictures (0: one per core).
 inline constexpr automation::DISPID MeasureFile = 61;
 // Read-only: after MeasureFile, the file's measure; after a write, the
 // measure of what the write put out. "key=value" lines.
