@@ -1,6 +1,7 @@
 #include "audio/AudioRun.h"
 
 #include "batch/Numbers.h"
+#include "check/OutputCheck.h"
 #include "components/tagcopy/TagCopy.h"
 #include "formats/AudioFormats.h"
 #include "formats/EncoderCommand.h"
@@ -66,6 +67,11 @@ struct AudioRun::Lane {
     bool encoderSpoke = false; // it has shown progress of its own
     int lastPercent = -2;
     std::unique_ptr<platform::Process> encoder;
+    // The check: the finished file it decodes (kept under a name of its
+    // own until it passes), and what the write put out.
+    bool checking = false;
+    QString placeFrom;
+    MediaMeasure written;
 };
 
 AudioRun::AudioRun(QObject* parent) : batch::BatchRun(parent) {
@@ -147,6 +153,10 @@ void AudioRun::StopSteps(Lane& lane) {
     lane.polledFile.clear();
     lane.expectedSize = 0;
     lane.encoderPending = false;
+    if (lane.checking) {
+        lane.checking = false;
+        lane.media.AbortWrite();
+    }
     if (lane.writing) {
         lane.writing = false;
         lane.media.AbortWrite();
@@ -250,8 +260,16 @@ void AudioRun::StartTask(int index) {
     lane.duration = stop - start;
 
     // The control writes the output itself, or the WAV the encoder reads.
-    const QString target =
-        lane.encoderPending ? lane.Temporary(QStringLiteral("WAV")) : lane.outputFile;
+    // An output to be checked is written under a name of its own first.
+    if (CheckOutputs() && !lane.encoderPending) {
+        QString why;
+        lane.placeFrom = check::CheckTarget(lane.outputFile, &why);
+        if (lane.placeFrom.isEmpty())
+            return Fail(lane, QStringLiteral("the output file could not be written: %1").arg(why));
+    }
+    const QString target = lane.encoderPending        ? lane.Temporary(QStringLiteral("WAV"))
+                           : lane.placeFrom.isEmpty() ? lane.outputFile
+                                                      : lane.placeFrom;
     const formats::MediaWrite write = format->write ? format->write(task) : formats::kEncoderInput;
     QFile::remove(target);
     bool started = false;
@@ -310,18 +328,60 @@ void AudioRun::OnEncoderLine(Lane& lane, const QByteArray& line) {
 }
 
 void AudioRun::OnWriteFinished(Lane& lane) {
+    if (lane.checking)
+        return OnCheckFinished(lane);
     if (!IsRunning() || !lane.writing || lane.index < 0)
         return;
     lane.writing = false;
     const QString why = lane.media.GetLastError();
     if (!why.isEmpty())
         return Fail(lane, why);
+    lane.written = CheckOutputs() ? lane.media.GetMeasure() : MediaMeasure();
     if (lane.encoderPending)
         return StartEncoder(lane);
-    if (!QFileInfo::exists(lane.outputFile))
+    const QString written = lane.placeFrom.isEmpty() ? lane.outputFile : lane.placeFrom;
+    if (!QFileInfo::exists(written))
         return Fail(lane, QStringLiteral("the media control wrote no output file"));
-    CarryTags(run_[lane.index].sourcePath, lane.outputFile,
+    CarryTags(run_[lane.index].sourcePath, written,
               *formats::AudioFormatAt(run_[lane.index].format));
+    if (!lane.placeFrom.isEmpty())
+        return StartCheck(lane, lane.placeFrom);
+    Done(lane);
+}
+
+// The finished file is decoded whole by the lane's control while the other
+// lanes convert; it is moved into place only once it passes.
+void AudioRun::StartCheck(Lane& lane, const QString& file) {
+    lane.placeFrom = file;
+    if (!lane.media.MeasureFile(file)) {
+        const QString why = lane.media.GetLastError();
+        return Fail(lane, check::CheckFailed(why.isEmpty()
+                                                 ? QStringLiteral("the file could not be decoded")
+                                                 : why));
+    }
+    lane.checking = true;
+}
+
+void AudioRun::OnCheckFinished(Lane& lane) {
+    lane.checking = false;
+    if (!IsRunning() || lane.index < 0)
+        return;
+    MediaMeasure found = lane.media.GetMeasure();
+    if (!found.valid)
+        found.error = lane.media.GetLastError();
+    const QString reason =
+        check::Judge(check::ForAudio(run_[lane.index], lane.written, lane.duration), found);
+    if (!reason.isEmpty()) {
+        MarkCheckFailed(lane.index);
+        return Fail(lane, check::CheckFailed(reason));
+    }
+    const QString moveError = batch::MoveIntoPlace(lane.placeFrom, lane.outputFile);
+    QFile::remove(lane.placeFrom);
+    lane.placeFrom.clear();
+    if (!moveError.isEmpty())
+        return Fail(lane,
+                    QStringLiteral("the output file could not be written: %1").arg(moveError));
+    MarkChecked(lane.index);
     Done(lane);
 }
 
@@ -401,6 +461,8 @@ void AudioRun::Poll(Lane& lane) {
         return Fail(lane, QStringLiteral("the encoder wrote no output file"));
     const AudioTask& task = run_[lane.index];
     CarryTags(task.sourcePath, encoded, *formats::AudioFormatAt(task.format));
+    if (CheckOutputs())
+        return StartCheck(lane, encoded);
     const QString moveError = batch::MoveIntoPlace(encoded, lane.outputFile);
     QFile::remove(encoded);
     if (!moveError.isEmpty())
@@ -409,7 +471,10 @@ void AudioRun::Poll(Lane& lane) {
     Done(lane);
 }
 
-void AudioRun::RemoveTemporaryFiles(const Lane& lane) {
+void AudioRun::RemoveTemporaryFiles(Lane& lane) {
+    if (!lane.placeFrom.isEmpty())
+        QFile::remove(lane.placeFrom);
+    lane.placeFrom.clear();
     if (lane.folder.isEmpty())
         return;
     for (const formats::AudioFormat& f : formats::AudioFormats())

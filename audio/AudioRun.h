@@ -91,10 +91,12 @@ private:
     const Lane* Watched() const;
     void OnWriteProgress(Lane& lane, double position, double total);
     void OnWriteFinished(Lane& lane);
+    void StartCheck(Lane& lane, const QString& file);
+    void OnCheckFinished(Lane& lane);
     void Poll(Lane& lane);
     void StartEncoder(Lane& lane);
     void StopSteps(Lane& lane);
-    void RemoveTemporaryFiles(const Lane& lane);
+    void RemoveTemporaryFiles(Lane& lane);
     void Fail(Lane& lane, const QString& reason);
     void Done(Lane& lane);
     void ReportGrowth(Lane& lane);

@@ -35,6 +35,17 @@ QString RenamedSummary(const Outcome& outcome) {
     return text;
 }
 
+// Said after a batch whose outputs were all decoded back and checked.
+QString CheckedSummary(const Outcome& outcome) {
+    const int written = outcome.total - static_cast<int>(outcome.failures.size());
+    if (outcome.checked <= 0)
+        return {};
+    if (outcome.checked == written)
+        return QStringLiteral("\n\nEvery file was decoded back and checked.");
+    return QStringLiteral("\n\n%1 of the files were decoded back and checked.")
+        .arg(outcome.checked);
+}
+
 QString KeepSummary(const Outcome& outcome) {
     const QString path = platform::StateDir() + QStringLiteral("/last-batch.txt");
     QSaveFile file(path);
@@ -67,10 +78,10 @@ void Conclude(int afterAll, const QString& outputFolder, const Outcome& outcome)
         platform::messages().Show(
             QStringLiteral("Conversion has been finished successfully! Programme will open the "
                            "output folder for you to browse the converted files.") +
-                RenamedSummary(outcome),
+                CheckedSummary(outcome) + RenamedSummary(outcome),
             QStringLiteral("Congratulation"), platform::Icon::Information);
     } else {
-        QString text = FailureSummary(outcome) + RenamedSummary(outcome);
+        QString text = FailureSummary(outcome) + CheckedSummary(outcome) + RenamedSummary(outcome);
         // The folder is worth opening only when something was written there.
         text += written > 0 ? QStringLiteral("\n\nProgramme will open the output folder for you "
                                              "to browse the converted files.")
@@ -118,6 +129,7 @@ void BatchRun::Begin(const QList<int>& taskSlots, const QString& outputFolder,
     failed_.assign(count_, 0);
     reasons_.assign(count_, QString());
     outputs_.assign(count_, QString());
+    checked_.assign(count_, 0);
     cancelRequested_ = false;
     outputFolder_ = outputFolder;
     outcome_ = Outcome{};
@@ -228,6 +240,18 @@ void BatchRun::ReportProgress(int index, int percent) {
         measured_[index] = std::min(percent, 100);
     emit TaskProgress(index, percent);
     SendProgress();
+}
+
+void BatchRun::MarkChecked(int index) {
+    if (!running_ || index < 0 || index >= count_ || checked_[index])
+        return;
+    checked_[index] = 1;
+    ++outcome_.checked;
+}
+
+void BatchRun::MarkCheckFailed(int index) {
+    if (running_ && index >= 0 && index < count_)
+        checked_[index] = 2;
 }
 
 void BatchRun::SendProgress() {

@@ -39,6 +39,7 @@ struct Outcome {
     // Outputs that would have replaced another output of the same batch.
     std::vector<Renamed> renamed;
     bool cancelled = false;
+    int checked = 0; // outputs decoded back and found as asked
 };
 
 // The after-all list: position 0 "Do nothing", position 1 "Shut down computer".
@@ -88,6 +89,19 @@ public:
     // The page's table slot of the task at index in the run list.
     int SlotOf(int index) const {
         return index >= 0 && index < static_cast<int>(slots_.size()) ? slots_[index] : index;
+    }
+
+    // Whether each output is decoded back and checked before it is put in
+    // place (on by default); from the next task on.
+    void SetCheckOutputs(bool on) { checkOutputs_ = on; }
+    bool CheckOutputs() const { return checkOutputs_; }
+    // The output of the task at index was checked and found as asked.
+    bool WasChecked(int index) const {
+        return index >= 0 && index < static_cast<int>(checked_.size()) && checked_[index] == 1;
+    }
+    // The task at index failed its check (its reason says why).
+    bool CheckFailedAt(int index) const {
+        return index >= 0 && index < static_cast<int>(checked_.size()) && checked_[index] == 2;
     }
 
     // Asks the run to stop at the end of the current step: the steps in
@@ -147,6 +161,10 @@ protected:
     void Abandon();
     // The task at index moved (see TaskProgress); also sends Progress.
     void ReportProgress(int index, int percent);
+    // The output of the task at index passed its check, or failed it (the
+    // run then fails the task with the reason).
+    void MarkChecked(int index);
+    void MarkCheckFailed(int index);
     // The target that may not be written because it is a source; empty when
     // every target is safe.
     QString SourceAmong(const QStringList& targets) const {
@@ -183,6 +201,8 @@ private:
     std::vector<char> failed_;
     std::vector<QString> reasons_;
     std::vector<QString> outputs_; // per task: the name ClaimOutput gave it
+    std::vector<char> checked_;    // per task: 1 checked, 2 failed its check
+    bool checkOutputs_ = true;
     // Counts the runs, so an end queued by one run never reaches the next.
     quint64 generation_ = 0;
     bool running_ = false;

@@ -287,6 +287,10 @@ QString TaskStateText(TaskState state, int percent) {
         return QStringLiteral("failed");
     case TaskState::Cancelled:
         return QStringLiteral("cancelled");
+    case TaskState::Checked:
+        return QStringLiteral("checked");
+    case TaskState::CheckFailed:
+        return QStringLiteral("check failed");
     }
     return {};
 }
@@ -301,11 +305,15 @@ void SetTaskState(QTreeWidget* list, int slot, TaskState state, int percent,
     if (!item)
         return;
     const int column = StatusColumn(list);
-    const QString text = TaskStateText(state, percent);
+    // A failed check shows its reason ("check failed: the file holds ...").
+    const QString text = state == TaskState::CheckFailed && !reason.isEmpty()
+                             ? reason
+                             : TaskStateText(state, percent);
     if (item->text(column) != text)
         item->setText(column, text);
     item->setData(column, kStateRole, static_cast<int>(state));
-    item->setToolTip(column, state == TaskState::Failed ? reason : QString());
+    item->setToolTip(
+        column, state == TaskState::Failed || state == TaskState::CheckFailed ? reason : QString());
 }
 
 TaskState TaskStateOf(const QTreeWidget* list, int slot) {

@@ -100,9 +100,11 @@ void AppendRow(QTreeWidget* list, const QStringList& columns, int slot, const QS
 // A task's state as its row's status column shows it. The text is the
 // cell's own text, so assistive technology reads it; a failure's reason is
 // the cell's tooltip.
-enum class TaskState { Waiting, Converting, Done, Failed, Cancelled };
+enum class TaskState { Waiting, Converting, Done, Failed, Cancelled, Checked, CheckFailed };
 // "waiting", "converting (42%)" (or "converting" while it cannot be
-// measured: percent < 0), "done", "failed", "cancelled".
+// measured: percent < 0), "done", "failed", "cancelled", "checked" (done,
+// and its output decoded back and found as asked), "check failed" (shown
+// with its reason).
 QString TaskStateText(TaskState state, int percent = -1);
 // The status column of a task list: its last.
 int StatusColumn(const QTreeWidget* list);
@@ -128,11 +130,14 @@ template <class Run> void ShowRunStatus(QTreeWidget* list, Run* run) {
         SetTaskState(list, run->SlotOf(index), TaskState::Converting, percent);
     });
     QObject::connect(run, &Run::TaskFailed, list, [list, run](int index, const QString& reason) {
-        SetTaskState(list, run->SlotOf(index), TaskState::Failed, -1, reason);
+        SetTaskState(list, run->SlotOf(index),
+                     run->CheckFailedAt(index) ? TaskState::CheckFailed : TaskState::Failed, -1,
+                     reason);
     });
     QObject::connect(run, &Run::TaskFinished, list, [list, run](int index, bool ok) {
         if (ok)
-            SetTaskState(list, run->SlotOf(index), TaskState::Done);
+            SetTaskState(list, run->SlotOf(index),
+                         run->WasChecked(index) ? TaskState::Checked : TaskState::Done);
     });
     QObject::connect(run, &Run::Finished, list, [list, run] {
         if (!run->LastOutcome().cancelled)

@@ -1,8 +1,10 @@
 #include "video/VideoRun.h"
 
 #include "batch/Numbers.h"
+#include "check/OutputCheck.h"
 #include "formats/VideoKinds.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <cmath>
@@ -73,10 +75,12 @@ private:
 VideoRun::VideoRun(CFennick& media, QObject* parent) : batch::BatchRun(parent), media_(media) {}
 
 VideoRun::~VideoRun() {
-    if (writing_) {
-        writing_ = false;
+    if (writing_ || checking_) {
+        writing_ = checking_ = false;
         media_.AbortWrite();
     }
+    if (!placeFrom_.isEmpty())
+        QFile::remove(placeFrom_);
 }
 
 void VideoRun::Start(const VideoTaskTable& table, const QString& outputFolder) {
@@ -116,6 +120,7 @@ void VideoRun::StartTask(int index) {
     double start = 0, stop = 0;
     if (!ClipOf(media_, task.sourcePath, task.videoClipStart, task.videoClipStop, &start, &stop))
         return Fail(QStringLiteral("the file cannot be read as video"));
+    clipSeconds_ = stop - start;
     media_.SetVideoInput(task.sourcePath, start, stop,
                          static_cast<short>(formats::FitOf(task.fit)));
     if (!task.audioSource.isEmpty()) {
@@ -129,7 +134,15 @@ void VideoRun::StartTask(int index) {
     // The control writes to a temporary name and replaces an earlier output
     // only when the new one is complete.
     earlierOutput_ = batch::FileIdentity(outputFile_);
-    if (!media_.WriteVideoFile(outputFile_)) {
+    // An output to be checked is written under a name of its own first.
+    placeFrom_.clear();
+    if (CheckOutputs()) {
+        QString why;
+        placeFrom_ = check::CheckTarget(outputFile_, &why);
+        if (placeFrom_.isEmpty())
+            return Fail(QStringLiteral("the output file could not be written: %1").arg(why));
+    }
+    if (!media_.WriteVideoFile(placeFrom_.isEmpty() ? outputFile_ : placeFrom_)) {
         const QString why = media_.GetLastError();
         return Fail(why.isEmpty() ? QStringLiteral("Save failed! Please check your settings or "
                                                    "specify another supported file.")
@@ -156,14 +169,49 @@ void VideoRun::OnWriteProgress(double position, double total) {
 }
 
 void VideoRun::OnWriteFinished() {
+    if (checking_)
+        return OnCheckFinished();
     if (!IsRunning() || !writing_)
         return;
     writing_ = false;
     const QString why = media_.GetLastError();
     if (!why.isEmpty())
         return Fail(why);
-    if (!QFileInfo::exists(outputFile_))
+    if (!QFileInfo::exists(placeFrom_.isEmpty() ? outputFile_ : placeFrom_))
         return Fail(QStringLiteral("the media control wrote no output file"));
+    if (placeFrom_.isEmpty())
+        return EndOfTask();
+    written_ = media_.GetMeasure();
+    // Tasks are written one at a time: the check has the machine to itself.
+    if (!media_.MeasureFile(placeFrom_, 0)) {
+        const QString reason = media_.GetLastError();
+        return Fail(check::CheckFailed(
+            reason.isEmpty() ? QStringLiteral("the file could not be decoded") : reason));
+    }
+    checking_ = true;
+}
+
+void VideoRun::OnCheckFinished() {
+    checking_ = false;
+    if (!IsRunning())
+        return;
+    MediaMeasure found = media_.GetMeasure();
+    if (!found.valid)
+        found.error = media_.GetLastError();
+    const formats::VideoKind* kind = formats::VideoKindOf(run_[CurrentIndex()]);
+    const QString reason = check::Judge(
+        check::ForVideo(kind ? QString::fromLatin1(kind->id) : QString(), written_, clipSeconds_),
+        found);
+    if (!reason.isEmpty()) {
+        MarkCheckFailed(CurrentIndex());
+        return Fail(check::CheckFailed(reason));
+    }
+    const QString moveError = batch::MoveIntoPlace(placeFrom_, outputFile_);
+    QFile::remove(placeFrom_);
+    placeFrom_.clear();
+    if (!moveError.isEmpty())
+        return Fail(QStringLiteral("the output file could not be written: %1").arg(moveError));
+    MarkChecked(CurrentIndex());
     EndOfTask();
 }
 
@@ -171,6 +219,21 @@ void VideoRun::Cancel() {
     if (!IsRunning())
         return;
     BatchRun::Cancel();
+    if (checking_) {
+        // Nothing of the task is in place yet: it was abandoned.
+        checking_ = false;
+        media_.AbortWrite();
+        QFile::remove(placeFrom_);
+        placeFrom_.clear();
+        return Abandon();
+    }
+    if (writing_ && !placeFrom_.isEmpty()) {
+        writing_ = false;
+        media_.AbortWrite();
+        QFile::remove(placeFrom_);
+        placeFrom_.clear();
+        return Abandon();
+    }
     if (writing_) {
         // The control removes the partial file and reports nothing more. The
         // task was abandoned, not converted: the run ends as cancelled
@@ -190,5 +253,9 @@ void VideoRun::Cancel() {
 
 void VideoRun::Fail(const QString& reason) {
     writing_ = false;
+    if (!placeFrom_.isEmpty()) {
+        QFile::remove(placeFrom_);
+        placeFrom_.clear();
+    }
     FailTask(reason);
 }

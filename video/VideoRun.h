@@ -8,6 +8,7 @@
 #include "batch/BatchRun.h"
 #include "formats/VideoTask.h"
 #include "wrappers/CFennick.h"
+#include "wrappers/MediaMeasure.h"
 
 #include <QString>
 
@@ -51,6 +52,7 @@ protected:
 private:
     void Fail(const QString& reason);
     void ApplyLogo();
+    void OnCheckFinished();
 
     CFennick& media_;
     std::vector<VideoTask> run_;
@@ -59,4 +61,10 @@ private:
     // The file at the output name when the write began: a different one
     // there means the write has completed.
     std::optional<batch::FileKey> earlierOutput_;
+    // The check: the finished file, under a name of its own until it
+    // passes, and what the write put out.
+    bool checking_ = false;
+    QString placeFrom_;
+    MediaMeasure written_;
+    double clipSeconds_ = 0;
 };

@@ -222,6 +222,13 @@ void CFennick::OverlayPicture(const QString& picture, short left, short top, lon
     Control().Call(id::OverlayPicture, Str(picture), left, top, colourKey, level);
 }
 
+bool CFennick::MeasureFile(const QString& file, short threads) {
+    return Control().Call<bool>(id::MeasureFile, Str(file), threads);
+}
+MediaMeasure CFennick::GetMeasure() {
+    return MediaMeasure::FromText(QString::fromStdString(Control().Get<std::string>(id::Measure)));
+}
+
 CFennick::Events CFennick::Events::OnThreadOf(QObject* context, std::function<void()> writeFinished,
                                               std::function<void(double, double)> writeProgress) {
     // Run at once when already on that thread, else posted to it.

@@ -7,6 +7,7 @@
 
 #include "platform/ControlHost.h"
 #include "platform/automation/ControlWrapper.h"
+#include "wrappers/MediaMeasure.h"
 
 #include <QObject>
 #include <QString>
@@ -120,6 +121,11 @@ public:
     // kind: fennick::AudioKind; value: FLAC's level or the kbit/s.
     bool WriteAudioFile(const QString& output, short kind, long value);
     void OverlayPicture(const QString& picture, short left, short top, long colourKey, short level);
+    // Decodes file whole in the background, its pictures on threads threads
+    // (0: one per core); WriteFinished follows, then GetMeasure (or
+    // GetLastError) says what was found.
+    bool MeasureFile(const QString& file, short threads = 1);
+    MediaMeasure GetMeasure();
 
 private:
     platform::ControlHost host_;

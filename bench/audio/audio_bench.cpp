@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 4) {
         std::fprintf(stderr,
-                     "usage: audio_bench BIN_DIR SOURCE_FOLDER OUTPUT_FOLDER [BITRATE [TASKS]]\n");
+                     "usage: audio_bench BIN_DIR SOURCE_FOLDER OUTPUT_FOLDER [BITRATE [TASKS "
+                     "[nocheck]]]\n");
         return 2;
     }
     const QString bin = QString::fromLocal8Bit(argv[1]);
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
     }
     page.OutputEdit()->setText(QString::fromLocal8Bit(argv[3]));
     page.Run().SetParallelTasks(tasks);
+    // "nocheck": outputs are not decoded back, for the cost of the check.
+    page.Run().SetCheckOutputs(!(argc > 6 && QByteArray(argv[6]) == "nocheck"));
     QElapsedTimer timer;
     timer.start();
     // Waits in an event loop as the program does: a loop of processEvents

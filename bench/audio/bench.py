@@ -18,6 +18,9 @@ is checked on the best):
       stereo, the same codec work)
   scaling: the twenty sources with N = 1, 2, ... tasks at once (up to the
       cores, at most 8): speed-up over N = 1, goal >= 0.9 x N
+  checks: the twenty sources with each output decoded back and checked
+      against the same run without checks (ratio = with / without; best over
+      best), goal <= 1.10
 Peak memory (the largest resident set of the run and its children, from
 wait4) is printed beside each case as a ratio too. Sources are 44.1 kHz
 stereo Ogg Vorbis files (tones over pink noise), made with ffmpeg. Exits 1
@@ -66,10 +69,11 @@ def timed(argv):
     return seconds, usage.ru_maxrss, out
 
 
-def ours(bench, bindir, src_dir, out_dir, tasks=0):
+def ours(bench, bindir, src_dir, out_dir, tasks=0, check=True):
     shutil.rmtree(out_dir, ignore_errors=True)
     os.makedirs(out_dir)
-    seconds, rss, out = timed([bench, bindir, src_dir, out_dir, "128", str(tasks)])
+    seconds, rss, out = timed([bench, bindir, src_dir, out_dir, "128", str(tasks),
+                               "check" if check else "nocheck"])
     return float(out.strip()), rss
 
 
@@ -155,6 +159,20 @@ def main():
             if goal and best > goal:
                 failures.append(f"{name}: ratio {best:.2f} above {goal:.2f}")
             twenty_at = per_level or twenty_at
+
+        if "checks".startswith(args.case.lower()) or args.case.lower() in "checks":
+            on, off = [], []
+            for _ in range(args.runs):
+                on.append(ours(bench, bindir, short_dir, os.path.join(work, "ours"))[0])
+                off.append(ours(bench, bindir, short_dir, os.path.join(work, "ours"),
+                                check=False)[0])
+            ratio = min(on) / min(off)
+            median = statistics.median(on) / statistics.median(off)
+            print(f"\nchecks: twenty 60-second sources, MP3 128k, each output decoded back")
+            print(f"{'checks on s':>12} {'off s':>7} {'best':>5} {'median':>6} {'goal':>5}")
+            print(f"{min(on):>12.2f} {min(off):>7.2f} {ratio:>5.2f} {median:>6.2f} {1.10:>5.2f}")
+            if ratio > 1.10:
+                failures.append(f"checks: ratio {ratio:.2f} above 1.10")
 
         if twenty_at:
             base = min(twenty_at[1])

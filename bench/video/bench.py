@@ -13,6 +13,8 @@ runs taken in turn; goal <= 1.10 each):
   WMV         built-in profile "Video 320x240, 30 fps, 1 Mbps"; reference:
               WMV2 936k at 320x240 30 fps, WMA v2 64k 44.1 kHz stereo, in ASF
   AVI MPEG-4  640x480 25 fps, quantiser 4, PCM sound; reference: the same
+Each case is also run without the check of its output (--no-check's
+setting): ratio = with / without, goal <= 1.10.
 Exits 1 when a goal is missed. Needs the build's video_bench
 (cmake --build BUILD --target video_bench).
 """
@@ -52,9 +54,10 @@ def fresh(folder):
     os.makedirs(folder)
 
 
-def ours(bench, bindir, src, out, kind):
+def ours(bench, bindir, src, out, kind, check=True):
     fresh(out)
-    r = subprocess.run([bench, bindir, src, out, kind], capture_output=True, text=True,
+    r = subprocess.run([bench, bindir, src, out, kind, "check" if check else "nocheck"],
+                       capture_output=True, text=True,
                        stdin=subprocess.DEVNULL)
     if r.returncode != 0:
         sys.exit(f"video_bench {kind} failed: {r.stderr}")
@@ -90,17 +93,23 @@ def main():
             make_source(src)
         out_ours, out_ref = os.path.join(work, "ours"), os.path.join(work, "ref")
         refs = references(src, out_ref)
-        print(f"{'case':<12} {'ours s':>8} {'ffmpeg s':>9} {'ratio':>6} {'goal':>5}")
+        print(f"{'case':<12} {'ours s':>8} {'ffmpeg s':>9} {'ratio':>6} {'goal':>5}"
+              f" {'unchecked s':>11} {'check':>6} {'goal':>5}")
         for name, kind in (("DVD PAL", "dvd"), ("VCD PAL", "vcd"), ("WMV", "wmv"),
                            ("AVI MPEG-4", "avi")):
-            ours_runs, ref_runs = [], []
+            ours_runs, ref_runs, unchecked = [], [], []
             for _ in range(args.runs):
                 ours_runs.append(ours(bench, bindir, src, out_ours, kind))
                 ref_runs.append(reference(refs[kind], out_ref))
+                unchecked.append(ours(bench, bindir, src, out_ours, kind, check=False))
             ratio = min(ours_runs) / min(ref_runs)
-            print(f"{name:<12} {min(ours_runs):>8.2f} {min(ref_runs):>9.2f} {ratio:>6.2f} {1.10:>5.2f}")
+            check = min(ours_runs) / min(unchecked)
+            print(f"{name:<12} {min(ours_runs):>8.2f} {min(ref_runs):>9.2f} {ratio:>6.2f} {1.10:>5.2f}"
+                  f" {min(unchecked):>11.2f} {check:>6.2f} {1.10:>5.2f}")
             if ratio > 1.10:
                 failures.append(f"{name}: ratio {ratio:.2f} above 1.10")
+            if check > 1.10:
+                failures.append(f"{name}: the check costs {check:.2f}, above 1.10")
     finally:
         if not args.keep:
             shutil.rmtree(work, ignore_errors=True)

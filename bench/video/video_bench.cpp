@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 5) {
-        std::fprintf(stderr, "usage: video_bench BIN_DIR SOURCE OUTPUT_FOLDER dvd|vcd|wmv|avi\n");
+        std::fprintf(stderr,
+                     "usage: video_bench BIN_DIR SOURCE OUTPUT_FOLDER dvd|vcd|wmv|avi [nocheck]\n");
         return 2;
     }
     const QString bin = QString::fromLocal8Bit(argv[1]);
@@ -107,6 +108,8 @@ int main(int argc, char** argv) {
     page.Tasks().Append(task);
     page.List()->addTopLevelItem(new QTreeWidgetItem({task.sourcePath}));
     page.OutputEdit()->setText(QString::fromLocal8Bit(argv[3]));
+    // "nocheck": the output is not decoded back, for the cost of the check.
+    page.Run().SetCheckOutputs(!(argc > 5 && QByteArray(argv[5]) == "nocheck"));
     QElapsedTimer timer;
     timer.start();
     // Waits in an event loop as the program does: a loop of processEvents

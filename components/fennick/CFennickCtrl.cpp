@@ -7,6 +7,7 @@
 #include "components/fennick/Catalog.h"
 #include "components/fennick/MediaProbe.h"
 #include "components/fennick/MediaWriter.h"
+#include "components/fennick/OutputMeasure.h"
 #include "components/fennick/Overlay.h"
 #include "components/fennick/PrxProfile.h"
 #include "components/fennick/VideoPlan.h"
@@ -208,6 +209,7 @@ protected:
 private:
     HRESULT Property(DISPID id, std::uint16_t flags, DispatchArgs& a, Variant* result);
     bool StartWrite(WritePlan plan);
+    bool StartMeasure(std::string path, int threads);
     bool CheckOutput(const std::string& output);
     // The plan of WriteVideoFile from the current properties and inputs.
     bool PlanVideo(WritePlan& plan);
@@ -255,6 +257,7 @@ private:
     std::atomic<std::uint64_t> job_{0};
     std::mutex errorMutex_;
     std::string lastError_;
+    std::string measure_; // under errorMutex_
 
     // The picture laid over the video; read by the writing thread.
     std::mutex overlayMutex_;
@@ -345,6 +348,13 @@ HRESULT CFennickCtrl::Property(DISPID id, std::uint16_t flags, DispatchArgs& a, 
             return CTL_E_SETNOTSUPPORTED;
         SetResult(result, Variant::Str(LastError()));
         return S_OK;
+    case dispid::Measure: {
+        if (put)
+            return CTL_E_SETNOTSUPPORTED;
+        std::lock_guard lock(errorMutex_);
+        SetResult(result, Variant::Str(measure_));
+        return S_OK;
+    }
     default:
         return DISP_E_MEMBERNOTFOUND;
     }
@@ -527,6 +537,18 @@ HRESULT CFennickCtrl::Invoke(DISPID id, std::uint16_t flags, std::vector<Variant
     case dispid::AbortWrite:
         StopWorker();
         return S_OK;
+    case dispid::MeasureFile: {
+        std::string file;
+        std::int16_t threads = 1;
+        HRESULT hr = a.Str(0, file);
+        if (Succeeded(hr))
+            hr = a.I2(1, threads);
+        if (Failed(hr))
+            return hr;
+        SetResult(result,
+                  Variant::Bool(StartMeasure(std::move(file), std::clamp<int>(threads, 0, 16))));
+        return S_OK;
+    }
     case dispid::OverlayPicture: {
         std::string picture;
         std::int16_t left = 0, top = 0, level = 100;
@@ -694,6 +716,10 @@ bool CFennickCtrl::StartWrite(WritePlan plan) {
     if (worker_.joinable())
         worker_.join(); // the previous write has delivered its end already
     SetLastError("");
+    {
+        std::lock_guard lock(errorMutex_);
+        measure_.clear();
+    }
     abort_.store(false);
     busy_.store(true);
     const std::uint64_t job = ++job_;
@@ -743,16 +769,72 @@ bool CFennickCtrl::StartWrite(WritePlan plan) {
         hooks.commitLock = &commitMutex_;
         if (!gate.empty())
             hooks.beforeCommit = [this, &gate] { PassWriteGate(gate, abort_); };
+        // What goes to the encoders, for a check of the file against it.
+        SoundTally sound;
+        PictureTally pictures;
+        hooks.written = [&sound, &pictures](const AVFrame& frame, bool picture) {
+            picture ? pictures.Add(frame) : sound.Add(frame);
+        };
         std::string error;
         const bool ok = RunWrite(plan, hooks, error);
         if (!ok && !abort_.load())
             SetLastError(error);
+        if (ok) {
+            const std::string text = MeasureText(MeasureOf(plan.writeAudio ? &sound : nullptr,
+                                                           plan.writeVideo ? &pictures : nullptr));
+            std::lock_guard lock(errorMutex_);
+            measure_ = text;
+        }
         deliver([this] {
             busy_.store(false);
             Events().Fire(dispid::WriteFinished);
         });
         if (!site)
             busy_.store(false);
+    });
+    return true;
+}
+
+bool CFennickCtrl::StartMeasure(std::string path, int threads) {
+    if (busy_.load()) {
+        SetLastError("a write is already running");
+        return false;
+    }
+    if (worker_.joinable())
+        worker_.join();
+    SetLastError("");
+    {
+        std::lock_guard lock(errorMutex_);
+        measure_.clear();
+    }
+    abort_.store(false);
+    busy_.store(true);
+    const std::uint64_t job = ++job_;
+    ControlSite* site = Site();
+    // As a write's thread: no reference to the control, whose end waits
+    // for it.
+    worker_ = std::thread([this, site, job, threads, path = std::move(path)] {
+        FileMeasure m;
+        const bool ok = MeasureFile(path, abort_, m, threads);
+        if (!abort_.load()) {
+            std::lock_guard lock(errorMutex_);
+            if (ok)
+                measure_ = MeasureText(m);
+            else
+                lastError_ = m.error;
+        }
+        if (!site) {
+            busy_.store(false);
+            if (job_.load() == job && !abort_.load())
+                Events().Fire(dispid::WriteFinished);
+            return;
+        }
+        site->Post([this, alive = alive_, job] {
+            if (!alive->load() || job_.load() != job || abort_.load())
+                return;
+            busy_.store(false);
+            Events().Fire(dispid::WriteFinished);
+        });
     });
     return true;
 }

@@ -1191,6 +1191,8 @@ void Writer::EmitSilence(int samples) {
 // ---- encoding and muxing -----------------------------------------------------
 
 void Writer::Submit(AVCodecContext* enc, AVStream* st, FramePtr frame) {
+    if (frame && hooks_.written)
+        hooks_.written(*frame, enc == venc_);
     if (enc == aenc_ && venc_ && encoder_.joinable()) {
         // With a picture to encode as well, the sound is encoded here, where
         // decoding leaves time over, and only muxed by the encoding thread.

@@ -16,6 +16,10 @@
 #include <utility>
 #include <vector>
 
+extern "C" {
+struct AVFrame;
+}
+
 namespace fennick {
 
 struct OverlayImage;
@@ -136,6 +140,10 @@ struct WriteHooks {
     // place, so that an abort set under it either comes before the rename
     // (and the output is never touched) or after the file is complete.
     std::mutex* commitLock = nullptr;
+    // Each frame as it goes to an encoder (picture: a video frame), so the
+    // caller can measure what the file should hold; called from the
+    // decoding thread.
+    std::function<void(const AVFrame& frame, bool picture)> written;
 };
 
 // Runs the write on the calling thread, which demuxes, decodes and filters,

@@ -185,6 +185,9 @@ TEST_F(AudioRunAlone, ProgressIsMeasuredWhereItCanBeAndBusyOnlyWhereNot) {
                 expected = run->ExpectedEncoderSize();
         });
         platform::SetInstallDirForTesting(c.silentEncoder ? silent.path() : BinDir());
+        // The silent stand-in copies its WAV input: no APE file, which the
+        // check would rightly refuse.
+        run->SetCheckOutputs(!c.silentEncoder);
         AudioTask task = Task(longTone, c.format);
         task.mp3Vbr = c.format == kFormatMp3 ? c.setting : 0;
         task.aacSetting = c.setting;

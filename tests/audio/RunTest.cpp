@@ -37,7 +37,7 @@ namespace {
 
 const QString kSuccess = QStringLiteral(
     "Conversion has been finished successfully! Programme will open the output folder for you "
-    "to browse the converted files.");
+    "to browse the converted files.\n\nEvery file was decoded back and checked.");
 
 QByteArray Hash(const QString& path) {
     QFile f(path);

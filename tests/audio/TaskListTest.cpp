@@ -191,9 +191,9 @@ TEST_F(AudioTaskList, StatusColumnFollowsARunWithAFailure) {
     EXPECT_GT(measured, 0);
     EXPECT_TRUE(seen.contains("2 converting (0%)")) << seen.join(", ").toStdString();
 
-    EXPECT_EQ(Status(page, 0), "done");
+    EXPECT_EQ(Status(page, 0), "checked");
     EXPECT_EQ(Status(page, 1), "failed");
-    EXPECT_EQ(Status(page, 2), "done");
+    EXPECT_EQ(Status(page, 2), "checked");
     const int column = toolkit::StatusColumn(list);
     const QString reason = list->topLevelItem(1)->toolTip(column);
     EXPECT_FALSE(reason.isEmpty());
@@ -218,8 +218,8 @@ TEST_F(AudioTaskList, StatusColumnFollowsARunWithAFailure) {
     page.OnStart();
     EXPECT_EQ(page.RunCount(), 2);
     ASSERT_TRUE(WaitForRunEnd(page));
-    EXPECT_EQ(Status(page, 0), "done");
-    EXPECT_EQ(Status(page, 1), "done");
+    EXPECT_EQ(Status(page, 0), "checked");
+    EXPECT_EQ(Status(page, 1), "checked");
     EXPECT_TRUE(seen.contains("1 converting (0%)")) << seen.join(", ").toStdString();
 }
 
@@ -248,7 +248,7 @@ TEST_F(AudioTaskList, CancelledTasksShowCancelled) {
     ASSERT_TRUE(WaitForRunEnd(page));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, kCancelled);
-    EXPECT_EQ(Status(page, 0), "done");
+    EXPECT_EQ(Status(page, 0), "checked");
     EXPECT_EQ(Status(page, 1), "cancelled");
     EXPECT_EQ(Status(page, 2), "cancelled");
 }

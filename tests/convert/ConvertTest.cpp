@@ -247,6 +247,51 @@ TEST_F(ConvertTest, ModernFormatsWithTheirSettings) {
     const Result bad = Convert({"--format", "webm-vp9", "--set", "preset=9", Path("clip.avi")});
     EXPECT_EQ(bad.code, 2);
     EXPECT_TRUE(bad.err.contains("0|1|2|3|4|5")) << bad.err.toStdString();
+// An encoder that loses the second half of its file and exits 0: the output
+// is decoded back, the file fails with the reason, nothing takes the
+// output's name and the earlier file there stays; --no-check trusts it.
+TEST_F(ConvertTest, AnEncoderThatLosesHalfItsFileFailsTheCheckAndExits1) {
+    MakeTone(Path("tone.wav"), 4);
+    QDir().mkpath(Path("bin"));
+    QDir().mkpath(Path("out"));
+    {
+        QFile lame(Path("bin/lame"));
+        ASSERT_TRUE(lame.open(QIODevice::WriteOnly));
+        lame.write("#!/bin/sh\n/usr/bin/lame \"$@\" || exit $?\nfor last; do :; done\n"
+                   "truncate -s $(( $(stat -c %s \"$last\") / 2 )) \"$last\"\n");
+        lame.close();
+        lame.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile earlier(Path("out/tone.MP3"));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier output");
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(Path("bin")) + ':' + path);
+    const Result r = Convert({"--format", "mp3", "--output-folder", Path("out"), Path("tone.wav")});
+    EXPECT_EQ(r.code, 1) << r.err.toStdString();
+    EXPECT_TRUE(QRegularExpression(QRegularExpression::escape(Path("tone.wav")) +
+                                   ": check failed: the file holds (1.9|2.0)\\d s of sound, "
+                                   "4.00 s expected\n")
+                    .match(r.err)
+                    .hasMatch())
+        << r.err.toStdString();
+    EXPECT_EQ(r.out, QString());
+    EXPECT_EQ(FilesUnder(Path("out")), QStringList{"tone.MP3"});
+    EXPECT_EQ(ReadText(Path("out/tone.MP3")), "an earlier output");
+
+    const Result trusted = Convert(
+        {"--format", "mp3", "--no-check", "--output-folder", Path("out"), Path("tone.wav")});
+    qputenv("PATH", path);
+    EXPECT_EQ(trusted.code, 0) << trusted.err.toStdString();
+    EXPECT_FALSE(trusted.err.contains("check")) << trusted.err.toStdString();
+    EXPECT_NEAR(DecodedSeconds(Path("out/tone.MP3")), 2.0, 0.1);
+
+    // The real encoder: checked, and said so.
+    const Result good =
+        Convert({"--format", "mp3", "--output-folder", Path("out"), Path("tone.wav")});
+    EXPECT_EQ(good.code, 0) << good.err.toStdString();
+    EXPECT_TRUE(good.err.contains(Path("tone.wav") + ": checked\n")) << good.err.toStdString();
+    EXPECT_NEAR(DecodedSeconds(Path("out/tone.MP3")), 4.0, 1152 / 44100.0);
 }
 
 // One unreadable file and one missing one fail with their reasons; the rest

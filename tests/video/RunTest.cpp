@@ -47,7 +47,7 @@ namespace {
 
 const QString kSuccess = QStringLiteral(
     "Conversion has been finished successfully! Programme will open the output folder for you "
-    "to browse the converted files.");
+    "to browse the converted files.\n\nEvery file was decoded back and checked.");
 const QString kCancelled = QStringLiteral("You have cancelled the conversion process by force!");
 
 // The instant both the flash and the beep of the fixture begin.

@@ -128,7 +128,7 @@ TEST_F(VideoTaskList, DropsAddThroughTheDialogAndTheRunShowsEachState) {
     const int column = toolkit::StatusColumn(page.List());
     for (int row = 0; row < 3; ++row) {
         SCOPED_TRACE(row);
-        EXPECT_EQ(Status(page, row), row == junk ? "failed" : "done");
+        EXPECT_EQ(Status(page, row), row == junk ? "failed" : "checked");
     }
     const QString reason = page.List()->topLevelItem(junk)->toolTip(column);
     EXPECT_FALSE(reason.isEmpty());
@@ -187,7 +187,7 @@ TEST_F(VideoTaskList, ACancelledWriteIsCancelledNeverDone) {
     ASSERT_TRUE(cancelled);
     EXPECT_TRUE(whileWriting.startsWith("converting (")) << whileWriting.toStdString();
     EXPECT_EQ(finished, (std::vector<std::pair<int, bool>>{{0, true}}));
-    EXPECT_EQ(Status(page, 0), "done");
+    EXPECT_EQ(Status(page, 0), "checked");
     EXPECT_EQ(Status(page, 1), "cancelled");
     EXPECT_EQ(Status(page, 2), "cancelled");
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -212,6 +212,9 @@ TEST_F(VideoTaskList, ACancelAfterTheFileIsInPlaceCountsTheTaskDone) {
             page.OnAddFile();
         ASSERT_EQ(page.List()->topLevelItemCount(), 3);
     }
+    // A checked output is put in place only after its check; this is about
+    // the write that puts it there itself.
+    page.Run().SetCheckOutputs(false);
     std::vector<std::pair<int, bool>> finished;
     QObject::connect(&page.Run(), &VideoRun::TaskFinished,
                      [&](int index, bool ok) { finished.emplace_back(index, ok); });

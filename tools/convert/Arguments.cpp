@@ -51,6 +51,14 @@ bool ReadArguments(const QStringList& args, Arguments* out, QString* error) {
                                                             : Arguments::Action::ListFormats;
             continue;
         }
+        if (name == QLatin1String("--no-check")) {
+            if (hasValue) {
+                *error = QStringLiteral("%1 takes no value").arg(name);
+                return false;
+            }
+            a.check = false;
+            continue;
+        }
         static const QStringList kWithValue = {"--format", "--set",           "--start",
                                                "--stop",   "--output-folder", "--jobs"};
         if (!kWithValue.contains(name)) {

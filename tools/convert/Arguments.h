@@ -20,6 +20,7 @@ struct Arguments {
     QString start, stop;                               // seconds as typed; empty: not given
     QString outputFolder;                              // as typed; empty: the page's
     int jobs = 0;                                      // 0: one per core
+    bool check = true; // each output decoded back and checked (--no-check: not)
     QStringList files;                                 // files and folders as typed
 };
 

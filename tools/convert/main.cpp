@@ -59,7 +59,7 @@ int UsageError(Console& console, const QString& why) {
 QString HelpText() {
     return QStringLiteral(
                "Usage: %1 --format ID [--set KEY=VALUE]... [--start SECONDS] [--stop SECONDS]\n"
-               "           [--output-folder DIR] [--jobs N] FILE...\n"
+               "           [--output-folder DIR] [--jobs N] [--no-check] FILE...\n"
                "       %1 --list-formats | --help | --version\n"
                "\n"
                "Converts each FILE with the formats and settings of Quintrel's audio and video\n"
@@ -75,6 +75,8 @@ QString HelpText() {
                "                       %3 for video)\n"
                "  --jobs N             audio files converted at once, 1 to %4 (default: one per\n"
                "                       core); video is written one file at a time\n"
+               "  --no-check           do not decode each output back to check it before it is\n"
+               "                       put in place (checked by default)\n"
                "  --help, --version\n"
                "\n"
                "Outputs are named as the pages name them; a name an earlier file of the same\n"
@@ -406,6 +408,7 @@ int main(int argc, char** argv) {
         videoRun = ownRun.get();
         run = std::move(ownRun);
     }
+    run->SetCheckOutputs(a.check);
 
     int interrupted = 0; // the signal that cancelled the run
     bool outputClosed = false;
@@ -419,6 +422,8 @@ int main(int argc, char** argv) {
     });
     QObject::connect(run.get(), &batch::BatchRun::TaskFinished, [&](int index, bool ok) {
         console.TaskEnded(index);
+        if (ok && run->WasChecked(index))
+            console.Note(QStringLiteral("%1: checked").arg(taskSources.value(index)));
         if (ok && !console.Result(run->OutputOf(index)) && !outputClosed) {
             // Nobody would learn what is written from here on.
             outputClosed = true;

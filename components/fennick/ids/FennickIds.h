@@ -61,6 +61,13 @@ inline constexpr automation::DISPID WriteAudioFile = 61;
 inline constexpr automation::DISPID VideoQuality = 62;
 inline constexpr automation::DISPID VideoPreset = 63;
 inline constexpr automation::DISPID SoundKbps = 64;
+// Decodes a whole file in the background and ends with WriteFinished, like
+// a write (AbortWrite stops it); Measure then holds what it found. Its
+// second argument: the threads that decode pictures (0: one per core).
+inline constexpr automation::DISPID MeasureFile = 80;
+// Read-only: after MeasureFile, the file's measure; after a write, the
+// measure of what the write put out. "key=value" lines.
+inline constexpr automation::DISPID Measure = 81;
 
 // The lists' members (profiles and compressors).
 inline constexpr automation::DISPID ListCount = 1;

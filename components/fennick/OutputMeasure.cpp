@@ -1,0 +1,398 @@
+#include "components/fennick/OutputMeasure.h"
+
+#include "components/fennick/AvHandles.h"
+#include "components/fennick/PlainErrors.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/murmur3.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace fennick {
+
+namespace {
+
+// One sample as a left-aligned 32-bit value: 8, 16, 24 and 32-bit stores of
+// one sound give the same numbers. Float samples keep their own bits.
+inline std::int32_t Canonical(const std::uint8_t* p, AVSampleFormat fmt) {
+    switch (fmt) {
+    case AV_SAMPLE_FMT_U8:
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(*p ^ 0x80) << 24);
+    case AV_SAMPLE_FMT_S16: {
+        std::int16_t v;
+        std::memcpy(&v, p, 2);
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(v))
+                                         << 16);
+    }
+    case AV_SAMPLE_FMT_S32: {
+        std::int32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    case AV_SAMPLE_FMT_S64: {
+        std::int64_t v;
+        std::memcpy(&v, p, 8);
+        return static_cast<std::int32_t>(v >> 32);
+    }
+    case AV_SAMPLE_FMT_DBL: {
+        double d;
+        std::memcpy(&d, p, 8);
+        const float f = static_cast<float>(d);
+        std::int32_t v;
+        std::memcpy(&v, &f, 4);
+        return v;
+    }
+    default: { // float
+        std::int32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    }
+}
+
+inline double Level(std::int32_t v, AVSampleFormat fmt) {
+    if (fmt == AV_SAMPLE_FMT_FLT || fmt == AV_SAMPLE_FMT_DBL) {
+        float f;
+        std::memcpy(&f, &v, 4);
+        return std::isfinite(f) ? f : 0.0;
+    }
+    return v / 2147483648.0;
+}
+
+struct InputCloser {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct CodecCloser {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecCloser>;
+
+int Interrupted(void* opaque) {
+    return static_cast<const threads::AbortFlag*>(opaque)->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+std::string OneLine(std::string s) {
+    for (char& c : s)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return s;
+}
+
+} // namespace
+
+SoundTally::SoundTally() : hash_(av_murmur3_alloc()) {
+    if (hash_)
+        av_murmur3_init(hash_);
+}
+
+SoundTally::~SoundTally() {
+    av_free(hash_);
+    std::free(scratch_);
+}
+
+void SoundTally::Add(const AVFrame& frame) {
+    const int n = frame.nb_samples;
+    const int ch = frame.ch_layout.nb_channels;
+    if (n <= 0 || ch <= 0)
+        return;
+    const auto stored = static_cast<AVSampleFormat>(frame.format);
+    const AVSampleFormat fmt = av_get_packed_sample_fmt(stored);
+    const bool planar = av_sample_fmt_is_planar(stored);
+    const int bytes = av_get_bytes_per_sample(fmt);
+    if (bytes <= 0)
+        return;
+    const std::size_t count = static_cast<std::size_t>(n) * static_cast<std::size_t>(ch);
+    if (count > scratchSize_) {
+        auto* grown = static_cast<std::int32_t*>(std::realloc(scratch_, count * 4));
+        if (!grown)
+            return; // the hash then differs: the check fails rather than passes
+        scratch_ = grown;
+        scratchSize_ = count;
+    }
+    std::int32_t* out = scratch_;
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < ch; ++c) {
+            const std::uint8_t* p =
+                planar ? frame.extended_data[c] + static_cast<std::size_t>(i) * bytes
+                       : frame.extended_data[0] + (static_cast<std::size_t>(i) * ch + c) * bytes;
+            const std::int32_t v = Canonical(p, fmt);
+            *out++ = v;
+            const double l = Level(v, fmt);
+            sumSquares += l * l;
+            if (std::fabs(l) > this->peak)
+                this->peak = std::fabs(l);
+        }
+    if (hash_)
+        av_murmur3_update(hash_, reinterpret_cast<const std::uint8_t*>(scratch_), count * 4);
+    samples += n;
+    rate = frame.sample_rate;
+    channels = ch;
+    if (n > largestFrame)
+        largestFrame = n;
+}
+
+std::string SoundTally::FinishHash() {
+    if (!hash_ || samples == 0)
+        return {};
+    std::uint8_t digest[16] = {};
+    av_murmur3_final(hash_, digest);
+    av_free(hash_);
+    hash_ = nullptr;
+    static const char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (std::uint8_t b : digest) {
+        text += kHex[b >> 4];
+        text += kHex[b & 15];
+    }
+    return text;
+}
+
+void PictureTally::Add(const AVFrame& frame) {
+    ++frames;
+    width = frame.width;
+    height = frame.height;
+    // The luma plane of a planar YUV or grey picture, looked at on a coarse
+    // grid: a picture of one flat colour has next to no spread there.
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
+    if (!d ||
+        (d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM |
+                     AV_PIX_FMT_FLAG_HWACCEL)) ||
+        d->comp[0].plane != 0 || d->comp[0].step != 1 || d->comp[0].depth != 8 || !frame.data[0] ||
+        frame.width <= 0 || frame.height <= 0)
+        return;
+    ++measured;
+    double sum = 0, squares = 0;
+    int n = 0;
+    const int stepX = std::max(1, frame.width / 64), stepY = std::max(1, frame.height / 48);
+    for (int y = 0; y < frame.height; y += stepY) {
+        const std::uint8_t* row =
+            frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0];
+        for (int x = 0; x < frame.width; x += stepX) {
+            sum += row[x];
+            squares += double(row[x]) * row[x];
+            ++n;
+        }
+    }
+    const double mean = sum / n;
+    const double spread = std::sqrt(std::max(0.0, squares / n - mean * mean));
+    if (spread >= 2.0)
+        ++lively;
+}
+
+namespace {
+
+struct StreamDecoder {
+    int index = -1;
+    CodecPtr codec;
+};
+
+bool OpenDecoder(AVFormatContext* in, AVMediaType type, StreamDecoder& d, int threads) {
+    const int index = av_find_best_stream(in, type, -1, -1, nullptr, 0);
+    if (index < 0)
+        return false;
+    const AVStream* st = in->streams[index];
+    if (st->disposition & AV_DISPOSITION_ATTACHED_PIC)
+        return false; // a cover picture, not a picture stream
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec)
+        return false;
+    CodecPtr ctx(avcodec_alloc_context3(codec));
+    if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0)
+        return false;
+    ctx->pkt_timebase = st->time_base;
+    ctx->thread_count = threads;
+    if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
+        return false;
+    d.index = index;
+    d.codec = std::move(ctx);
+    return true;
+}
+
+} // namespace
+
+bool MeasureFile(const std::string& path, const threads::AbortFlag& abort, FileMeasure& out,
+                 int threads) {
+    out = FileMeasure{};
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) {
+        out.error = "out of memory";
+        return false;
+    }
+    raw->interrupt_callback.callback = &Interrupted;
+    raw->interrupt_callback.opaque = const_cast<threads::AbortFlag*>(&abort);
+    if (const int rc = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); rc < 0) {
+        out.error = "cannot open \"" + path + "\": " + PlainAvError(rc);
+        return false;
+    }
+    InputPtr in(raw);
+    if (const int rc = avformat_find_stream_info(in.get(), nullptr); rc < 0) {
+        out.error = "cannot read \"" + path + "\": " + PlainAvError(rc);
+        return false;
+    }
+    StreamDecoder audio, video;
+    OpenDecoder(in.get(), AVMEDIA_TYPE_AUDIO, audio, 1);
+    OpenDecoder(in.get(), AVMEDIA_TYPE_VIDEO, video, threads);
+    for (unsigned i = 0; i < in->nb_streams; ++i)
+        if (static_cast<int>(i) != audio.index && static_cast<int>(i) != video.index)
+            in->streams[i]->discard = AVDISCARD_ALL;
+    // A stream of a kind that is there but cannot be decoded is still named.
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+        const AVStream* st = in->streams[i];
+        const AVMediaType type = st->codecpar->codec_type;
+        std::string* name =
+            type == AVMEDIA_TYPE_AUDIO ? &out.audioCodec
+            : type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)
+                ? &out.videoCodec
+                : nullptr;
+        if (name && name->empty())
+            *name = avcodec_get_name(st->codecpar->codec_id);
+    }
+    if (audio.codec)
+        out.audioCodec = avcodec_get_name(audio.codec->codec_id);
+    if (video.codec) {
+        out.videoCodec = avcodec_get_name(video.codec->codec_id);
+        const AVStream* st = in->streams[video.index];
+        AVRational r = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+        out.frameRate = r.num > 0 && r.den > 0 ? av_q2d(r) : 0;
+    }
+
+    SoundTally sound;
+    PictureTally pictures;
+    PacketPtr packet(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
+    if (!packet || !frame) {
+        out.error = "out of memory";
+        return false;
+    }
+    auto complain = [&out](const std::string& what) {
+        if (out.decodeErrors++ == 0)
+            out.firstDecodeError = what;
+    };
+    auto drain = [&](StreamDecoder& d) {
+        for (;;) {
+            const int rc = avcodec_receive_frame(d.codec.get(), frame.get());
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+                return;
+            if (rc < 0) {
+                complain(PlainAvError(rc));
+                return;
+            }
+            if (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT))
+                complain("a damaged frame");
+            if (d.index == audio.index)
+                sound.Add(*frame);
+            else
+                pictures.Add(*frame);
+            av_frame_unref(frame.get());
+        }
+    };
+    auto send = [&](StreamDecoder& d, const AVPacket* p) {
+        const int rc = avcodec_send_packet(d.codec.get(), p);
+        if (rc < 0 && rc != AVERROR_EOF)
+            complain(PlainAvError(rc));
+        drain(d);
+    };
+    // Each read takes the file further, and a read at its end says so: the
+    // loop ends with the file.
+    for (;;) {
+        if (abort.load()) {
+            out.error = "aborted";
+            return false;
+        }
+        const int rc = av_read_frame(in.get(), packet.get());
+        if (rc == AVERROR_EOF)
+            break;
+        if (rc < 0) {
+            if (abort.load()) {
+                out.error = "aborted";
+                return false;
+            }
+            complain("cannot read on: " + PlainAvError(rc));
+            break;
+        }
+        if (audio.codec && packet->stream_index == audio.index)
+            send(audio, packet.get());
+        else if (video.codec && packet->stream_index == video.index)
+            send(video, packet.get());
+        av_packet_unref(packet.get());
+    }
+    if (audio.codec)
+        send(audio, nullptr);
+    if (video.codec)
+        send(video, nullptr);
+
+    const FileMeasure made =
+        MeasureOf(audio.codec ? &sound : nullptr, video.codec ? &pictures : nullptr);
+    out.samples = made.samples;
+    out.rate = made.rate ? made.rate : (audio.codec ? audio.codec->sample_rate : 0);
+    out.channels =
+        made.channels ? made.channels : (audio.codec ? audio.codec->ch_layout.nb_channels : 0);
+    out.largestFrame = made.largestFrame;
+    out.rms = made.rms;
+    out.peak = made.peak;
+    out.hash = made.hash;
+    out.frames = made.frames;
+    out.lively = made.lively;
+    out.measured = made.measured;
+    out.width = made.width ? made.width : (video.codec ? video.codec->width : 0);
+    out.height = made.height ? made.height : (video.codec ? video.codec->height : 0);
+    return true;
+}
+
+FileMeasure MeasureOf(SoundTally* sound, const PictureTally* pictures) {
+    FileMeasure m;
+    if (sound) {
+        m.samples = sound->samples;
+        m.rate = sound->rate;
+        m.channels = sound->channels;
+        m.largestFrame = sound->largestFrame;
+        m.peak = sound->peak;
+        if (sound->samples > 0 && sound->channels > 0)
+            m.rms = std::sqrt(sound->sumSquares / (double(sound->samples) * sound->channels));
+        m.hash = sound->FinishHash();
+    }
+    if (pictures) {
+        m.frames = pictures->frames;
+        m.lively = pictures->lively;
+        m.measured = pictures->measured;
+        m.width = pictures->width;
+        m.height = pictures->height;
+    }
+    return m;
+}
+
+std::string MeasureText(const FileMeasure& m) {
+    std::ostringstream s;
+    s.precision(17);
+    s << "error=" << OneLine(m.error) << '\n'
+      << "audioCodec=" << m.audioCodec << '\n'
+      << "videoCodec=" << m.videoCodec << '\n'
+      << "decodeErrors=" << m.decodeErrors << '\n'
+      << "firstDecodeError=" << OneLine(m.firstDecodeError) << '\n'
+      << "samples=" << m.samples << '\n'
+      << "rate=" << m.rate << '\n'
+      << "channels=" << m.channels << '\n'
+      << "largestFrame=" << m.largestFrame << '\n'
+      << "rms=" << m.rms << '\n'
+      << "peak=" << m.peak << '\n'
+      << "hash=" << m.hash << '\n'
+      << "frames=" << m.frames << '\n'
+      << "lively=" << m.lively << '\n'
+      << "measured=" << m.measured << '\n'
+      << "width=" << m.width << '\n'
+      << "height=" << m.height << '\n'
+      << "frameRate=" << m.frameRate << '\n';
+    return s.str();
+}
+
+} // namespace fennick

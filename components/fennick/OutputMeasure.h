@@ -1,0 +1,79 @@
+#pragma once
+// What a file holds once decoded, measured so that a finished output can be
+// held against what its write was asked for: its streams, the length of
+// sound and pictures a decoder really gets out of it (not what the header
+// claims), the decoder's complaints, how loud the sound is and how much the
+// pictures show, and a hash of the samples that is the same for one sound
+// whatever the sample format it is stored in (8, 16, 24 or 32 bits), so a
+// lossless file can be matched bit for bit against the samples written.
+
+#include "platform/threads/AbortFlag.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+extern "C" {
+struct AVFrame;
+struct AVMurMur3;
+}
+
+namespace fennick {
+
+// Sums up sound frame by frame: sample count, level and the hash.
+class SoundTally {
+public:
+    SoundTally();
+    ~SoundTally();
+    SoundTally(const SoundTally&) = delete;
+    SoundTally& operator=(const SoundTally&) = delete;
+
+    void Add(const AVFrame& frame);
+    std::int64_t samples = 0; // per channel
+    int rate = 0, channels = 0;
+    int largestFrame = 0;            // samples per channel of the longest frame
+    double sumSquares = 0, peak = 0; // on a scale of -1..1
+    // 32 hex digits; empty before any sample. Ends the tally: once only.
+    std::string FinishHash();
+
+private:
+    AVMurMur3* hash_ = nullptr;
+    std::int32_t* scratch_ = nullptr;
+    std::size_t scratchSize_ = 0;
+};
+
+// Sums up pictures frame by frame: how many, their size, how many show
+// something other than one flat colour.
+struct PictureTally {
+    void Add(const AVFrame& frame);
+    std::int64_t frames = 0, lively = 0, measured = 0;
+    int width = 0, height = 0;
+};
+
+struct FileMeasure {
+    std::string error;                  // why the file could not be read at all
+    std::string audioCodec, videoCodec; // "" when the file has no such stream
+    int decodeErrors = 0;
+    std::string firstDecodeError;
+    // Sound (of the first sound stream).
+    std::int64_t samples = 0;
+    int rate = 0, channels = 0, largestFrame = 0;
+    double rms = 0, peak = 0;
+    std::string hash;
+    // Pictures (of the first picture stream).
+    std::int64_t frames = 0, lively = 0, measured = 0;
+    int width = 0, height = 0;
+    double frameRate = 0;
+};
+
+// Decodes the whole of path; false with error when it cannot be opened or
+// the abort was set. Decoding errors are counted, not fatal. The pictures
+// are decoded on threads threads (0: one per core).
+bool MeasureFile(const std::string& path, const threads::AbortFlag& abort, FileMeasure& out,
+                 int threads = 1);
+// A measure made of what a write put out.
+FileMeasure MeasureOf(SoundTally* sound, const PictureTally* pictures);
+// One "key=value" line per field, for a host to read.
+std::string MeasureText(const FileMeasure& m);
+
+} // namespace fennick

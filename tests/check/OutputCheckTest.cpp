@@ -1,0 +1,287 @@
+// The check after a conversion, on its own: outputs made by the media
+// control and the encoders, then made wrong on purpose, decoded back by the
+// control and judged as a run judges them. Each wrong one is caught with a
+// reason a person can read; the good ones of every format pass.
+
+#include "check/OutputCheck.h"
+#include "components/fennick/ids/FennickIds.h"
+#include "formats/AudioFormats.h"
+#include "formats/EncoderCommand.h"
+#include "tests/fennick/FennickTestSupport.h"
+#include "tests/support/RunProgram.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace fennick_test;
+
+namespace {
+
+QString Source() {
+    return Fixture(
+        QStringLiteral("tone2.wav"),
+        {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "2"});
+}
+QString Silence() {
+    return Fixture(QStringLiteral("silence2.wav"),
+                   {"-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", "2"});
+}
+QString VideoSource() {
+    return Fixture(QStringLiteral("av2.avi"),
+                   {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-f", "lavfi",
+                    "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-c:v", "mpeg4",
+                    "-q:v", "5", "-c:a", "pcm_s16le", "-shortest"});
+}
+
+bool RunTool(const QString& program, const QStringList& args) {
+    QByteArray out, err;
+    const int code = testsupport::RunProgram(program, args, &out, &err, 120000);
+    EXPECT_EQ(code, 0) << program.toStdString() << ": " << err.toStdString();
+    return code == 0;
+}
+bool Encode(const EncoderCommand& c) {
+    return RunTool(c.program, c.args);
+}
+bool Ffmpeg(QStringList args) {
+    return RunTool(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + args);
+}
+
+// Cuts a file to a share of its size, keeping its header (and so whatever
+// length the header claims).
+void CutTo(const QString& file, double share) {
+    QFile f(file);
+    ASSERT_TRUE(f.resize(static_cast<qint64>(f.size() * share)));
+}
+void FlipByteAt(const QString& file, double share) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 at = static_cast<qint64>(f.size() * share);
+    ASSERT_TRUE(f.seek(at));
+    char b = 0;
+    ASSERT_TRUE(f.getChar(&b));
+    ASSERT_TRUE(f.seek(at));
+    ASSERT_TRUE(f.putChar(static_cast<char>(b ^ 0x10)));
+}
+
+class OutputCheckTable : public ::testing::Test {
+protected:
+    // Waits for the control's end of a write or a measure.
+    bool Wait() {
+        const bool ended = fx.WaitFinished(120000);
+        fx.finished = 0;
+        return ended;
+    }
+    // The encoders' input as the audio run makes it, and what was written.
+    MediaMeasure WriteWave(const QString& source, const QString& out, int channels, int bytes) {
+        fx.control.ClearInputs();
+        fx.control.SetAudioInput(source, 0, 0);
+        EXPECT_TRUE(fx.control.WriteWaveFile(out, static_cast<short>(channels), 44100,
+                                             static_cast<short>(bytes)));
+        EXPECT_TRUE(Wait());
+        EXPECT_EQ(fx.control.GetLastError(), QString());
+        return fx.control.GetMeasure();
+    }
+    MediaMeasure Measure(const QString& file) {
+        EXPECT_TRUE(fx.control.MeasureFile(file));
+        EXPECT_TRUE(Wait());
+        MediaMeasure m = fx.control.GetMeasure();
+        if (!m.valid)
+            m.error = fx.control.GetLastError();
+        return m;
+    }
+
+    ControlFixture fx;
+    QTemporaryDir dir;
+};
+
+AudioTask TaskOf(int format) {
+    AudioTask t = formats::DefaultAudioTask(format);
+    t.wavChannels = 1; // stereo, 16 bits, 44100 Hz
+    t.wavSampleSize = 1;
+    t.wavSampleRate = 44100;
+    t.mp3SampleRate = 44100;
+    t.mp3ChannelMode = 1;
+    t.oggSampleRate = 44100;
+    t.aacSetting = 128;
+    return t;
+}
+
+TEST_F(OutputCheckTable, EveryWrongOutputIsCaughtWithItsReasonAndEveryGoodOnePasses) {
+    const QString wav = dir.filePath("input.WAV");
+    const MediaMeasure written = WriteWave(Source(), wav, 2, 2);
+    ASSERT_TRUE(written.valid);
+    ASSERT_EQ(written.samples, 88200);
+    ASSERT_FALSE(written.hash.isEmpty());
+    const QString silentWav = dir.filePath("silent.WAV");
+    WriteWave(Silence(), silentWav, 2, 2);
+    const auto file = [&](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+
+    struct Case {
+        const char* name;
+        int format;
+        std::function<QString()> make; // the output, as made and damaged
+        const char* reason;            // a pattern of the reason; null: passes
+    } cases[] = {
+        {"WAV", kFormatWav, [&] { return wav; }, nullptr},
+        {"8-bit WAV", kFormatWav, [&] { return QString(); },
+         nullptr}, // made below: it has a written measure of its own
+        {"WAV cut in half, its header claiming the whole", kFormatWav,
+         [&] {
+             QFile::copy(wav, file("cut.WAV"));
+             CutTo(file("cut.WAV"), 0.5);
+             return file("cut.WAV");
+         },
+         "^the file holds 1.00 s of sound, 2.00 s expected$"},
+        {"WAV with one flipped byte", kFormatWav,
+         [&] {
+             QFile::copy(wav, file("flip.WAV"));
+             FlipByteAt(file("flip.WAV"), 0.6);
+             return file("flip.WAV");
+         },
+         "^the decoded sound differs from the sound written$"},
+        {"APE", kFormatApe,
+         [&] {
+             Encode(ApeCommand(MAC_PROGRAM, wav, file("good.APE"), 1));
+             return file("good.APE");
+         },
+         nullptr},
+        {"APE with one flipped byte", kFormatApe,
+         [&] {
+             QFile::copy(file("good.APE"), file("flip.APE"));
+             FlipByteAt(file("flip.APE"), 0.6);
+             return file("flip.APE");
+         },
+         "decode cleanly|differs from the sound written|holds .* s of sound"},
+        {"MP3", kFormatMp3,
+         [&] {
+             Encode(Mp3Command("lame", wav, file("good.MP3"), 128, 44100, 1, 0));
+             return file("good.MP3");
+         },
+         nullptr},
+        {"MP3 cut in half after the encoder ended", kFormatMp3,
+         [&] {
+             QFile::copy(file("good.MP3"), file("cut.MP3"));
+             CutTo(file("cut.MP3"), 0.5);
+             return file("cut.MP3");
+         },
+         "^the file holds (0.9|1.0)\\d s of sound, 2.00 s expected$"},
+        {"MP3 of silence where the source has sound", kFormatMp3,
+         [&] {
+             Encode(Mp3Command("lame", silentWav, file("silent.MP3"), 128, 44100, 1, 0));
+             return file("silent.MP3");
+         },
+         "^the file holds silence where the source has sound$"},
+        {"MP3 at another rate than asked", kFormatMp3,
+         [&] {
+             Encode(Mp3Command("lame", wav, file("rate.MP3"), 128, 22050, 1, 0));
+             return file("rate.MP3");
+         },
+         "^the sound is at 22050 Hz, 44100 Hz expected$"},
+        {"Ogg Vorbis", kFormatOgg,
+         [&] {
+             Encode(OggCommand("oggenc", wav, file("good.OGG"), 2, 0, 44100));
+             return file("good.OGG");
+         },
+         nullptr},
+        {"AAC", kFormatAac,
+         [&] {
+             Encode(AacCommand(AACENC_PROGRAM, wav, file("good.AAC"), 128));
+             return file("good.AAC");
+         },
+         nullptr},
+        {"an MP3 that is a WAV", kFormatMp3, [&] { return wav; },
+         "^the sound is pcm_s16le, mp3 expected$"},
+        {"not a media file at all", kFormatMp3,
+         [&] {
+             QFile f(file("zeros.MP3"));
+             EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(QByteArray(5000, '\0'));
+             return file("zeros.MP3");
+         },
+         "^the file cannot be read: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioTask task = TaskOf(c.format);
+        QString output = c.make();
+        MediaMeasure w = written;
+        if (output.isEmpty()) { // the 8-bit WAV
+            task.wavSampleSize = 0;
+            output = file("eight.WAV");
+            w = WriteWave(Source(), output, 2, 1);
+        }
+        const QString reason = check::Judge(check::ForAudio(task, w, 2.0), Measure(output));
+        if (c.reason)
+            EXPECT_TRUE(QRegularExpression(QString::fromLatin1(c.reason)).match(reason).hasMatch())
+                << reason.toStdString();
+        else
+            EXPECT_EQ(reason, QString());
+    }
+}
+
+TEST_F(OutputCheckTable, WrongVideoOutputsAreCaughtAndTheGoodOnePasses) {
+    const QString good = dir.filePath("good.MPG");
+    fx.control.ClearInputs();
+    fx.control.SetOutputKind(fennick::kVcdPal);
+    fx.control.SetVideoInput(VideoSource(), 0, 0, fennick::kFitKeepAspect);
+    ASSERT_TRUE(fx.control.WriteVideoFile(good));
+    ASSERT_TRUE(Wait());
+    ASSERT_EQ(fx.control.GetLastError(), QString());
+    const MediaMeasure written = fx.control.GetMeasure();
+    ASSERT_GT(written.frames, 0);
+    ASSERT_GT(written.lively, 0);
+    const auto variant = [&](const char* name, QStringList args) {
+        const QString out = dir.filePath(QString::fromLatin1(name));
+        Ffmpeg(QStringList{"-i", good} + args + QStringList{out});
+        return out;
+    };
+    const QStringList mpeg1 = {"-c:v", "mpeg1video", "-b:v", "1150k", "-c:a", "copy"};
+    struct Case {
+        const char* name;
+        QString output;
+        const char* reason;
+    } cases[] = {
+        {"VCD", good, nullptr},
+        {"a frame size other than asked",
+         variant("small.MPG", QStringList{"-vf", "scale=176:144"} + mpeg1),
+         "^the pictures are 176 x 144, 352 x 288 expected$"},
+        {"blank where the source has pictures",
+         variant("blank.MPG", QStringList{"-vf", "lutyuv=y=16:u=128:v=128"} + mpeg1),
+         "^the pictures are blank where the source has pictures$"},
+        {"cut short", variant("short.MPG", {"-t", "1", "-c", "copy"}),
+         "^the file holds 1.\\d\\d s of (sound|pictures), 2.00 s expected$"},
+        {"another kind's codec", variant("mpeg2.MPG", {"-c:v", "mpeg2video", "-c:a", "copy"}),
+         "^the pictures are mpeg2video, mpeg1video expected$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString reason = check::Judge(
+            check::ForVideo(QStringLiteral("vcd-pal"), written, 2.0), Measure(c.output));
+        if (c.reason)
+            EXPECT_TRUE(QRegularExpression(QString::fromLatin1(c.reason)).match(reason).hasMatch())
+                << reason.toStdString();
+        else
+            EXPECT_EQ(reason, QString());
+    }
+}
+
+TEST_F(OutputCheckTable, AMeasureIsAbortedAndAFileThatIsNotThereSaysSo) {
+    EXPECT_TRUE(fx.control.MeasureFile(dir.filePath("missing.MP3")));
+    ASSERT_TRUE(Wait());
+    EXPECT_FALSE(fx.control.GetMeasure().valid);
+    EXPECT_TRUE(fx.control.GetLastError().startsWith("cannot open"))
+        << fx.control.GetLastError().toStdString();
+    // Aborted: no end is reported, and the control takes the next job.
+    ASSERT_TRUE(fx.control.MeasureFile(VideoSource()));
+    fx.control.AbortWrite();
+    fx.Pump(300);
+    EXPECT_EQ(fx.finished, 0);
+    const MediaMeasure m = Measure(Source());
+    EXPECT_EQ(m.samples, 88200);
+    EXPECT_EQ(m.audioCodec, "pcm_s16le");
+}
+
+} // namespace
