@@ -204,6 +204,17 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), run_(trakkon_) {
         drives_->addItem(QString::fromStdString(drives.FindCDRomName(i)));
     if (drives_->count() > 0)
         drives_->setCurrentIndex(0);
+    else if (Succeeded(hr)) {
+        // Said plainly, with the usual cause on Linux and its remedy.
+        auto* none = new QLabel(
+            tr("No CD drive or disc image was found. If a drive is attached, your user may not "
+               "be allowed to read it: add yourself to the \"cdrom\" group (sudo usermod -aG "
+               "cdrom $USER), log out and in again, then press Refresh."),
+            this);
+        none->setObjectName(QStringLiteral("noDriveNotice"));
+        none->setWordWrap(true);
+        page->insertWidget(0, none);
+    }
     FillTrackList();
     connect(drives_, &QComboBox::currentIndexChanged, this, &CCDPage::OnDriveChanged);
     output_->setText(platform::DefaultOutputDir(platform::OutputKind::CdAudio));
@@ -324,6 +335,7 @@ void CCDPage::OnAdvanced() {
 }
 
 void CCDPage::OnRipHelp() {
+#ifdef _WIN32
     lastHelp_ =
         QStringLiteral(
             "If you can't rip CDs even after refreshing, it means that your operation system lack "
@@ -335,6 +347,16 @@ void CCDPage::OnRipHelp() {
             "Prompt: Make sure the operation system is restarted after you have installed the "
             "ASPI driver, or some errors would occur.")
             .arg(platform::InstallDir() + QStringLiteral("/ASPI"));
+#else
+    // The spec's text speaks of a Windows driver and INSTALL.BAT; here the
+    // usual cause is the drive's permissions.
+    lastHelp_ =
+        tr("If you can't rip CDs even after refreshing, check that an audio CD is in the drive "
+           "and that your user may read the drive: on Linux CD drives belong to the group "
+           "\"cdrom\". Add yourself with \"sudo usermod -aG cdrom %1\", then log out and in "
+           "again and press Refresh. The drive's device is usually /dev/sr0 (or /dev/cdrom).")
+            .arg(qEnvironmentVariable("USER", QStringLiteral("$USER")));
+#endif
     // Anchored at the button's left edge, 5 pixels above its bottom.
     const QPoint anchor = help_->mapToGlobal(QPoint(0, help_->height() - 5));
     toolkit::ShowBalloonTip(QStringLiteral("Solution to the problem of ripping CDs"), lastHelp_,

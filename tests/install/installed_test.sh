@@ -20,7 +20,7 @@ DESTDIR=$destdir cmake --install "$build" --prefix /usr >/dev/null
     echo "bin/quintrel-convert --version does not read the installed vertxt.ver"; exit 1; }
 desktop-file-validate "$prefix/share/applications/org.quintrel.Quintrel.desktop"
 appstreamcli validate --no-net "$prefix/share/metainfo/org.quintrel.Quintrel.metainfo.xml"
-grep -qx 'Exec=quintrel' "$prefix/share/applications/org.quintrel.Quintrel.desktop"
+grep -qx 'Exec=quintrel %F' "$prefix/share/applications/org.quintrel.Quintrel.desktop"
 [ -s "$prefix/share/icons/hicolor/scalable/apps/org.quintrel.Quintrel.svg" ]
 [ -s "$prefix/share/icons/hicolor/256x256/apps/org.quintrel.Quintrel.png" ]
 

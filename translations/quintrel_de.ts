@@ -1,0 +1,594 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE" sourcelanguage="en">
+<context>
+    <name>About</name>
+    <message>
+        <source>Quintrel is free software under the GNU General Public License, version 3 or
+(at your option) any later version (GPL-3.0-or-later). It comes with
+ABSOLUTELY NO WARRANTY.</source>
+        <translation>Quintrel ist freie Software unter der GNU General Public License, Version 3
+oder (nach Ihrer Wahl) jeder späteren Version (GPL-3.0-or-later). Es gibt
+KEINERLEI GARANTIE.</translation>
+    </message>
+    <message>
+        <source>Written by the Quintrel developers. Built on Qt, FFmpeg, libcdio and
+libcdio-paranoia, TagLib, LAME, libvorbis and libogg, and libcurl, each
+under its own licence.</source>
+        <translation>Geschrieben von den Quintrel-Entwicklern. Gebaut auf Qt, FFmpeg, libcdio und
+libcdio-paranoia, TagLib, LAME, libvorbis und libogg sowie libcurl, jeweils
+unter ihrer eigenen Lizenz.</translation>
+    </message>
+</context>
+<context>
+    <name>CAboutDlg</name>
+    <message>
+        <source>About Quintrel</source>
+        <translation>Über Quintrel</translation>
+    </message>
+    <message>
+        <source>Quintrel %1</source>
+        <translation>Quintrel %1</translation>
+    </message>
+</context>
+<context>
+    <name>CCDPage</name>
+    <message>
+        <source>No CD drive or disc image was found. If a drive is attached, your user may not be allowed to read it: add yourself to the "cdrom" group (sudo usermod -aG cdrom $USER), log out and in again, then press Refresh.</source>
+        <translation>Es wurde kein CD-Laufwerk und kein Disc-Abbild gefunden. Ist ein Laufwerk angeschlossen, darf Ihr Benutzer es vielleicht nicht lesen: Nehmen Sie sich in die Gruppe „cdrom“ auf (sudo usermod -aG cdrom $USER), melden Sie sich ab und wieder an und drücken Sie dann „Aktualisieren“.</translation>
+    </message>
+    <message>
+        <source>If you can't rip CDs even after refreshing, check that an audio CD is in the drive and that your user may read the drive: on Linux CD drives belong to the group "cdrom". Add yourself with "sudo usermod -aG cdrom %1", then log out and in again and press Refresh. The drive's device is usually /dev/sr0 (or /dev/cdrom).</source>
+        <translation>Wenn Sie auch nach dem Aktualisieren keine CDs auslesen können, prüfen Sie, ob eine Audio-CD im Laufwerk liegt und ob Ihr Benutzer das Laufwerk lesen darf: Unter Linux gehören CD-Laufwerke der Gruppe „cdrom“. Nehmen Sie sich mit „sudo usermod -aG cdrom %1“ auf, melden Sie sich ab und wieder an und drücken Sie „Aktualisieren“. Das Gerät des Laufwerks ist meist /dev/sr0 (oder /dev/cdrom).</translation>
+    </message>
+</context>
+<context>
+    <name>CFolderChooser</name>
+    <message>
+        <source>Folder</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>Folders</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>CLinkLabel</name>
+    <message>
+        <source>Can't open link:
+
+</source>
+        <translation>Der Link kann nicht geöffnet werden:
+
+</translation>
+    </message>
+    <message>
+        <source>The operating system is out
+of memory or resources.</source>
+        <translation>Dem Betriebssystem fehlen
+Speicher oder Ressourcen.</translation>
+    </message>
+    <message>
+        <source>The specified file was not found.</source>
+        <translation>Die angegebene Datei wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>The specified path was not found.</source>
+        <translation>Der angegebene Pfad wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>The operating system denied
+access to the specified file.</source>
+        <translation>Das Betriebssystem hat den Zugriff
+auf die angegebene Datei verweigert.</translation>
+    </message>
+    <message>
+        <source>There was not enough memory to complete the operation.</source>
+        <translation>Für den Vorgang war nicht genügend Speicher vorhanden.</translation>
+    </message>
+    <message>
+        <source>The .EXE file is invalid
+(non-Win32 .EXE or error in .EXE image).</source>
+        <translation>Die .EXE-Datei ist ungültig
+(keine Win32-.EXE oder Fehler im .EXE-Abbild).</translation>
+    </message>
+    <message>
+        <source>A sharing violation occurred. </source>
+        <translation>Eine Freigabeverletzung ist aufgetreten. </translation>
+    </message>
+    <message>
+        <source>The filename association is
+incomplete or invalid.</source>
+        <translation>Die Dateizuordnung ist
+unvollständig oder ungültig.</translation>
+    </message>
+    <message>
+        <source>The DDE transaction failed.</source>
+        <translation>Die DDE-Transaktion ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>The specified dynamic-link library was not found.</source>
+        <translation>Die angegebene Programmbibliothek wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>Unknown Error (%1) occurred.</source>
+        <translation>Ein unbekannter Fehler (%1) ist aufgetreten.</translation>
+    </message>
+</context>
+<context>
+    <name>CQuintrelApp</name>
+    <message>
+        <source>Another Quintrel Programme is running now!</source>
+        <translation>Ein anderes Quintrel-Programm läuft bereits!</translation>
+    </message>
+    <message>
+        <source>Your operation system lack ASPI driver, which is used by so many multimedia softwares. You need to install it along with Quintrel, otherwise you can't rip files from CDs. Now Quintrel will automatically open the ASPI folder for you, and then you click the INSTALL.BAT file to install it. Restart your operation system after installation, your problem will be solved.</source>
+        <translation>Ihrem Betriebssystem fehlt der ASPI-Treiber, den viele Multimedia-Programme verwenden. Sie müssen ihn zusammen mit Quintrel installieren, sonst können Sie keine Dateien von CDs auslesen. Quintrel öffnet jetzt den ASPI-Ordner für Sie; klicken Sie dort auf die Datei INSTALL.BAT, um ihn zu installieren. Starten Sie Ihr Betriebssystem nach der Installation neu, dann ist das Problem gelöst.</translation>
+    </message>
+    <message>
+        <source>ASPI Diver Warning</source>
+        <translation>ASPI-Treiber-Warnung</translation>
+    </message>
+    <message>
+        <source>WARNING: You have already installed ASPI driver, program will continue to launch. If some errors occur later, maybe it is because you haven't restarted your operation system, ASPI driver is available just after you restart your operation system. Click OK to continue.</source>
+        <translation>WARNUNG: Sie haben den ASPI-Treiber bereits installiert, das Programm startet weiter. Treten später Fehler auf, liegt es vielleicht daran, dass Sie Ihr Betriebssystem nicht neu gestartet haben; der ASPI-Treiber ist erst nach einem Neustart verfügbar. Klicken Sie auf OK, um fortzufahren.</translation>
+    </message>
+    <message>
+        <source>Notice</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>Microsoft DirectX 8.1 or a higher version is necessary for Quintrel. Please update your DirectX first. You can also download it from our website.</source>
+        <translation>Quintrel benötigt Microsoft DirectX 8.1 oder eine neuere Version. Bitte aktualisieren Sie zuerst DirectX. Sie können es auch von unserer Website herunterladen.</translation>
+    </message>
+    <message>
+        <source>Microsoft DirectX Warning</source>
+        <translation>Microsoft-DirectX-Warnung</translation>
+    </message>
+    <message>
+        <source>Window Media Format Runtime Driver is necessary for Quintrel. You need to install it along with Quintrel. Now you can run Quintrel setup file again to reinstall it.</source>
+        <translation>Quintrel benötigt den Window-Media-Format-Laufzeittreiber. Sie müssen ihn zusammen mit Quintrel installieren. Führen Sie jetzt das Quintrel-Setup erneut aus, um ihn neu zu installieren.</translation>
+    </message>
+    <message>
+        <source>Window Media Format Runtime Driver Warning</source>
+        <translation>Warnung zum Window-Media-Format-Laufzeittreiber</translation>
+    </message>
+</context>
+<context>
+    <name>CQuintrelDlg</name>
+    <message>
+        <source>CD to MP3/OGG</source>
+        <translation>CD zu MP3/OGG</translation>
+    </message>
+    <message>
+        <source>Audio Converter</source>
+        <translation>Audio-Konverter</translation>
+    </message>
+    <message>
+        <source>Video Converter</source>
+        <translation>Video-Konverter</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Aktualisierung</translation>
+    </message>
+    <message>
+        <source>International advanced conversion engines!</source>
+        <translation>Internationale, fortschrittliche Konvertierungs-Engines!</translation>
+    </message>
+    <message>
+        <source>Support many kinds of CPU instruction sets!</source>
+        <translation>Unterstützt viele Arten von CPU-Befehlssätzen!</translation>
+    </message>
+    <message>
+        <source>Powerful, all-in-one, multimedia converter!</source>
+        <translation>Leistungsstarker Multimedia-Konverter, alles in einem!</translation>
+    </message>
+    <message>
+        <source>Excellent image and sound quality!</source>
+        <translation>Hervorragende Bild- und Tonqualität!</translation>
+    </message>
+    <message>
+        <source>A conversion is running. Stop it and quit?</source>
+        <translation>Eine Konvertierung läuft. Abbrechen und beenden?</translation>
+    </message>
+</context>
+<context>
+    <name>CTaskPage</name>
+    <message>
+        <source>Conversion cancelled</source>
+        <translation>Konvertierung abgebrochen</translation>
+    </message>
+    <message>
+        <source>Conversion finished</source>
+        <translation>Konvertierung beendet</translation>
+    </message>
+    <message>
+        <source>The batch was stopped before its end.</source>
+        <translation>Der Stapel wurde vor seinem Ende angehalten.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) converted.</source>
+        <translation><numerusform>%n Datei konvertiert.</numerusform><numerusform>%n Dateien konvertiert.</numerusform></translation>
+    </message>
+    <message>
+        <source>%1 of %2 files could not be converted.</source>
+        <translation>%1 von %2 Dateien konnten nicht konvertiert werden.</translation>
+    </message>
+    <message>
+        <source>Task list is empty</source>
+        <translation>Die Aufgabenliste ist leer</translation>
+    </message>
+    <message>
+        <source>No private folder for temporary files could be made, so nothing was converted. Check that your runtime or cache folder is writable.</source>
+        <translation>Es konnte kein privater Ordner für temporäre Dateien angelegt werden, daher wurde nichts konvertiert. Prüfen Sie, ob Ihr Laufzeit- oder Cache-Ordner beschreibbar ist.</translation>
+    </message>
+</context>
+<context>
+    <name>CUpdatePage</name>
+    <message>
+        <source>&amp;About...</source>
+        <translation>Ü&amp;ber...</translation>
+    </message>
+    <message>
+        <source>About Quintrel</source>
+        <translation>Über Quintrel</translation>
+    </message>
+    <message>
+        <source>Sorry, please make sure your computer is connected to the internet.</source>
+        <translation>Bitte stellen Sie sicher, dass Ihr Computer mit dem Internet verbunden ist.</translation>
+    </message>
+    <message>
+        <source>Upgrade-detect file on server is missing! You cannot upgrade your software automatically now. Please contact us in time at this email address: </source>
+        <translation>Die Datei zur Versionserkennung fehlt auf dem Server! Sie können Ihre Software jetzt nicht automatisch aktualisieren. Bitte schreiben Sie uns umgehend an diese E-Mail-Adresse: </translation>
+    </message>
+    <message>
+        <source>Warning: Your system file is missing, Quintrel can not get the version information. We suggest that you reinstall this software to fix it.</source>
+        <translation>Warnung: Ihre Systemdatei fehlt, Quintrel kann die Versionsangabe nicht lesen. Wir empfehlen, diese Software neu zu installieren, um das zu beheben.</translation>
+    </message>
+    <message>
+        <source>Good news! Software has detected a newer version of Quintrel. We suggest that you upgrade your Quintrel right now!</source>
+        <translation>Gute Nachricht! Es gibt eine neuere Version von Quintrel. Wir empfehlen, Quintrel gleich jetzt zu aktualisieren!</translation>
+    </message>
+    <message>
+        <source>Thank you for using Quintrel. Quintrel is currently up-to-date.</source>
+        <translation>Danke, dass Sie Quintrel verwenden. Quintrel ist auf dem neuesten Stand.</translation>
+    </message>
+    <message>
+        <source>The update server answered, but its answer could not be read as a version number. Quintrel cannot tell whether a newer version exists; please try again later.</source>
+        <translation>Der Aktualisierungsserver hat geantwortet, aber seine Antwort ließ sich nicht als Versionsnummer lesen. Quintrel kann nicht sagen, ob es eine neuere Version gibt; bitte versuchen Sie es später erneut.</translation>
+    </message>
+    <message>
+        <source>Audio, video and CD conversion</source>
+        <translation>Audio-, Video- und CD-Konvertierung</translation>
+    </message>
+    <message>
+        <source>Update and Support</source>
+        <translation>Aktualisierung und Hilfe</translation>
+    </message>
+    <message>
+        <source>Check for a New Version</source>
+        <translation>Nach neuer Version suchen</translation>
+    </message>
+    <message>
+        <source>Contact Support</source>
+        <translation>Support kontaktieren</translation>
+    </message>
+    <message>
+        <source>Visit Our Web Site</source>
+        <translation>Unsere Website besuchen</translation>
+    </message>
+    <message>
+        <source>Network Error</source>
+        <translation>Netzwerkfehler</translation>
+    </message>
+    <message>
+        <source>, Thank you!</source>
+        <translation>, vielen Dank!</translation>
+    </message>
+    <message>
+        <source>Server Error</source>
+        <translation>Serverfehler</translation>
+    </message>
+    <message>
+        <source>System file is missing</source>
+        <translation>Systemdatei fehlt</translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation>Ergebnis</translation>
+    </message>
+</context>
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>unknown option: %1</source>
+        <translation>unbekannte Option: %1</translation>
+    </message>
+    <message>
+        <source>not a local file: %1</source>
+        <translation>keine lokale Datei: %1</translation>
+    </message>
+    <message>
+        <source>Usage: quintrel [OPTION]... [FILE]...
+Convert audio and video files and rip audio CDs.
+
+Each FILE is added to the audio or the video page by what it holds, a folder
+as the folder import adds it; the settings dialog opens once for all of them.
+When Quintrel is already running, the files go to its window.
+
+  -h, --help     show this help and exit
+  -v, --version  show the version and exit
+
+To convert without the window, see quintrel-convert --help.
+</source>
+        <translation>Aufruf: quintrel [OPTION]... [DATEI]...
+Konvertiert Audio- und Videodateien und liest Audio-CDs aus.
+
+Jede DATEI kommt je nach Inhalt auf die Audio- oder die Videoseite, ein Ordner
+wie beim Ordner-Import; der Einstellungsdialog öffnet sich einmal für alle.
+Läuft Quintrel bereits, gehen die Dateien an sein Fenster.
+
+  -h, --help     diese Hilfe zeigen und beenden
+  -v, --version  die Version zeigen und beenden
+
+Um ohne Fenster zu konvertieren, siehe quintrel-convert --help.
+</translation>
+    </message>
+    <message>
+        <source>Try 'quintrel --help' for more.</source>
+        <translation>Mehr dazu mit „quintrel --help“.</translation>
+    </message>
+</context>
+<context>
+    <name>ControlDialogs</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>batch</name>
+    <message>
+        <source>Do nothing</source>
+        <translation>Nichts tun</translation>
+    </message>
+    <message>
+        <source>Shut down computer</source>
+        <translation>Computer herunterfahren</translation>
+    </message>
+    <message>
+        <source>%1 of %2 files could not be converted:
+</source>
+        <translation>%1 von %2 Dateien konnten nicht konvertiert werden:
+</translation>
+    </message>
+    <message>
+        <source>
+
+These files were given new names, so that no output of this batch replaced another:</source>
+        <translation>
+
+Diese Dateien erhielten neue Namen, damit keine Ausgabe dieses Stapels eine andere ersetzt:</translation>
+    </message>
+    <message>
+        <source>
+
+This list is kept in %1.</source>
+        <translation>
+
+Diese Liste wird in %1 aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>
+
+The computer will shut down. Press Cancel to keep it running.</source>
+        <translation>
+
+Der Computer wird heruntergefahren. Drücken Sie „Abbrechen“, damit er weiterläuft.</translation>
+    </message>
+    <message>
+        <source>Conversion errors</source>
+        <translation>Konvertierungsfehler</translation>
+    </message>
+    <message>
+        <source>Conversion has been finished successfully! Programme will open the output folder for you to browse the converted files.</source>
+        <translation>Die Konvertierung wurde erfolgreich beendet! Das Programm öffnet den Ausgabeordner, damit Sie die konvertierten Dateien ansehen können.</translation>
+    </message>
+    <message>
+        <source>Congratulation</source>
+        <translation>Glückwunsch</translation>
+    </message>
+    <message>
+        <source>
+
+Programme will open the output folder for you to browse the converted files.</source>
+        <translation>
+
+Das Programm öffnet den Ausgabeordner, damit Sie die konvertierten Dateien ansehen können.</translation>
+    </message>
+    <message>
+        <source>
+
+No file was converted.</source>
+        <translation>
+
+Es wurde keine Datei konvertiert.</translation>
+    </message>
+    <message>
+        <source>You have cancelled the conversion process by force!</source>
+        <translation>Sie haben die Konvertierung gewaltsam abgebrochen!</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Meldung</translation>
+    </message>
+    <message>
+        <source>1 file was left out because its type is not supported.</source>
+        <translation>1 Datei wurde ausgelassen, weil ihr Typ nicht unterstützt wird.</translation>
+    </message>
+    <message>
+        <source>%1 files were left out because their type is not supported.</source>
+        <translation>%1 Dateien wurden ausgelassen, weil ihr Typ nicht unterstützt wird.</translation>
+    </message>
+    <message>
+        <source>whole file</source>
+        <translation>ganze Datei</translation>
+    </message>
+    <message>
+        <source>from %1 to %2 s</source>
+        <translation>von %1 bis %2 s</translation>
+    </message>
+    <message>
+        <source>"%1" is %2, not a file to write into</source>
+        <translation>„%1“ ist %2, keine Datei zum Hineinschreiben</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>ein Ordner</translation>
+    </message>
+    <message>
+        <source>a pipe (FIFO)</source>
+        <translation>eine Pipe (FIFO)</translation>
+    </message>
+    <message>
+        <source>a device</source>
+        <translation>ein Gerät</translation>
+    </message>
+    <message>
+        <source>No supported files were found in %1, so nothing was added.</source>
+        <translation>In %1 wurden keine unterstützten Dateien gefunden, daher wurde nichts hinzugefügt.</translation>
+    </message>
+    <message>
+        <source>The task list is full: it takes at most %1 files in one session.</source>
+        <translation>Die Aufgabenliste ist voll: Sie fasst höchstens %1 Dateien in einer Sitzung.</translation>
+    </message>
+    <message>
+        <source>The task list takes at most %1 files in one session; only %2 more can be added. No file was added.</source>
+        <translation>Die Aufgabenliste fasst höchstens %1 Dateien in einer Sitzung; nur %2 weitere können hinzugefügt werden. Es wurde keine Datei hinzugefügt.</translation>
+    </message>
+    <message>
+        <source>Task list is full</source>
+        <translation>Die Aufgabenliste ist voll</translation>
+    </message>
+</context>
+<context>
+    <name>platform</name>
+    <message>
+        <source>Going ahead in %1 seconds.</source>
+        <translation>Es geht in %1 Sekunden weiter.</translation>
+    </message>
+</context>
+<context>
+    <name>toolkit</name>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <source>&amp;Add</source>
+        <translation>&amp;Hinzufügen</translation>
+    </message>
+    <message>
+        <source>&amp;Remove</source>
+        <translation>&amp;Entfernen</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>&amp;Start</source>
+        <translation>&amp;Starten</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Starten</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>A&amp;bbrechen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Task list</source>
+        <translation>Aufgabenliste</translation>
+    </message>
+    <message>
+        <source>Output folder</source>
+        <translation>Ausgabeordner</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Durchsuchen</translation>
+    </message>
+    <message>
+        <source>After conversion</source>
+        <translation>Nach der Konvertierung</translation>
+    </message>
+    <message>
+        <source>Current file</source>
+        <translation>Aktuelle Datei</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>Alle Dateien</translation>
+    </message>
+    <message>
+        <source>Output folder:</source>
+        <translation>Ausgabeordner:</translation>
+    </message>
+    <message>
+        <source>After conversion:</source>
+        <translation>Nach der Konvertierung:</translation>
+    </message>
+    <message>
+        <source>Current file:</source>
+        <translation>Aktuelle Datei:</translation>
+    </message>
+    <message>
+        <source>All files:</source>
+        <translation>Alle Dateien:</translation>
+    </message>
+    <message>
+        <source>waiting</source>
+        <translation>wartet</translation>
+    </message>
+    <message>
+        <source>converting</source>
+        <translation>wird konvertiert</translation>
+    </message>
+    <message>
+        <source>converting (%1%)</source>
+        <translation>wird konvertiert (%1 %)</translation>
+    </message>
+    <message>
+        <source>done</source>
+        <translation>fertig</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation>abgebrochen</translation>
+    </message>
+    <message>
+        <source>Please select a folder to save output files</source>
+        <translation>Bitte wählen Sie einen Ordner für die Ausgabedateien</translation>
+    </message>
+    <message>
+        <source>Please specify a folder:</source>
+        <translation>Bitte geben Sie einen Ordner an:</translation>
+    </message>
+</context>
+</TS>
