@@ -246,8 +246,8 @@ void RunMainWindow(const QStringList& files, const QString& startPage) {
     listing.Register();
     QString why;
     // Without the bus the program works on; later starts then only say that
-    // it runs.
-    if (!service.Register(&why))
+    // it runs. Only a bus that refused the name is worth a line.
+    if (!service.Register(&why) && QDBusConnection::sessionBus().isConnected())
         std::fprintf(stderr, "Quintrel: not on the session bus (%s)\n", qPrintable(why));
     QObject::connect(&service, &platform::AppService::ActivateRequested, &dlg,
                      [&dlg] { dlg.Raise(); });

@@ -49,6 +49,9 @@ else
 fi
 status=0
 "$@" "$tests" || status=$?
+# A file opened from the command line, and one handed over by a second start.
+mkdir -m 777 "$work/open"
+"$@" sh "$(dirname "$0")/open_file_test.sh" "$prefix/bin/quintrel" "$work/open" || status=1
 [ "$(id -u)" -eq 0 ] || chmod -R u+w "$prefix/$pkgdir"
 
 snapshot > "$work/after"
