@@ -21,6 +21,57 @@ unter ihrer eigenen Lizenz.</translation>
     </message>
 </context>
 <context>
+    <name>AudioRun</name>
+    <message>
+        <source>no lane was free for the task</source>
+        <translation>für die Aufgabe war kein Platz frei</translation>
+    </message>
+    <message>
+        <source>the task has no output format</source>
+        <translation>die Aufgabe hat kein Ausgabeformat</translation>
+    </message>
+    <message>
+        <source>no private folder for temporary files could be made</source>
+        <translation>es konnte kein privater Ordner für temporäre Dateien angelegt werden</translation>
+    </message>
+    <message>
+        <source>the media control is not available</source>
+        <translation>die Mediensteuerung ist nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>the output file %1 is a source file and was left untouched</source>
+        <translation>die Ausgabedatei %1 ist eine Quelldatei und blieb unberührt</translation>
+    </message>
+    <message>
+        <source>the file cannot be read as audio</source>
+        <translation>die Datei kann nicht als Audio gelesen werden</translation>
+    </message>
+    <message>
+        <source>the media control could not start writing</source>
+        <translation>die Mediensteuerung konnte nicht mit dem Schreiben beginnen</translation>
+    </message>
+    <message>
+        <source>the media control wrote no output file</source>
+        <translation>die Mediensteuerung hat keine Ausgabedatei geschrieben</translation>
+    </message>
+    <message>
+        <source>the encoder program %1 was not found</source>
+        <translation>das Kodierprogramm %1 wurde nicht gefunden</translation>
+    </message>
+    <message>
+        <source>the encoder failed: %1</source>
+        <translation>der Kodierer ist gescheitert: %1</translation>
+    </message>
+    <message>
+        <source>the encoder wrote no output file</source>
+        <translation>der Kodierer hat keine Ausgabedatei geschrieben</translation>
+    </message>
+    <message>
+        <source>the output file could not be written: %1</source>
+        <translation>die Ausgabedatei konnte nicht geschrieben werden: %1</translation>
+    </message>
+</context>
+<context>
     <name>CAboutDlg</name>
     <message>
         <source>About Quintrel</source>
@@ -29,6 +80,163 @@ unter ihrer eigenen Lizenz.</translation>
     <message>
         <source>Quintrel %1</source>
         <translation>Quintrel %1</translation>
+    </message>
+</context>
+<context>
+    <name>CAudioClipDlg</name>
+    <message>
+        <source>Split Audio</source>
+        <translation>Audio teilen</translation>
+    </message>
+    <message>
+        <source>Total time (seconds)</source>
+        <translation>Gesamtdauer (Sekunden)</translation>
+    </message>
+    <message>
+        <source>Start time (seconds)</source>
+        <translation>Startzeit (Sekunden)</translation>
+    </message>
+    <message>
+        <source>Stop time (seconds)</source>
+        <translation>Endzeit (Sekunden)</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>Tips</source>
+        <translation>Tipps</translation>
+    </message>
+    <message>
+        <source>Total time (seconds):</source>
+        <translation>Gesamtdauer (Sekunden):</translation>
+    </message>
+    <message>
+        <source>Start time (seconds):</source>
+        <translation>Startzeit (Sekunden):</translation>
+    </message>
+    <message>
+        <source>Stop time (seconds):</source>
+        <translation>Endzeit (Sekunden):</translation>
+    </message>
+    <message>
+        <source>The start time of the audio clip should be zero or bigger than zero.</source>
+        <translation>Die Startzeit des Audioausschnitts muss null oder größer als null sein.</translation>
+    </message>
+    <message>
+        <source>The stop time of the audio clip should be bigger than zero.</source>
+        <translation>Die Endzeit des Audioausschnitts muss größer als null sein.</translation>
+    </message>
+    <message>
+        <source>The stop time of the audio clip can't be bigger than the total time.</source>
+        <translation>Die Endzeit des Audioausschnitts darf nicht größer als die Gesamtdauer sein.</translation>
+    </message>
+    <message>
+        <source>The start time of the audio clip can't be bigger than the total time.</source>
+        <translation>Die Startzeit des Audioausschnitts darf nicht größer als die Gesamtdauer sein.</translation>
+    </message>
+    <message>
+        <source>Splitting Audio Tips:</source>
+        <translation>Tipps zum Teilen von Audio:</translation>
+    </message>
+    <message>
+        <source>If you don't want to split the audio, just press 'OK' button to continue.</source>
+        <translation>Wenn Sie das Audio nicht teilen möchten, drücken Sie einfach „OK“, um fortzufahren.</translation>
+    </message>
+</context>
+<context>
+    <name>CAudioPage</name>
+    <message>
+        <source>Add an audio file...</source>
+        <translation>Eine Audiodatei hinzufügen...</translation>
+    </message>
+    <message>
+        <source>Add all audio files in a folder...</source>
+        <translation>Alle Audiodateien eines Ordners hinzufügen...</translation>
+    </message>
+    <message>
+        <source>Source Audio</source>
+        <translation>Quell-Audio</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>Von</translation>
+    </message>
+    <message>
+        <source>To</source>
+        <translation>Nach</translation>
+    </message>
+    <message>
+        <source>You haven't add any audio files to the task list.</source>
+        <translation>Sie haben der Aufgabenliste noch keine Audiodateien hinzugefügt.</translation>
+    </message>
+    <message>
+        <source>%1
+Clip: %2
+Output: %3</source>
+        <translation>%1
+Ausschnitt: %2
+Ausgabe: %3</translation>
+    </message>
+</context>
+<context>
+    <name>CAudioSettingsDlg</name>
+    <message>
+        <source>(FLAC, Opus, M4A, WebM and MKV files)</source>
+        <translation>(FLAC-, Opus-, M4A-, WebM- und MKV-Dateien)</translation>
+    </message>
+    <message>
+        <source>Audio Output Settings</source>
+        <translation>Audio-Ausgabeeinstellungen</translation>
+    </message>
+    <message>
+        <source>Source file:</source>
+        <translation>Quelldatei:</translation>
+    </message>
+    <message>
+        <source>Source file</source>
+        <translation>Quelldatei</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Durchsuchen</translation>
+    </message>
+    <message>
+        <source>Output format:</source>
+        <translation>Ausgabeformat:</translation>
+    </message>
+    <message>
+        <source>Output format</source>
+        <translation>Ausgabeformat</translation>
+    </message>
+    <message>
+        <source>Supported sources: MP3, WAV, OGG, APE, AAC, AC3, WMA, and the sound of AVI, MPEG, VCD, WMV, ASF, Real, QuickTime, DVD/VOB and MP4/3GP files.</source>
+        <translation>Unterstützte Quellen: MP3, WAV, OGG, APE, AAC, AC3, WMA sowie der Ton von AVI-, MPEG-, VCD-, WMV-, ASF-, Real-, QuickTime-, DVD/VOB- und MP4/3GP-Dateien.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Please select an audio/video file to convert:</source>
+        <translation>Bitte wählen Sie eine Audio-/Videodatei zum Konvertieren:</translation>
+    </message>
+    <message>
+        <source>Please select a media file to convert.</source>
+        <translation>Bitte wählen Sie eine Mediendatei zum Konvertieren.</translation>
+    </message>
+    <message>
+        <source>Task list is empty</source>
+        <translation>Die Aufgabenliste ist leer</translation>
+    </message>
+    <message>
+        <source>Can't support the audio file that you have just imported! Please specify another audio file.</source>
+        <translation>Die soeben importierte Audiodatei wird nicht unterstützt! Bitte geben Sie eine andere Audiodatei an.</translation>
     </message>
 </context>
 <context>
