@@ -72,7 +72,7 @@ CAudioSettingsDlg::CAudioSettingsDlg(CFennick& media, QWidget* parent)
     auto* top = new QVBoxLayout(this);
 
     auto* sourceRow = new QHBoxLayout;
-    auto* sourceLabel = new QLabel(QCoreApplication::translate("CAudioSettingsDlg", "Source file:"), this);
+    auto* sourceLabel = new QLabel(QCoreApplication::translate("CAudioSettingsDlg", "&Source file:"), this);
     source_ = toolkit::FramedEdit(this);
     source_->setReadOnly(true);
     Name(source_, IDC_SOURCE, QCoreApplication::translate("CAudioSettingsDlg", "Source file"));
@@ -86,7 +86,7 @@ CAudioSettingsDlg::CAudioSettingsDlg(CFennick& media, QWidget* parent)
     top->addLayout(sourceRow);
 
     auto* formatRow = new QHBoxLayout;
-    auto* formatLabel = new QLabel(QCoreApplication::translate("CAudioSettingsDlg", "Output format:"), this);
+    auto* formatLabel = new QLabel(QCoreApplication::translate("CAudioSettingsDlg", "Output &format:"), this);
     format_ = toolkit::FlatCombo(this);
     for (const formats::AudioFormat& f : formats::AudioFormats())
         format_->addItem(QString::fromLatin1(f.listEntry));

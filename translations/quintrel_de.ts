@@ -191,20 +191,12 @@ Ausgabe: %3</translation>
         <translation>Audio-Ausgabeeinstellungen</translation>
     </message>
     <message>
-        <source>Source file:</source>
-        <translation>Quelldatei:</translation>
-    </message>
-    <message>
         <source>Source file</source>
         <translation>Quelldatei</translation>
     </message>
     <message>
         <source>Browse</source>
         <translation>Durchsuchen</translation>
-    </message>
-    <message>
-        <source>Output format:</source>
-        <translation>Ausgabeformat:</translation>
     </message>
     <message>
         <source>Output format</source>
@@ -237,6 +229,14 @@ Ausgabe: %3</translation>
     <message>
         <source>Can't support the audio file that you have just imported! Please specify another audio file.</source>
         <translation>Die soeben importierte Audiodatei wird nicht unterstützt! Bitte geben Sie eine andere Audiodatei an.</translation>
+    </message>
+    <message>
+        <source>&amp;Source file:</source>
+        <translation>&amp;Quelldatei:</translation>
+    </message>
+    <message>
+        <source>Output &amp;format:</source>
+        <translation>Ausgabe&amp;format:</translation>
     </message>
 </context>
 <context>
