@@ -13,6 +13,7 @@
 #include "toolkit/Look.h"
 #include "toolkit/TaskPage.h"
 
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -60,27 +61,27 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), run_(trakkon_) {
     look::ApplyPageColour(this);
     toolkit::IgnoreEnterAndEscape(this);
 
-    drives_ = Named(toolkit::FlatCombo(this), IDC_DRIVES, QStringLiteral("CD drive"));
-    refresh_ = Button(this, IDC_REFRESH, QStringLiteral("Refresh"), toolkit::kIconRefresh, 16);
-    tracks_ = Named(new QListWidget(this), IDC_TRACKS, QStringLiteral("CD tracks"));
-    play_ = Button(this, IDC_PLAY, QStringLiteral("Play"), toolkit::kIconPlay, 16);
-    pause_ = Button(this, IDC_PAUSE, QStringLiteral("Pause"), toolkit::kIconPause, 16);
-    stop_ = Button(this, IDC_STOP, QStringLiteral("Stop"), toolkit::kIconStop, 16);
-    add_ = Button(this, IDC_ADD, QStringLiteral("Add"), toolkit::kIconAddTrack, 16);
-    remove_ = Button(this, IDC_REMOVE, QStringLiteral("Remove"), toolkit::kIconRemove, 16);
-    ripList_ = Named(new QListWidget(this), IDC_RIP_LIST, QStringLiteral("Tracks to rip"));
-    format_ = Named(toolkit::FlatCombo(this), IDC_FORMAT, QStringLiteral("Output format"));
-    advanced_ = Button(this, IDC_ADVANCED, QStringLiteral("Settings"), toolkit::kIconSettings, 16);
-    output_ = Named(toolkit::FramedEdit(this), IDC_OUTPUT, QStringLiteral("Output folder"));
-    browse_ = Button(this, IDC_BROWSE, QStringLiteral("Browse"), toolkit::kIconBrowse, 16);
-    start_ = Button(this, IDC_START, QStringLiteral("Start"), toolkit::kIconCdStart, 24);
-    cancel_ = Button(this, IDC_CANCEL, QStringLiteral("Cancel"), toolkit::kIconCdCancel, 24);
-    trackBar_ = Bar(this, IDC_TRACK_BAR, QStringLiteral("Current track progress"));
-    listBar_ = Bar(this, IDC_LIST_BAR, QStringLiteral("Rip list progress"));
-    help_ = Button(this, IDC_RIP_HELP, QStringLiteral("Can't rip CDs?"), toolkit::kIconHelp, 16);
-    hiddenOk_ = Named(new QPushButton(QStringLiteral("OK"), this), 1, QStringLiteral("OK"));
+    drives_ = Named(toolkit::FlatCombo(this), IDC_DRIVES, QCoreApplication::translate("CCDPage", "CD drive"));
+    refresh_ = Button(this, IDC_REFRESH, QCoreApplication::translate("CCDPage", "Refresh"), toolkit::kIconRefresh, 16);
+    tracks_ = Named(new QListWidget(this), IDC_TRACKS, QCoreApplication::translate("CCDPage", "CD tracks"));
+    play_ = Button(this, IDC_PLAY, QCoreApplication::translate("CCDPage", "Play"), toolkit::kIconPlay, 16);
+    pause_ = Button(this, IDC_PAUSE, QCoreApplication::translate("CCDPage", "Pause"), toolkit::kIconPause, 16);
+    stop_ = Button(this, IDC_STOP, QCoreApplication::translate("CCDPage", "Stop"), toolkit::kIconStop, 16);
+    add_ = Button(this, IDC_ADD, QCoreApplication::translate("CCDPage", "Add"), toolkit::kIconAddTrack, 16);
+    remove_ = Button(this, IDC_REMOVE, QCoreApplication::translate("CCDPage", "Remove"), toolkit::kIconRemove, 16);
+    ripList_ = Named(new QListWidget(this), IDC_RIP_LIST, QCoreApplication::translate("CCDPage", "Tracks to rip"));
+    format_ = Named(toolkit::FlatCombo(this), IDC_FORMAT, QCoreApplication::translate("CCDPage", "Output format"));
+    advanced_ = Button(this, IDC_ADVANCED, QCoreApplication::translate("CCDPage", "Settings"), toolkit::kIconSettings, 16);
+    output_ = Named(toolkit::FramedEdit(this), IDC_OUTPUT, QCoreApplication::translate("CCDPage", "Output folder"));
+    browse_ = Button(this, IDC_BROWSE, QCoreApplication::translate("CCDPage", "Browse"), toolkit::kIconBrowse, 16);
+    start_ = Button(this, IDC_START, QCoreApplication::translate("CCDPage", "Start"), toolkit::kIconCdStart, 24);
+    cancel_ = Button(this, IDC_CANCEL, QCoreApplication::translate("CCDPage", "Cancel"), toolkit::kIconCdCancel, 24);
+    trackBar_ = Bar(this, IDC_TRACK_BAR, QCoreApplication::translate("CCDPage", "Current track progress"));
+    listBar_ = Bar(this, IDC_LIST_BAR, QCoreApplication::translate("CCDPage", "Rip list progress"));
+    help_ = Button(this, IDC_RIP_HELP, QCoreApplication::translate("CCDPage", "Can't rip CDs?"), toolkit::kIconHelp, 16);
+    hiddenOk_ = Named(new QPushButton(QCoreApplication::translate("CCDPage", "OK"), this), 1, QCoreApplication::translate("CCDPage", "OK"));
     hiddenCancel_ =
-        Named(new QPushButton(QStringLiteral("Cancel"), this), 2, QStringLiteral("Cancel"));
+        Named(new QPushButton(QCoreApplication::translate("CCDPage", "Cancel"), this), 2, QCoreApplication::translate("CCDPage", "Cancel"));
     hiddenOk_->hide();
     hiddenCancel_->hide();
 
@@ -99,7 +100,7 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), run_(trakkon_) {
     driveRow->addWidget(drives_, 1);
     driveRow->addWidget(refresh_);
     left->addLayout(driveRow);
-    left->addWidget(new QLabel(QStringLiteral("Audio tracks:"), this));
+    left->addWidget(new QLabel(QCoreApplication::translate("CCDPage", "Audio tracks:"), this));
     left->addWidget(tracks_, 1);
     auto* playRow = new QHBoxLayout;
     playRow->addWidget(play_);
@@ -112,13 +113,13 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), run_(trakkon_) {
     middle->addWidget(remove_);
     middle->addStretch();
     auto* right = new QVBoxLayout;
-    right->addWidget(new QLabel(QStringLiteral("Tracks to rip:"), this));
+    right->addWidget(new QLabel(QCoreApplication::translate("CCDPage", "Tracks to rip:"), this));
     right->addWidget(ripList_, 1);
     auto* formatRow = new QHBoxLayout;
     formatRow->addWidget(format_, 1);
     formatRow->addWidget(advanced_);
     right->addLayout(formatRow);
-    right->addWidget(new QLabel(QStringLiteral("Output folder:"), this));
+    right->addWidget(new QLabel(QCoreApplication::translate("CCDPage", "Output folder:"), this));
     auto* outRow = new QHBoxLayout;
     outRow->addWidget(output_, 1);
     outRow->addWidget(browse_);
@@ -128,9 +129,9 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), run_(trakkon_) {
     top->addLayout(middle);
     top->addLayout(right, 1);
     auto* bars = new QGridLayout;
-    bars->addWidget(new QLabel(QStringLiteral("Current track:"), this), 0, 0);
+    bars->addWidget(new QLabel(QCoreApplication::translate("CCDPage", "Current track:"), this), 0, 0);
     bars->addWidget(trackBar_, 0, 1);
-    bars->addWidget(new QLabel(QStringLiteral("All tracks:"), this), 1, 0);
+    bars->addWidget(new QLabel(QCoreApplication::translate("CCDPage", "All tracks:"), this), 1, 0);
     bars->addWidget(listBar_, 1, 1);
     auto* runRow = new QHBoxLayout;
     runRow->addWidget(help_);
@@ -186,7 +187,7 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), run_(trakkon_) {
     } else {
         // Without the control the page has no drives; it says why.
         auto* notice = new QLabel(
-            QStringLiteral("The CD control could not be loaded: %1")
+            QCoreApplication::translate("CCDPage", "The CD control could not be loaded: %1")
                 .arg(platform::ControlHost::FailureText(
                     trakkon::CLSID_Trakkon, platform::InstallDir() + "/libTrakkon.so", hr)),
             this);
@@ -195,8 +196,8 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), run_(trakkon_) {
         page->insertWidget(0, notice);
     }
 
-    format_->addItem(QStringLiteral("Output format: MP3"));
-    format_->addItem(QStringLiteral("Output format: OGG"));
+    format_->addItem(QCoreApplication::translate("CCDPage", "Output format: MP3"));
+    format_->addItem(QCoreApplication::translate("CCDPage", "Output format: OGG"));
     format_->setCurrentIndex(0);
     cancel_->setEnabled(false);
     CCDRomsRef drives = trakkon_.GetCDRoms();
@@ -252,7 +253,7 @@ void CCDPage::FillTrackList() {
     for (short i = 0; i < count; ++i) {
         if (!tracks.FindIsAudio(i))
             continue;
-        auto* item = new QListWidgetItem(QStringLiteral("Track %1").arg(i + 1), tracks_);
+        auto* item = new QListWidgetItem(QCoreApplication::translate("CCDPage", "Track %1").arg(i + 1), tracks_);
         item->setData(Qt::UserRole, static_cast<int>(i));
     }
     if (count > 0 && tracks_->count() > 0)
@@ -316,8 +317,8 @@ void CCDPage::OnRemove() {
 }
 
 void CCDPage::OnBrowse() {
-    CFolderChooser chooser(QStringLiteral("Please select a folder to save output files"),
-                           QStringLiteral("Please select a folder or create a new folder to save "
+    CFolderChooser chooser(QCoreApplication::translate("CCDPage", "Please select a folder to save output files"),
+                           QCoreApplication::translate("CCDPage", "Please select a folder or create a new folder to save "
                                           "output files"),
                            output_->text(), this);
     if (chooser.DoModal() == 1)
@@ -359,7 +360,7 @@ void CCDPage::OnRipHelp() {
 #endif
     // Anchored at the button's left edge, 5 pixels above its bottom.
     const QPoint anchor = help_->mapToGlobal(QPoint(0, help_->height() - 5));
-    toolkit::ShowBalloonTip(QStringLiteral("Solution to the problem of ripping CDs"), lastHelp_,
+    toolkit::ShowBalloonTip(QCoreApplication::translate("CCDPage", "Solution to the problem of ripping CDs"), lastHelp_,
                             anchor, help_);
 }
 
@@ -367,8 +368,8 @@ void CCDPage::OnStart() {
     output_->setFocus();
     if (ripList_->count() == 0) {
         platform::messages().Show(
-            QStringLiteral("You haven't added any CD audio tracks to task list on the right."),
-            QStringLiteral("Task list is empty"), platform::Icon::Error);
+            QCoreApplication::translate("CCDPage", "You haven't added any CD audio tracks to task list on the right."),
+            QCoreApplication::translate("CCDPage", "Task list is empty"), platform::Icon::Error);
         return;
     }
     if (platform::CheckOutputFolder(output_->text()) != 0)
@@ -423,10 +424,10 @@ void CCDPage::OnRunFinished(const batch::Outcome& outcome) {
     SetRunning(false);
     if (const int refused = run_.RefusedIndex(); refused >= 0) {
         platform::messages().Show(
-            QStringLiteral("Track %1 could not be ripped: the CD control did not accept the "
+            QCoreApplication::translate("CCDPage", "Track %1 could not be ripped: the CD control did not accept the "
                            "request. Please wait a moment and start again.")
                 .arg(run_.Entry(refused).track + 1),
-            QStringLiteral("Conversion errors"), platform::Icon::Error);
+            QCoreApplication::translate("CCDPage", "Conversion errors"), platform::Icon::Error);
         return;
     }
     batch::Conclude(batch::kAfterAllNothing, run_.OutputFolder(), outcome);

@@ -249,6 +249,146 @@ Ausgabe: %3</translation>
         <source>If you can't rip CDs even after refreshing, check that an audio CD is in the drive and that your user may read the drive: on Linux CD drives belong to the group "cdrom". Add yourself with "sudo usermod -aG cdrom %1", then log out and in again and press Refresh. The drive's device is usually /dev/sr0 (or /dev/cdrom).</source>
         <translation>Wenn Sie auch nach dem Aktualisieren keine CDs auslesen können, prüfen Sie, ob eine Audio-CD im Laufwerk liegt und ob Ihr Benutzer das Laufwerk lesen darf: Unter Linux gehören CD-Laufwerke der Gruppe „cdrom“. Nehmen Sie sich mit „sudo usermod -aG cdrom %1“ auf, melden Sie sich ab und wieder an und drücken Sie „Aktualisieren“. Das Gerät des Laufwerks ist meist /dev/sr0 (oder /dev/cdrom).</translation>
     </message>
+    <message>
+        <source>CD drive</source>
+        <translation>CD-Laufwerk</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Aktualisieren</translation>
+    </message>
+    <message>
+        <source>CD tracks</source>
+        <translation>CD-Titel</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>Abspielen</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stopp</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>Tracks to rip</source>
+        <translation>Auszulesende Titel</translation>
+    </message>
+    <message>
+        <source>Output format</source>
+        <translation>Ausgabeformat</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Output folder</source>
+        <translation>Ausgabeordner</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Durchsuchen</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Starten</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Current track progress</source>
+        <translation>Fortschritt des aktuellen Titels</translation>
+    </message>
+    <message>
+        <source>Rip list progress</source>
+        <translation>Fortschritt der Titelliste</translation>
+    </message>
+    <message>
+        <source>Can't rip CDs?</source>
+        <translation>CDs lassen sich nicht auslesen?</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Audio tracks:</source>
+        <translation>Audiotitel:</translation>
+    </message>
+    <message>
+        <source>Tracks to rip:</source>
+        <translation>Auszulesende Titel:</translation>
+    </message>
+    <message>
+        <source>Output folder:</source>
+        <translation>Ausgabeordner:</translation>
+    </message>
+    <message>
+        <source>Current track:</source>
+        <translation>Aktueller Titel:</translation>
+    </message>
+    <message>
+        <source>All tracks:</source>
+        <translation>Alle Titel:</translation>
+    </message>
+    <message>
+        <source>The CD control could not be loaded: %1</source>
+        <translation>Die CD-Steuerung konnte nicht geladen werden: %1</translation>
+    </message>
+    <message>
+        <source>Output format: MP3</source>
+        <translation>Ausgabeformat: MP3</translation>
+    </message>
+    <message>
+        <source>Output format: OGG</source>
+        <translation>Ausgabeformat: OGG</translation>
+    </message>
+    <message>
+        <source>Track %1</source>
+        <translation>Titel %1</translation>
+    </message>
+    <message>
+        <source>Please select a folder to save output files</source>
+        <translation>Bitte wählen Sie einen Ordner für die Ausgabedateien</translation>
+    </message>
+    <message>
+        <source>Please select a folder or create a new folder to save output files</source>
+        <translation>Bitte wählen Sie einen Ordner oder legen Sie einen neuen an, um die Ausgabedateien zu speichern</translation>
+    </message>
+    <message>
+        <source>Solution to the problem of ripping CDs</source>
+        <translation>Lösung für Probleme beim Auslesen von CDs</translation>
+    </message>
+    <message>
+        <source>You haven't added any CD audio tracks to task list on the right.</source>
+        <translation>Sie haben der Aufgabenliste rechts noch keine Audiotitel der CD hinzugefügt.</translation>
+    </message>
+    <message>
+        <source>Task list is empty</source>
+        <translation>Die Aufgabenliste ist leer</translation>
+    </message>
+    <message>
+        <source>Track %1 could not be ripped: the CD control did not accept the request. Please wait a moment and start again.</source>
+        <translation>Titel %1 konnte nicht ausgelesen werden: Die CD-Steuerung hat die Anfrage nicht angenommen. Bitte warten Sie einen Moment und starten Sie erneut.</translation>
+    </message>
+    <message>
+        <source>Conversion errors</source>
+        <translation>Konvertierungsfehler</translation>
+    </message>
 </context>
 <context>
     <name>CFolderChooser</name>
@@ -558,6 +698,116 @@ Um ohne Fenster zu konvertieren, siehe quintrel-convert --help.
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>RipOptionsDlg</name>
+    <message>
+        <source>MP3 Settings</source>
+        <translation>MP3-Einstellungen</translation>
+    </message>
+    <message>
+        <source>VBR mode</source>
+        <translation>VBR-Modus</translation>
+    </message>
+    <message>
+        <source>VBR quality</source>
+        <translation>VBR-Qualität</translation>
+    </message>
+    <message>
+        <source>Sample rate</source>
+        <translation>Abtastrate</translation>
+    </message>
+    <message>
+        <source>Bitrate:</source>
+        <translation>Bitrate:</translation>
+    </message>
+    <message>
+        <source>Channels:</source>
+        <translation>Kanäle:</translation>
+    </message>
+    <message>
+        <source>VBR mode:</source>
+        <translation>VBR-Modus:</translation>
+    </message>
+    <message>
+        <source>Sample rate:</source>
+        <translation>Abtastrate:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>OGG Settings</source>
+        <translation>OGG-Einstellungen</translation>
+    </message>
+    <message>
+        <source>Minimum bitrate</source>
+        <translation>Minimale Bitrate</translation>
+    </message>
+    <message>
+        <source>Nominal bitrate</source>
+        <translation>Nominale Bitrate</translation>
+    </message>
+    <message>
+        <source>Maximum bitrate</source>
+        <translation>Maximale Bitrate</translation>
+    </message>
+    <message>
+        <source>Minimum bitrate:</source>
+        <translation>Minimale Bitrate:</translation>
+    </message>
+    <message>
+        <source>Nominal bitrate:</source>
+        <translation>Nominale Bitrate:</translation>
+    </message>
+    <message>
+        <source>Maximum bitrate:</source>
+        <translation>Maximale Bitrate:</translation>
+    </message>
+</context>
+<context>
+    <name>RipRun</name>
+    <message>
+        <source>The track could not be read from the CD.</source>
+        <translation>Der Titel konnte nicht von der CD gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The output file could not be written.</source>
+        <translation>Die Ausgabedatei konnte nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>The encoder library could not be loaded, so the track could not be ripped.</source>
+        <translation>Die Kodierbibliothek konnte nicht geladen werden, daher konnte der Titel nicht ausgelesen werden.</translation>
+    </message>
+    <message>
+        <source>The encoder could not create the output file, so the track could not be ripped.</source>
+        <translation>Der Kodierer konnte die Ausgabedatei nicht anlegen, daher konnte der Titel nicht ausgelesen werden.</translation>
+    </message>
+    <message>
+        <source>The track could not be read from the CD, so it could not be ripped.</source>
+        <translation>Der Titel konnte nicht von der CD gelesen werden, daher konnte er nicht ausgelesen werden.</translation>
+    </message>
+    <message>
+        <source>Ripping an audio CD</source>
+        <translation>Eine Audio-CD wird ausgelesen</translation>
+    </message>
+    <message>
+        <source>Not ripped: the CD control refused Track %1 before it, which ended the run.</source>
+        <translation>Nicht ausgelesen: Die CD-Steuerung hat den vorherigen Titel %1 abgelehnt, was den Lauf beendet hat.</translation>
+    </message>
+    <message>
+        <source>The CD control did not accept the request.</source>
+        <translation>Die CD-Steuerung hat die Anfrage nicht angenommen.</translation>
     </message>
 </context>
 <context>
