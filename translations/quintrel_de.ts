@@ -469,6 +469,233 @@ unvollständig oder ungültig.</translation>
     </message>
 </context>
 <context>
+    <name>CProfileCreatorDlg</name>
+    <message>
+        <source>WMV Profile Creator</source>
+        <translation>WMV-Profil-Ersteller</translation>
+    </message>
+    <message>
+        <source>Profile &amp;name:</source>
+        <translation>Profil&amp;name:</translation>
+    </message>
+    <message>
+        <source>Profile name</source>
+        <translation>Profilname</translation>
+    </message>
+    <message>
+        <source>&amp;Description:</source>
+        <translation>&amp;Beschreibung:</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Beschreibung</translation>
+    </message>
+    <message>
+        <source>&amp;Language:</source>
+        <translation>&amp;Sprache:</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
+    </message>
+    <message>
+        <source>Video stream</source>
+        <translation>Videostrom</translation>
+    </message>
+    <message>
+        <source>Use a &amp;video stream</source>
+        <translation>&amp;Videostrom verwenden</translation>
+    </message>
+    <message>
+        <source>Video &amp;codec:</source>
+        <translation>Video-&amp;Codec:</translation>
+    </message>
+    <message>
+        <source>Video codec</source>
+        <translation>Video-Codec</translation>
+    </message>
+    <message>
+        <source>&amp;Bitrate (bps):</source>
+        <translation>B&amp;itrate (bit/s):</translation>
+    </message>
+    <message>
+        <source>Video bitrate (bits per second)</source>
+        <translation>Video-Bitrate (Bit pro Sekunde)</translation>
+    </message>
+    <message>
+        <source>&amp;Quality:</source>
+        <translation>&amp;Qualität:</translation>
+    </message>
+    <message>
+        <source>Video quality</source>
+        <translation>Videoqualität</translation>
+    </message>
+    <message>
+        <source>&amp;Width:</source>
+        <translation>B&amp;reite:</translation>
+    </message>
+    <message>
+        <source>Width (pixels)</source>
+        <translation>Breite (Pixel)</translation>
+    </message>
+    <message>
+        <source>&amp;Height:</source>
+        <translation>&amp;Höhe:</translation>
+    </message>
+    <message>
+        <source>Height (pixels)</source>
+        <translation>Höhe (Pixel)</translation>
+    </message>
+    <message>
+        <source>&amp;Frame rate:</source>
+        <translation>Bild&amp;rate:</translation>
+    </message>
+    <message>
+        <source>Frame rate (frames per second)</source>
+        <translation>Bildrate (Bilder pro Sekunde)</translation>
+    </message>
+    <message>
+        <source>&amp;Key frame every (s):</source>
+        <translation>S&amp;chlüsselbild alle (s):</translation>
+    </message>
+    <message>
+        <source>Key frame interval (seconds)</source>
+        <translation>Schlüsselbild-Abstand (Sekunden)</translation>
+    </message>
+    <message>
+        <source>B&amp;uffer (ms):</source>
+        <translation>&amp;Puffer (ms):</translation>
+    </message>
+    <message>
+        <source>Video buffer size (milliseconds)</source>
+        <translation>Video-Puffergröße (Millisekunden)</translation>
+    </message>
+    <message>
+        <source>&amp;Mode:</source>
+        <translation>&amp;Modus:</translation>
+    </message>
+    <message>
+        <source>Encoding mode</source>
+        <translation>Kodiermodus</translation>
+    </message>
+    <message>
+        <source>VB&amp;R quality:</source>
+        <translation>VBR-Q&amp;ualität:</translation>
+    </message>
+    <message>
+        <source>VBR quality</source>
+        <translation>VBR-Qualität</translation>
+    </message>
+    <message>
+        <source>Max bu&amp;ffer (ms):</source>
+        <translation>Max. Pu&amp;ffer (ms):</translation>
+    </message>
+    <message>
+        <source>Maximum video buffer size (milliseconds)</source>
+        <translation>Maximale Video-Puffergröße (Millisekunden)</translation>
+    </message>
+    <message>
+        <source>Max bi&amp;trate (bps):</source>
+        <translation>Max. Bi&amp;trate (bit/s):</translation>
+    </message>
+    <message>
+        <source>Maximum video bitrate (bits per second)</source>
+        <translation>Maximale Video-Bitrate (Bit pro Sekunde)</translation>
+    </message>
+    <message>
+        <source>&amp;SMPTE time code for video</source>
+        <translation>SMPTE-&amp;Zeitcode für Video</translation>
+    </message>
+    <message>
+        <source>Audio stream</source>
+        <translation>Audiostrom</translation>
+    </message>
+    <message>
+        <source>Use an &amp;audio stream</source>
+        <translation>&amp;Audiostrom verwenden</translation>
+    </message>
+    <message>
+        <source>Audio c&amp;odec:</source>
+        <translation>Audio-C&amp;odec:</translation>
+    </message>
+    <message>
+        <source>Audio codec</source>
+        <translation>Audio-Codec</translation>
+    </message>
+    <message>
+        <source>Audio fo&amp;rmat:</source>
+        <translation>Audiofor&amp;mat:</translation>
+    </message>
+    <message>
+        <source>Audio format</source>
+        <translation>Audioformat</translation>
+    </message>
+    <message>
+        <source>Audio buff&amp;er (ms):</source>
+        <translation>Audiopuff&amp;er (ms):</translation>
+    </message>
+    <message>
+        <source>Audio buffer size (milliseconds)</source>
+        <translation>Audio-Puffergröße (Millisekunden)</translation>
+    </message>
+    <message>
+        <source>SMPTE time code for aud&amp;io</source>
+        <translation>SMPTE-Zeitcode für Aud&amp;io</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Create the profile</source>
+        <translation>Das Profil anlegen</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>The WMV profile creator cannot be started: its component (libProfileCreator.so) is not registered.</source>
+        <translation>Der WMV-Profil-Ersteller kann nicht starten: Seine Komponente (libProfileCreator.so) ist nicht registriert.</translation>
+    </message>
+    <message>
+        <source>CBR Mode</source>
+        <translation>CBR-Modus</translation>
+    </message>
+    <message>
+        <source>VBR Quality</source>
+        <translation>VBR-Qualität</translation>
+    </message>
+    <message>
+        <source>VBR Constrained</source>
+        <translation>VBR begrenzt</translation>
+    </message>
+    <message>
+        <source>VBR UnConstrained</source>
+        <translation>VBR unbegrenzt</translation>
+    </message>
+    <message>
+        <source>Please specify a profile name.</source>
+        <translation>Bitte geben Sie einen Profilnamen an.</translation>
+    </message>
+    <message>
+        <source>Please make sure you have input an audio buffer size between 1 - 100000 (ms)!</source>
+        <translation>Bitte geben Sie eine Audio-Puffergröße zwischen 1 und 100000 (ms) ein!</translation>
+    </message>
+    <message>
+        <source>The new WMV profile '%1.prx' is created successfully! It will be saved in 'WMVFiles' folder which is located in your installation path of Quintrel. Programme will also load your new custom profile automatically later.</source>
+        <translation>Das neue WMV-Profil „%1.prx“ wurde erfolgreich angelegt! Es wird im Ordner „WMVFiles“ im Installationspfad von Quintrel gespeichert. Das Programm lädt Ihr neues Profil später auch automatisch.</translation>
+    </message>
+    <message>
+        <source>Create WMV profile failed! Please check your settings carefully.</source>
+        <translation>Das WMV-Profil konnte nicht angelegt werden! Bitte prüfen Sie Ihre Einstellungen sorgfältig.</translation>
+    </message>
+</context>
+<context>
     <name>CQuintrelApp</name>
     <message>
         <source>Another Quintrel Programme is running now!</source>
@@ -653,6 +880,407 @@ unvollständig oder ungültig.</translation>
     </message>
 </context>
 <context>
+    <name>CVideoClipDlg</name>
+    <message>
+        <source>1. If you don't want to split the video, just press 'OK' button to continue.
+
+2. If the source audio is the audio track of the source video, you'd better not modify the start time and the stop time of the audio clip, because the values will be changed by video clip settings automatically to synchronize the audio.</source>
+        <translation>1. Wenn Sie das Video nicht teilen möchten, drücken Sie einfach „OK“, um fortzufahren.
+
+2. Ist das Quell-Audio die Tonspur des Quellvideos, ändern Sie Start- und Endzeit des Audioausschnitts besser nicht, denn die Werte werden von den Einstellungen des Videoausschnitts automatisch angepasst, damit der Ton synchron bleibt.</translation>
+    </message>
+    <message>
+        <source>Split Video</source>
+        <translation>Video teilen</translation>
+    </message>
+    <message>
+        <source>Video clip</source>
+        <translation>Videoausschnitt</translation>
+    </message>
+    <message>
+        <source>Video &amp;total time (s):</source>
+        <translation>Video-&amp;Gesamtdauer (s):</translation>
+    </message>
+    <message>
+        <source>Video total time (seconds)</source>
+        <translation>Video-Gesamtdauer (Sekunden)</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>Video &amp;start:</source>
+        <translation>Video-&amp;Start:</translation>
+    </message>
+    <message>
+        <source>Video start time (seconds)</source>
+        <translation>Video-Startzeit (Sekunden)</translation>
+    </message>
+    <message>
+        <source>Video sto&amp;p:</source>
+        <translation>Video-&amp;Ende:</translation>
+    </message>
+    <message>
+        <source>Video stop time (seconds)</source>
+        <translation>Video-Endzeit (Sekunden)</translation>
+    </message>
+    <message>
+        <source>Audio clip</source>
+        <translation>Audioausschnitt</translation>
+    </message>
+    <message>
+        <source>Audio total t&amp;ime (s):</source>
+        <translation>Audio-Gesamt&amp;dauer (s):</translation>
+    </message>
+    <message>
+        <source>Audio total time (seconds)</source>
+        <translation>Audio-Gesamtdauer (Sekunden)</translation>
+    </message>
+    <message>
+        <source>&amp;Audio start:</source>
+        <translation>&amp;Audio-Start:</translation>
+    </message>
+    <message>
+        <source>Audio start time (seconds)</source>
+        <translation>Audio-Startzeit (Sekunden)</translation>
+    </message>
+    <message>
+        <source>Audio st&amp;op:</source>
+        <translation>Audio-E&amp;nde:</translation>
+    </message>
+    <message>
+        <source>Audio stop time (seconds)</source>
+        <translation>Audio-Endzeit (Sekunden)</translation>
+    </message>
+    <message>
+        <source>Tips</source>
+        <translation>Tipps</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Splitting Video Tips:</source>
+        <translation>Tipps zum Teilen von Video:</translation>
+    </message>
+</context>
+<context>
+    <name>CVideoPage</name>
+    <message>
+        <source>Add a video file...</source>
+        <translation>Eine Videodatei hinzufügen...</translation>
+    </message>
+    <message>
+        <source>Add all video files in a folder...</source>
+        <translation>Alle Videodateien eines Ordners hinzufügen...</translation>
+    </message>
+    <message>
+        <source>Video Source</source>
+        <translation>Videoquelle</translation>
+    </message>
+    <message>
+        <source>Audio Source</source>
+        <translation>Audioquelle</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>Von</translation>
+    </message>
+    <message>
+        <source>To</source>
+        <translation>Nach</translation>
+    </message>
+    <message>
+        <source>You haven't add any video files to the task list.</source>
+        <translation>Sie haben der Aufgabenliste noch keine Videodateien hinzugefügt.</translation>
+    </message>
+    <message>
+        <source>Picture: %1, %2
+Sound: %3, %4
+Output: %5</source>
+        <translation>Bild: %1, %2
+Ton: %3, %4
+Ausgabe: %5</translation>
+    </message>
+</context>
+<context>
+    <name>CVideoSettingsDlg</name>
+    <message>
+        <source>Video Output Settings</source>
+        <translation>Video-Ausgabeeinstellungen</translation>
+    </message>
+    <message>
+        <source>&amp;Video source:</source>
+        <translation>&amp;Videoquelle:</translation>
+    </message>
+    <message>
+        <source>Video source</source>
+        <translation>Videoquelle</translation>
+    </message>
+    <message>
+        <source>A&amp;udio source:</source>
+        <translation>A&amp;udioquelle:</translation>
+    </message>
+    <message>
+        <source>Audio source</source>
+        <translation>Audioquelle</translation>
+    </message>
+    <message>
+        <source>&amp;Logo picture:</source>
+        <translation>&amp;Logobild:</translation>
+    </message>
+    <message>
+        <source>Logo picture</source>
+        <translation>Logobild</translation>
+    </message>
+    <message>
+        <source>&amp;Resize:</source>
+        <translation>&amp;Größe anpassen:</translation>
+    </message>
+    <message>
+        <source>Resize</source>
+        <translation>Größe anpassen</translation>
+    </message>
+    <message>
+        <source>Output &amp;format:</source>
+        <translation>Ausgabe&amp;format:</translation>
+    </message>
+    <message>
+        <source>Output format</source>
+        <translation>Ausgabeformat</translation>
+    </message>
+    <message>
+        <source>AVI parameters</source>
+        <translation>AVI-Parameter</translation>
+    </message>
+    <message>
+        <source>Co&amp;mpressors:</source>
+        <translation>Ko&amp;mpressoren:</translation>
+    </message>
+    <message>
+        <source>Compressors</source>
+        <translation>Kompressoren</translation>
+    </message>
+    <message>
+        <source>Disable video &amp; audio compressor</source>
+        <translation>Video- und Audiokompressor aus</translation>
+    </message>
+    <message>
+        <source>Enable video compressor only</source>
+        <translation>Nur Videokompressor an</translation>
+    </message>
+    <message>
+        <source>Enable audio compressor only</source>
+        <translation>Nur Audiokompressor an</translation>
+    </message>
+    <message>
+        <source>Enable video &amp; audio compressor</source>
+        <translation>Video- und Audiokompressor an</translation>
+    </message>
+    <message>
+        <source>Vi&amp;deo compressor:</source>
+        <translation>Vi&amp;deokompressor:</translation>
+    </message>
+    <message>
+        <source>Video compressor</source>
+        <translation>Videokompressor</translation>
+    </message>
+    <message>
+        <source>&amp;Settings...</source>
+        <translation>&amp;Einstellungen...</translation>
+    </message>
+    <message>
+        <source>Video compressor settings</source>
+        <translation>Einstellungen des Videokompressors</translation>
+    </message>
+    <message>
+        <source>Aud&amp;io compressor:</source>
+        <translation>Aud&amp;iokompressor:</translation>
+    </message>
+    <message>
+        <source>Audio compressor</source>
+        <translation>Audiokompressor</translation>
+    </message>
+    <message>
+        <source>&amp;Width:</source>
+        <translation>B&amp;reite:</translation>
+    </message>
+    <message>
+        <source>Width (pixels)</source>
+        <translation>Breite (Pixel)</translation>
+    </message>
+    <message>
+        <source>&amp;Height:</source>
+        <translation>&amp;Höhe:</translation>
+    </message>
+    <message>
+        <source>Height (pixels)</source>
+        <translation>Höhe (Pixel)</translation>
+    </message>
+    <message>
+        <source>Frame r&amp;ate:</source>
+        <translation>Bildr&amp;ate:</translation>
+    </message>
+    <message>
+        <source>Frame rate (frames per second)</source>
+        <translation>Bildrate (Bilder pro Sekunde)</translation>
+    </message>
+    <message>
+        <source>MPG parameters</source>
+        <translation>MPG-Parameter</translation>
+    </message>
+    <message>
+        <source>MPEG &amp;quality:</source>
+        <translation>MPEG-&amp;Qualität:</translation>
+    </message>
+    <message>
+        <source>MPEG quality</source>
+        <translation>MPEG-Qualität</translation>
+    </message>
+    <message>
+        <source>E&amp;ncoding mode:</source>
+        <translation>Kodier&amp;modus:</translation>
+    </message>
+    <message>
+        <source>Encoding mode</source>
+        <translation>Kodiermodus</translation>
+    </message>
+    <message>
+        <source>VBR Mode</source>
+        <translation>VBR-Modus</translation>
+    </message>
+    <message>
+        <source>CBR Mode</source>
+        <translation>CBR-Modus</translation>
+    </message>
+    <message>
+        <source>Wid&amp;th:</source>
+        <translation>Brei&amp;te:</translation>
+    </message>
+    <message>
+        <source>Custom MPEG width (pixels)</source>
+        <translation>Eigene MPEG-Breite (Pixel)</translation>
+    </message>
+    <message>
+        <source>Hei&amp;ght:</source>
+        <translation>Hö&amp;he:</translation>
+    </message>
+    <message>
+        <source>Custom MPEG height (pixels)</source>
+        <translation>Eigene MPEG-Höhe (Pixel)</translation>
+    </message>
+    <message>
+        <source>Video &amp;bitrate (kbps):</source>
+        <translation>Video-&amp;Bitrate (kbit/s):</translation>
+    </message>
+    <message>
+        <source>Custom MPEG video bitrate (kbps)</source>
+        <translation>Eigene MPEG-Video-Bitrate (kbit/s)</translation>
+    </message>
+    <message>
+        <source>WMV parameters</source>
+        <translation>WMV-Parameter</translation>
+    </message>
+    <message>
+        <source>WMV qualit&amp;y:</source>
+        <translation>WMV-Qualitä&amp;t:</translation>
+    </message>
+    <message>
+        <source>WMV quality</source>
+        <translation>WMV-Qualität</translation>
+    </message>
+    <message>
+        <source>Custom &amp;profile:</source>
+        <translation>Eigenes &amp;Profil:</translation>
+    </message>
+    <message>
+        <source>Custom WMV profile</source>
+        <translation>Eigenes WMV-Profil</translation>
+    </message>
+    <message>
+        <source>&amp;Create profile...</source>
+        <translation>Profil an&amp;legen...</translation>
+    </message>
+    <message>
+        <source>Create a WMV profile</source>
+        <translation>Ein WMV-Profil anlegen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>Durchsuchen</translation>
+    </message>
+    <message>
+        <source>Browse for the %1</source>
+        <translation>%1 suchen</translation>
+    </message>
+    <message>
+        <source>Please select a video file to convert:</source>
+        <translation>Bitte wählen Sie eine Videodatei zum Konvertieren:</translation>
+    </message>
+    <message>
+        <source>WebM, MKV and MP4 files</source>
+        <translation>WebM-, MKV- und MP4-Dateien</translation>
+    </message>
+    <message>
+        <source>Please choose a corresponding audio source:</source>
+        <translation>Bitte wählen Sie eine passende Audioquelle:</translation>
+    </message>
+    <message>
+        <source>(FLAC, Opus, M4A, WebM and MKV files)</source>
+        <translation>(FLAC-, Opus-, M4A-, WebM- und MKV-Dateien)</translation>
+    </message>
+    <message>
+        <source>Please select a bitmap as your personality logo:</source>
+        <translation>Bitte wählen Sie ein Bild als persönliches Logo:</translation>
+    </message>
+    <message>
+        <source>Custom WMV profile:</source>
+        <translation>Eigenes WMV-Profil:</translation>
+    </message>
+    <message>
+        <source>This compressor has no property page.</source>
+        <translation>Dieser Kompressor hat keine Eigenschaftsseite.</translation>
+    </message>
+    <message>
+        <source>Tips</source>
+        <translation>Tipps</translation>
+    </message>
+    <message>
+        <source>Please choose a video file to convert.</source>
+        <translation>Bitte wählen Sie eine Videodatei zum Konvertieren.</translation>
+    </message>
+    <message>
+        <source>Task list is empty</source>
+        <translation>Die Aufgabenliste ist leer</translation>
+    </message>
+    <message>
+        <source>The Video Bitrate must be smaller than 8000 kbps which is the best quality of DVD format!</source>
+        <translation>Die Video-Bitrate muss kleiner als 8000 kbit/s sein, der besten Qualität des DVD-Formats!</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Can't support the video file that you have just imported! Please specify another video file.</source>
+        <translation>Die soeben importierte Videodatei wird nicht unterstützt! Bitte geben Sie eine andere Videodatei an.</translation>
+    </message>
+    <message>
+        <source>Can't support the audio file that you have just imported! Please specify another audio file.</source>
+        <translation>Die soeben importierte Audiodatei wird nicht unterstützt! Bitte geben Sie eine andere Audiodatei an.</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>unknown option: %1</source>
@@ -808,6 +1436,33 @@ Um ohne Fenster zu konvertieren, siehe quintrel-convert --help.
     <message>
         <source>The CD control did not accept the request.</source>
         <translation>Die CD-Steuerung hat die Anfrage nicht angenommen.</translation>
+    </message>
+</context>
+<context>
+    <name>VideoRun</name>
+    <message>
+        <source>the media control is not available</source>
+        <translation>die Mediensteuerung ist nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>the output file %1 is a source file and was left untouched</source>
+        <translation>die Ausgabedatei %1 ist eine Quelldatei und blieb unberührt</translation>
+    </message>
+    <message>
+        <source>the file cannot be read as video</source>
+        <translation>die Datei kann nicht als Video gelesen werden</translation>
+    </message>
+    <message>
+        <source>the sound source %1 cannot be read</source>
+        <translation>die Tonquelle %1 kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>Save failed! Please check your settings or specify another supported file.</source>
+        <translation>Speichern fehlgeschlagen! Bitte prüfen Sie Ihre Einstellungen oder geben Sie eine andere unterstützte Datei an.</translation>
+    </message>
+    <message>
+        <source>the media control wrote no output file</source>
+        <translation>die Mediensteuerung hat keine Ausgabedatei geschrieben</translation>
     </message>
 </context>
 <context>
