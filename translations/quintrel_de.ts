@@ -1596,6 +1596,50 @@ Es wurde keine Datei konvertiert.</translation>
         <source>Going ahead in %1 seconds.</source>
         <translation>Es geht in %1 Sekunden weiter.</translation>
     </message>
+    <message>
+        <source>%1: the control could not be created (error 0x%2)</source>
+        <translation>%1: Die Steuerung konnte nicht erzeugt werden (Fehler 0x%2)</translation>
+    </message>
+    <message>
+        <source>%1: the control is not registered</source>
+        <translation>%1: Die Steuerung ist nicht registriert</translation>
+    </message>
+    <message>
+        <source>The output folder:
+
+%1
+
+is invalid or not specified!</source>
+        <translation>Der Ausgabeordner:
+
+%1
+
+ist ungültig oder nicht angegeben!</translation>
+    </message>
+    <message>
+        <source>The output folder you selected:
+
+%1
+
+doesn't exist, do you want to create it?</source>
+        <translation>Der gewählte Ausgabeordner:
+
+%1
+
+existiert nicht. Möchten Sie ihn anlegen?</translation>
+    </message>
+    <message>
+        <source>The output folder you selected:
+
+%1
+
+can't be created! Please select a new one.</source>
+        <translation>Der gewählte Ausgabeordner:
+
+%1
+
+kann nicht angelegt werden! Bitte wählen Sie einen anderen.</translation>
+    </message>
 </context>
 <context>
     <name>toolkit</name>
