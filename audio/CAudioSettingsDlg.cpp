@@ -42,6 +42,17 @@ const QString CAudioSettingsDlg::kFileFilter = QStringLiteral(
     "files)|*.qt;*.QT;*.mov;*.MOV|(Extract audio from DVD/VOB files)|*.vob;*.VOB|(Extract audio "
     "from 3GPP/MP4/SDP/YUV files)|*.mp4;*.3gp;*.sdp;*.yuv;*.MP4;*.3GP;*.SDP;*.YUV||");
 
+namespace {
+// A descriptor's entries as the lists show them, in the user's language;
+// the descriptor's own (English) entries stay the data.
+QStringList ShownEntries(const QStringList& entries) {
+    QStringList shown;
+    for (const QString& e : entries)
+        shown << QCoreApplication::translate("formats", e.toUtf8().constData());
+    return shown;
+}
+} // namespace
+
 QString CAudioSettingsDlg::SourceFilter() {
     return batch::WithExtensions(kFileFilter, batch::ModernAudioExtensions(),
                                  QCoreApplication::translate("CAudioSettingsDlg", "(FLAC, Opus, M4A, WebM and MKV files)"));
@@ -89,7 +100,7 @@ CAudioSettingsDlg::CAudioSettingsDlg(CFennick& media, QWidget* parent)
     auto* formatLabel = new QLabel(QCoreApplication::translate("CAudioSettingsDlg", "Output &format:"), this);
     format_ = toolkit::FlatCombo(this);
     for (const formats::AudioFormat& f : formats::AudioFormats())
-        format_->addItem(QString::fromLatin1(f.listEntry));
+        format_->addItem(QCoreApplication::translate("formats", f.listEntry));
     Name(format_, IDC_FORMAT, QCoreApplication::translate("CAudioSettingsDlg", "Output format"));
     formatLabel->setBuddy(format_);
     formatRow->addWidget(formatLabel);
@@ -106,7 +117,7 @@ CAudioSettingsDlg::CAudioSettingsDlg(CFennick& media, QWidget* parent)
         auto* grid = new QGridLayout(group);
         int line = 0;
         for (const formats::AudioSetting& s : f.settings) {
-            QComboBox* c = AddCombo(s.controlId, QString::fromLatin1(s.label), s.entries,
+            QComboBox* c = AddCombo(s.controlId, QCoreApplication::translate("formats", s.label), ShownEntries(s.entries),
                                     s.defaultPosition, grid, line);
             if (!s.shown) {
                 c->hide();

@@ -1591,6 +1591,221 @@ Es wurde keine Datei konvertiert.</translation>
     </message>
 </context>
 <context>
+    <name>formats</name>
+    <message>
+        <source>WAV Format</source>
+        <translation>WAV-Format</translation>
+    </message>
+    <message>
+        <source>Channels</source>
+        <translation>Kanäle</translation>
+    </message>
+    <message>
+        <source>Mono</source>
+        <translation>Mono</translation>
+    </message>
+    <message>
+        <source>Stereo</source>
+        <translation>Stereo</translation>
+    </message>
+    <message>
+        <source>Sample rate</source>
+        <translation>Abtastrate</translation>
+    </message>
+    <message>
+        <source>Sample size</source>
+        <translation>Samplegröße</translation>
+    </message>
+    <message>
+        <source>MP3 Format</source>
+        <translation>MP3-Format</translation>
+    </message>
+    <message>
+        <source>Bitrate (kbps)</source>
+        <translation>Bitrate (kbit/s)</translation>
+    </message>
+    <message>
+        <source>Channel mode</source>
+        <translation>Kanalmodus</translation>
+    </message>
+    <message>
+        <source>Joint Stereo</source>
+        <translation>Joint Stereo</translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>VBR Default</source>
+        <translation>VBR Standard</translation>
+    </message>
+    <message>
+        <source>WMA Format</source>
+        <translation>WMA-Format</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>Profil</translation>
+    </message>
+    <message>
+        <source>OGG Format</source>
+        <translation>OGG-Format</translation>
+    </message>
+    <message>
+        <source>Quality</source>
+        <translation>Qualität</translation>
+    </message>
+    <message>
+        <source>Low</source>
+        <translation>Niedrig</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Better</source>
+        <translation>Besser</translation>
+    </message>
+    <message>
+        <source>Very good</source>
+        <translation>Sehr gut</translation>
+    </message>
+    <message>
+        <source>Excellent</source>
+        <translation>Hervorragend</translation>
+    </message>
+    <message>
+        <source>Best</source>
+        <translation>Beste</translation>
+    </message>
+    <message>
+        <source>APE Format</source>
+        <translation>APE-Format</translation>
+    </message>
+    <message>
+        <source>Compression</source>
+        <translation>Kompression</translation>
+    </message>
+    <message>
+        <source>Fast(Big files)</source>
+        <translation>Schnell (große Dateien)</translation>
+    </message>
+    <message>
+        <source>Slow</source>
+        <translation>Langsam</translation>
+    </message>
+    <message>
+        <source>Slowest(Small file)</source>
+        <translation>Am langsamsten (kleine Datei)</translation>
+    </message>
+    <message>
+        <source>AAC Format</source>
+        <translation>AAC-Format</translation>
+    </message>
+    <message>
+        <source>Bitrate</source>
+        <translation>Bitrate</translation>
+    </message>
+    <message>
+        <source>CBR 32 kbps</source>
+        <translation>CBR 32 kbit/s</translation>
+    </message>
+    <message>
+        <source>CBR 40 kbps</source>
+        <translation>CBR 40 kbit/s</translation>
+    </message>
+    <message>
+        <source>CBR 48 kbps</source>
+        <translation>CBR 48 kbit/s</translation>
+    </message>
+    <message>
+        <source>CBR 56 kbps</source>
+        <translation>CBR 56 kbit/s</translation>
+    </message>
+    <message>
+        <source>CBR 64 kbps</source>
+        <translation>CBR 64 kbit/s</translation>
+    </message>
+    <message>
+        <source>CBR 80 kbps</source>
+        <translation>CBR 80 kbit/s</translation>
+    </message>
+    <message>
+        <source>CBR 96 kbps</source>
+        <translation>CBR 96 kbit/s</translation>
+    </message>
+    <message>
+        <source>CBR 112 kbps</source>
+        <translation>CBR 112 kbit/s</translation>
+    </message>
+    <message>
+        <source>CBR 128 kbps</source>
+        <translation>CBR 128 kbit/s</translation>
+    </message>
+    <message>
+        <source>CBR 144 kbps</source>
+        <translation>CBR 144 kbit/s</translation>
+    </message>
+    <message>
+        <source>CBR 160 kbps</source>
+        <translation>CBR 160 kbit/s</translation>
+    </message>
+    <message>
+        <source>CBR 192 kbps</source>
+        <translation>CBR 192 kbit/s</translation>
+    </message>
+    <message>
+        <source>CBR 224 kbps</source>
+        <translation>CBR 224 kbit/s</translation>
+    </message>
+    <message>
+        <source>CBR 256 kbps</source>
+        <translation>CBR 256 kbit/s</translation>
+    </message>
+    <message>
+        <source>CBR 320 kbps</source>
+        <translation>CBR 320 kbit/s</translation>
+    </message>
+    <message>
+        <source>CBR 448 kbps</source>
+        <translation>CBR 448 kbit/s</translation>
+    </message>
+    <message>
+        <source>VBR tape(lowest)</source>
+        <translation>VBR Kassette (niedrigste)</translation>
+    </message>
+    <message>
+        <source>VBR radio(low)</source>
+        <translation>VBR Radio (niedrig)</translation>
+    </message>
+    <message>
+        <source>VBR internet(medium)</source>
+        <translation>VBR Internet (mittel)</translation>
+    </message>
+    <message>
+        <source>VBR streaming(medium)</source>
+        <translation>VBR Streaming (mittel)</translation>
+    </message>
+    <message>
+        <source>VBR normal(high)</source>
+        <translation>VBR normal (hoch)</translation>
+    </message>
+    <message>
+        <source>VBR extreme(high)</source>
+        <translation>VBR extrem (hoch)</translation>
+    </message>
+    <message>
+        <source>VBR audiophile(higest)</source>
+        <translation>VBR audiophil (höchste)</translation>
+    </message>
+    <message>
+        <source>VBR transcoding(ultra)</source>
+        <translation>VBR Transkodierung (ultra)</translation>
+    </message>
+</context>
+<context>
     <name>platform</name>
     <message>
         <source>Going ahead in %1 seconds.</source>
