@@ -1804,6 +1804,62 @@ Es wurde keine Datei konvertiert.</translation>
         <source>VBR transcoding(ultra)</source>
         <translation>VBR Transkodierung (ultra)</translation>
     </message>
+    <message>
+        <source>AVI Format</source>
+        <translation>AVI-Format</translation>
+    </message>
+    <message>
+        <source>MPG Format (VCD/SVCD/DVD/CUSTOM MPG)</source>
+        <translation>MPG-Format (VCD/SVCD/DVD/EIGENES MPG)</translation>
+    </message>
+    <message>
+        <source>WMV Format</source>
+        <translation>WMV-Format</translation>
+    </message>
+    <message>
+        <source>VCD PAL Mode</source>
+        <translation>VCD-PAL-Modus</translation>
+    </message>
+    <message>
+        <source>VCD NTSC Mode</source>
+        <translation>VCD-NTSC-Modus</translation>
+    </message>
+    <message>
+        <source>SVCD PAL Mode</source>
+        <translation>SVCD-PAL-Modus</translation>
+    </message>
+    <message>
+        <source>SVCD NTSC Mode</source>
+        <translation>SVCD-NTSC-Modus</translation>
+    </message>
+    <message>
+        <source>DVD PAL Mode</source>
+        <translation>DVD-PAL-Modus</translation>
+    </message>
+    <message>
+        <source>DVD NTSC Mode</source>
+        <translation>DVD-NTSC-Modus</translation>
+    </message>
+    <message>
+        <source>CUSTOM MPEG1</source>
+        <translation>EIGENES MPEG1</translation>
+    </message>
+    <message>
+        <source>CUSTOM MPEG2</source>
+        <translation>EIGENES MPEG2</translation>
+    </message>
+    <message>
+        <source>Resize preserving the aspect ratio</source>
+        <translation>Größe unter Wahrung des Seitenverhältnisses ändern</translation>
+    </message>
+    <message>
+        <source>Stretched to fit</source>
+        <translation>Passend gestreckt</translation>
+    </message>
+    <message>
+        <source>Resize crop</source>
+        <translation>Größe ändern und beschneiden</translation>
+    </message>
 </context>
 <context>
     <name>platform</name>

@@ -89,6 +89,17 @@ QString ChooseFile(QWidget* owner, const QString& title, const QString& filter,
 
 } // namespace
 
+namespace {
+// A descriptor's entries as the lists show them, in the user's language;
+// the descriptor's own (English) entries stay the data.
+QStringList ShownEntries(const QStringList& entries) {
+    QStringList shown;
+    for (const QString& e : entries)
+        shown << QCoreApplication::translate("formats", e.toUtf8().constData());
+    return shown;
+}
+} // namespace
+
 CVideoSettingsDlg::CVideoSettingsDlg(CFennick& media, QWidget* parent)
     : QDialog(parent), media_(media) {
     setObjectName(QString::number(IDD));
@@ -125,10 +136,10 @@ CVideoSettingsDlg::CVideoSettingsDlg(CFennick& media, QWidget* parent)
         addPath(IDC_LOGO, IDC_BROWSE_LOGO, QCoreApplication::translate("CVideoSettingsDlg", "&Logo picture:"),
                 QCoreApplication::translate("CVideoSettingsDlg", "Logo picture"), 2);
     resize_ = AddCombo(IDC_RESIZE, QCoreApplication::translate("CVideoSettingsDlg", "&Resize:"), QCoreApplication::translate("CVideoSettingsDlg", "Resize"),
-                       formats::ResizeEntries(), 0, files, 3, 0, 2);
+                       ShownEntries(formats::ResizeEntries()), 0, files, 3, 0, 2);
     QStringList formatEntries;
     for (const formats::VideoFormatEntry& f : formats::VideoFormats())
-        formatEntries << QString::fromLatin1(f.listEntry);
+        formatEntries << QCoreApplication::translate("formats", f.listEntry);
     format_ = AddCombo(IDC_FORMAT, QCoreApplication::translate("CVideoSettingsDlg", "Output &format:"),
                        QCoreApplication::translate("CVideoSettingsDlg", "Output format"), formatEntries, 0, files, 4, 0, 2);
     files->setColumnStretch(1, 1);
@@ -167,7 +178,7 @@ CVideoSettingsDlg::CVideoSettingsDlg(CFennick& media, QWidget* parent)
     auto* mpgGrid = GroupGrid(mpg, this);
     mpegQuality_ =
         AddCombo(IDC_MPEG_QUALITY, QCoreApplication::translate("CVideoSettingsDlg", "MPEG &quality:"), QCoreApplication::translate("CVideoSettingsDlg", "MPEG quality"),
-                 formats::ModeEntries(kVideoMpg), 0, mpgGrid, 0, 0, 3);
+                 ShownEntries(formats::ModeEntries(kVideoMpg)), 0, mpgGrid, 0, 0, 3);
     encodingMode_ = AddCombo(IDC_ENCODING_MODE, QCoreApplication::translate("CVideoSettingsDlg", "E&ncoding mode:"),
                              QCoreApplication::translate("CVideoSettingsDlg", "Encoding mode"),
                              {QCoreApplication::translate("CVideoSettingsDlg", "VBR Mode"), QCoreApplication::translate("CVideoSettingsDlg", "CBR Mode")},
