@@ -4,6 +4,7 @@
 #include "app/Site.h"
 #include "platform/Paths.h"
 #include "platform/Services.h"
+#include "platform/session/AppService.h"
 
 #include <QApplication>
 #include <QFile>
@@ -39,9 +40,13 @@ CQuintrelApp::Environment CQuintrelApp::SystemEnvironment() {
         return automation::RegisterServer(QFile::encodeName(path).toStdString());
     };
     env.ownComponents = {QStringLiteral("libProfileCreator.so")};
-    env.runMainWindow = [] {
-        CQuintrelDlg dlg;
-        dlg.exec();
+    env.runMainWindow = [] { RunMainWindow({}, QString()); };
+    env.handOver = [](const QStringList& files) {
+        QString why;
+        if (platform::AppService::HandOver(files, &why))
+            return true;
+        std::fprintf(stderr, "Quintrel: the running copy did not answer: %s\n", qPrintable(why));
+        return false;
     };
     return env;
 }
@@ -52,7 +57,12 @@ bool CQuintrelApp::InitInstance() {
     // Control hosting and 3-D control drawing need no set-up with Qt.
 
     if (!guard_.Claim()) {
-        platform::messages().Show(QStringLiteral("Another Quintrel Programme is running now!"),
+        if (env_.handOver && env_.handOver(env_.files)) {
+            outcome_ = Outcome::HandedOver;
+            return false;
+        }
+        platform::messages().Show(QCoreApplication::translate(
+                                      "CQuintrelApp", "Another Quintrel Programme is running now!"),
                                   QString(), Icon::Information);
         outcome_ = Outcome::SecondInstance;
         return false;
@@ -102,13 +112,14 @@ bool CQuintrelApp::CheckCdLayer() {
     const QString marker = env_.markerDir + QLatin1Char('/') + QLatin1String(kAspiMarker);
     if (!found) {
         platform::messages().Show(
-            QStringLiteral(
+            QCoreApplication::translate(
+                "CQuintrelApp",
                 "Your operation system lack ASPI driver, which is used by so many multimedia "
                 "softwares. You need to install it along with Quintrel, otherwise you can't rip "
                 "files from CDs. Now Quintrel will automatically open the ASPI folder for you, "
                 "and then you click the INSTALL.BAT file to install it. Restart your operation "
                 "system after installation, your problem will be solved."),
-            QStringLiteral("ASPI Diver Warning"), Icon::Error);
+            QCoreApplication::translate("CQuintrelApp", "ASPI Diver Warning"), Icon::Error);
         platform::shell().Open(env_.installDir + QStringLiteral("/ASPI"));
         CreateEmptyFile(marker);
         return false;
@@ -116,12 +127,13 @@ bool CQuintrelApp::CheckCdLayer() {
     if (QFileInfo::exists(marker)) {
         QFile::remove(marker);
         platform::messages().Show(
-            QStringLiteral(
+            QCoreApplication::translate(
+                "CQuintrelApp",
                 "WARNING: You have already installed ASPI driver, program will continue to "
                 "launch. If some errors occur later, maybe it is because you haven't restarted "
                 "your operation system, ASPI driver is available just after you restart your "
                 "operation system. Click OK to continue."),
-            QStringLiteral("Notice"), Icon::Warning);
+            QCoreApplication::translate("CQuintrelApp", "Notice"), Icon::Warning);
     }
     return true;
 }
@@ -135,10 +147,11 @@ void CQuintrelApp::CheckDirectX() {
         return;
     CreateEmptyFile(marker);
     platform::messages().Show(
-        QStringLiteral("Microsoft DirectX 8.1 or a higher version is necessary for Quintrel. "
-                       "Please update your DirectX first. You can also download it from our "
-                       "website."),
-        QStringLiteral("Microsoft DirectX Warning"), Icon::Error);
+        QCoreApplication::translate(
+            "CQuintrelApp", "Microsoft DirectX 8.1 or a higher version is necessary for Quintrel. "
+                            "Please update your DirectX first. You can also download it from our "
+                            "website."),
+        QCoreApplication::translate("CQuintrelApp", "Microsoft DirectX Warning"), Icon::Error);
     platform::shell().Open(QString::fromLatin1(site::kSupportPage));
 }
 
@@ -156,10 +169,14 @@ bool CQuintrelApp::RegisterComponents() {
             std::fprintf(stderr, "Quintrel: the media control could not be loaded: %s\n",
                          automation::LoadFailure(QFile::encodeName(path).toStdString()).c_str());
             platform::messages().Show(
-                QStringLiteral("Window Media Format Runtime Driver is necessary for Quintrel. You "
-                               "need to install it along with Quintrel. Now you can run Quintrel "
-                               "setup file again to reinstall it."),
-                QStringLiteral("Window Media Format Runtime Driver Warning"), Icon::Information);
+                QCoreApplication::translate(
+                    "CQuintrelApp",
+                    "Window Media Format Runtime Driver is necessary for Quintrel. You "
+                    "need to install it along with Quintrel. Now you can run Quintrel "
+                    "setup file again to reinstall it."),
+                QCoreApplication::translate("CQuintrelApp",
+                                            "Window Media Format Runtime Driver Warning"),
+                Icon::Information);
             return false;
         }
         // Other files this platform has no build of are skipped silently.

@@ -40,6 +40,11 @@ public:
         // table does not name (the profile creator), registered after it.
         QStringList ownComponents;
         std::function<void()> runMainWindow;
+        // Files and folders named on the command line (absolute paths).
+        QStringList files;
+        // A second start hands its files to the running program and asks it
+        // to raise its window; true when it answered.
+        std::function<bool(const QStringList& files)> handOver;
     };
 
     // The machine as it is: the system's libcdio, no DirectX key (passes),
@@ -51,7 +56,14 @@ public:
     bool InitInstance();
 
     // What happened, for tests and diagnostics.
-    enum class Outcome { NotStarted, SecondInstance, NoCdLayer, NoMediaRuntime, MainWindowRan };
+    enum class Outcome {
+        NotStarted,
+        SecondInstance,
+        HandedOver, // a second start whose files the running program took
+        NoCdLayer,
+        NoMediaRuntime,
+        MainWindowRan
+    };
     Outcome outcome() const { return outcome_; }
     const QStringList& registered() const { return registered_; }
     const QStringList& ownRegistered() const { return ownRegistered_; }

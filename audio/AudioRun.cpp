@@ -9,6 +9,7 @@
 #include "platform/Services.h"
 #include "wrappers/CFennick.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -210,14 +211,14 @@ void AudioRun::StartTask(int index) {
             break;
         }
     if (!free) // cannot happen: a lane ends its task before another starts
-        return FailTask(index, QStringLiteral("no lane was free for the task"));
+        return FailTask(index, QCoreApplication::translate("AudioRun", "no lane was free for the task"));
     Lane& lane = *free;
     lane.index = index;
     lane.lastPercent = -2;
     const AudioTask& task = run_[index];
     const formats::AudioFormat* format = formats::AudioFormatAt(task.format);
     if (!format)
-        return Fail(lane, QStringLiteral("the task has no output format"));
+        return Fail(lane, QCoreApplication::translate("AudioRun", "the task has no output format"));
     lane.encoderPending = format->NeedsEncoder();
     // Inside the program's private folder, so private too; made afresh
     // after an earlier run removed it.
@@ -225,7 +226,7 @@ void AudioRun::StartTask(int index) {
     if (!lane.folder.isEmpty() && !QFileInfo(lane.folder).isDir() && !QDir().mkdir(lane.folder))
         lane.folder.clear();
     if (lane.encoderPending && lane.folder.isEmpty())
-        return Fail(lane, QStringLiteral("no private folder for temporary files could be made"));
+        return Fail(lane, QCoreApplication::translate("AudioRun", "no private folder for temporary files could be made"));
     lane.outputFile = ClaimOutput(OutputFileFor(OutputFolder(), task.sourcePath, task.format));
 
     if (!lane.media.IsCreated()) {
@@ -235,13 +236,13 @@ void AudioRun::StartTask(int index) {
             [this, l](double position, double total) { OnWriteProgress(*l, position, total); }));
     }
     if (!lane.media.IsCreated())
-        return Fail(lane, QStringLiteral("the media control is not available"));
+        return Fail(lane, QCoreApplication::translate("AudioRun", "the media control is not available"));
     // The output (or a temporary file) must never be one of the sources.
     const QString source = SourceAmong({lane.outputFile, lane.Temporary(QStringLiteral("WAV")),
                                         lane.Temporary(QString::fromLatin1(format->extension))});
     if (!source.isEmpty())
         return Fail(lane,
-                    QStringLiteral("the output file %1 is a source file and was left untouched")
+                    QCoreApplication::translate("AudioRun", "the output file %1 is a source file and was left untouched")
                         .arg(source));
 
     CFennick& media = lane.media;
@@ -254,7 +255,7 @@ void AudioRun::StartTask(int index) {
     } else {
         stop = media.QueryDuration(task.sourcePath);
         if (stop <= 0)
-            return Fail(lane, QStringLiteral("the file cannot be read as audio"));
+            return Fail(lane, QCoreApplication::translate("AudioRun", "the file cannot be read as audio"));
     }
     media.SetAudioInput(task.sourcePath, start, stop);
     lane.duration = stop - start;
@@ -285,7 +286,7 @@ void AudioRun::StartTask(int index) {
     if (!started) {
         const QString why = media.GetLastError();
         return Fail(lane, why.isEmpty()
-                              ? QStringLiteral("the media control could not start writing")
+                              ? QCoreApplication::translate("AudioRun", "the media control could not start writing")
                               : why);
     }
     lane.writing = true;
@@ -341,7 +342,7 @@ void AudioRun::OnWriteFinished(Lane& lane) {
         return StartEncoder(lane);
     const QString written = lane.placeFrom.isEmpty() ? lane.outputFile : lane.placeFrom;
     if (!QFileInfo::exists(written))
-        return Fail(lane, QStringLiteral("the media control wrote no output file"));
+        return Fail(lane, QCoreApplication::translate("AudioRun", "the media control wrote no output file"));
     CarryTags(run_[lane.index].sourcePath, written,
               *formats::AudioFormatAt(run_[lane.index].format));
     if (!lane.placeFrom.isEmpty())
@@ -391,7 +392,7 @@ void AudioRun::StartEncoder(Lane& lane) {
     const QString program = FindEncoder(QString::fromLatin1(format.program));
     if (program.isEmpty())
         return Fail(lane,
-                    QStringLiteral("the encoder program %1 was not found").arg(format.program));
+                    QCoreApplication::translate("AudioRun", "the encoder program %1 was not found").arg(format.program));
     const QString input = lane.Temporary(QStringLiteral("WAV"));
     const QString output = lane.Temporary(QString::fromLatin1(format.extension));
     // A file left by an earlier run must not pass for this encoder's output.
@@ -456,9 +457,9 @@ void AudioRun::Poll(Lane& lane) {
     lane.encoderPending = false;
     QFile::remove(lane.Temporary(QStringLiteral("WAV")));
     if (!ok)
-        return Fail(lane, QStringLiteral("the encoder failed: %1").arg(why));
+        return Fail(lane, QCoreApplication::translate("AudioRun", "the encoder failed: %1").arg(why));
     if (QFileInfo(encoded).size() <= 0)
-        return Fail(lane, QStringLiteral("the encoder wrote no output file"));
+        return Fail(lane, QCoreApplication::translate("AudioRun", "the encoder wrote no output file"));
     const AudioTask& task = run_[lane.index];
     CarryTags(task.sourcePath, encoded, *formats::AudioFormatAt(task.format));
     if (CheckOutputs())
@@ -467,7 +468,7 @@ void AudioRun::Poll(Lane& lane) {
     QFile::remove(encoded);
     if (!moveError.isEmpty())
         return Fail(lane,
-                    QStringLiteral("the output file could not be written: %1").arg(moveError));
+                    QCoreApplication::translate("AudioRun", "the output file could not be written: %1").arg(moveError));
     Done(lane);
 }
 

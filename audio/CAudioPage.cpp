@@ -6,6 +6,7 @@
 #include "formats/SourceNames.h"
 #include "toolkit/Icons.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 
 namespace {
@@ -16,14 +17,14 @@ TaskPageConfig AudioConfig() {
     c.menuId = CAudioPage::IDR_ADD_MENU;
     c.addFileId = CAudioPage::ID_ADD_FILE;
     c.addFolderId = CAudioPage::ID_ADD_FOLDER;
-    c.addFileText = QStringLiteral("Add an audio file...");
-    c.addFolderText = QStringLiteral("Add all audio files in a folder...");
+    c.addFileText = QCoreApplication::translate("CAudioPage", "Add an audio file...");
+    c.addFolderText = QCoreApplication::translate("CAudioPage", "Add all audio files in a folder...");
     c.addIconId = toolkit::kIconAddAudio;
     c.controlId = CAudioPage::IDC_CONTROL;
-    c.headers = {QStringLiteral("Source Audio"), QStringLiteral("From"), QStringLiteral("To")};
+    c.headers = {QCoreApplication::translate("CAudioPage", "Source Audio"), QCoreApplication::translate("CAudioPage", "From"), QCoreApplication::translate("CAudioPage", "To")};
     c.columnWidths = {370, 50, 50};
     c.outputKind = platform::OutputKind::Audio;
-    c.emptyListText = QStringLiteral("You haven't add any audio files to the task list.");
+    c.emptyListText = QCoreApplication::translate("CAudioPage", "You haven't add any audio files to the task list.");
     c.needsPrivateFolder = true;
     c.severalAtOnce = true;
     c.isSupportedName = &CAudioPage::IsSupportedName;
@@ -48,7 +49,7 @@ CAudioPage::~CAudioPage() {
 
 QStringList CAudioPage::RowOf(int slot, QString* tip) const {
     const AudioTask& t = table_[slot];
-    *tip = QStringLiteral("%1\nClip: %2\nOutput: %3")
+    *tip = QCoreApplication::translate("CAudioPage", "%1\nClip: %2\nOutput: %3")
                .arg(t.sourcePath, ClipText(t.clipStart, t.clipStop), FormatExtension(t.format));
     return {t.sourcePath, SourceExtension(t.sourcePath), FormatExtension(t.format)};
 }

@@ -15,6 +15,7 @@
 #include "toolkit/Look.h"
 #include "wrappers/CFennick.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
@@ -41,9 +42,20 @@ const QString CAudioSettingsDlg::kFileFilter = QStringLiteral(
     "files)|*.qt;*.QT;*.mov;*.MOV|(Extract audio from DVD/VOB files)|*.vob;*.VOB|(Extract audio "
     "from 3GPP/MP4/SDP/YUV files)|*.mp4;*.3gp;*.sdp;*.yuv;*.MP4;*.3GP;*.SDP;*.YUV||");
 
+namespace {
+// A descriptor's entries as the lists show them, in the user's language;
+// the descriptor's own (English) entries stay the data.
+QStringList ShownEntries(const QStringList& entries) {
+    QStringList shown;
+    for (const QString& e : entries)
+        shown << QCoreApplication::translate("formats", e.toUtf8().constData());
+    return shown;
+}
+} // namespace
+
 QString CAudioSettingsDlg::SourceFilter() {
     return batch::WithExtensions(kFileFilter, batch::ModernAudioExtensions(),
-                                 QStringLiteral("(FLAC, Opus, M4A, WebM and MKV files)"));
+                                 QCoreApplication::translate("CAudioSettingsDlg", "(FLAC, Opus, M4A, WebM and MKV files)"));
 }
 
 namespace {
@@ -64,32 +76,32 @@ QGroupBox* Group(QWidget* parent, int id, const QString& title) {
 CAudioSettingsDlg::CAudioSettingsDlg(CFennick& media, QWidget* parent)
     : QDialog(parent), media_(media) {
     setObjectName(QString::number(IDD));
-    setWindowTitle(QStringLiteral("Audio Output Settings"));
+    setWindowTitle(QCoreApplication::translate("CAudioSettingsDlg", "Audio Output Settings"));
     setFont(look::DialogFont());
     look::ApplyPageColour(this);
 
     auto* top = new QVBoxLayout(this);
 
     auto* sourceRow = new QHBoxLayout;
-    auto* sourceLabel = new QLabel(QStringLiteral("Source file:"), this);
+    auto* sourceLabel = new QLabel(QCoreApplication::translate("CAudioSettingsDlg", "&Source file:"), this);
     source_ = toolkit::FramedEdit(this);
     source_->setReadOnly(true);
-    Name(source_, IDC_SOURCE, QStringLiteral("Source file"));
+    Name(source_, IDC_SOURCE, QCoreApplication::translate("CAudioSettingsDlg", "Source file"));
     sourceLabel->setBuddy(source_);
     browse_ = toolkit::FlatIconButton(toolkit::Icon(toolkit::kIconBrowse), 16,
-                                      QStringLiteral("Browse"), this);
-    Name(browse_, IDC_BROWSE, QStringLiteral("Browse"));
+                                      QCoreApplication::translate("CAudioSettingsDlg", "Browse"), this);
+    Name(browse_, IDC_BROWSE, QCoreApplication::translate("CAudioSettingsDlg", "Browse"));
     sourceRow->addWidget(sourceLabel);
     sourceRow->addWidget(source_, 1);
     sourceRow->addWidget(browse_);
     top->addLayout(sourceRow);
 
     auto* formatRow = new QHBoxLayout;
-    auto* formatLabel = new QLabel(QStringLiteral("Output format:"), this);
+    auto* formatLabel = new QLabel(QCoreApplication::translate("CAudioSettingsDlg", "Output &format:"), this);
     format_ = toolkit::FlatCombo(this);
     for (const formats::AudioFormat& f : formats::AudioFormats())
-        format_->addItem(QString::fromLatin1(f.listEntry));
-    Name(format_, IDC_FORMAT, QStringLiteral("Output format"));
+        format_->addItem(QCoreApplication::translate("formats", f.listEntry));
+    Name(format_, IDC_FORMAT, QCoreApplication::translate("CAudioSettingsDlg", "Output format"));
     formatLabel->setBuddy(format_);
     formatRow->addWidget(formatLabel);
     formatRow->addWidget(format_, 1);
@@ -105,7 +117,7 @@ CAudioSettingsDlg::CAudioSettingsDlg(CFennick& media, QWidget* parent)
         auto* grid = new QGridLayout(group);
         int line = 0;
         for (const formats::AudioSetting& s : f.settings) {
-            QComboBox* c = AddCombo(s.controlId, QString::fromLatin1(s.label), s.entries,
+            QComboBox* c = AddCombo(s.controlId, QCoreApplication::translate("formats", s.label), ShownEntries(s.entries),
                                     s.defaultPosition, grid, line);
             if (!s.shown) {
                 c->hide();
@@ -131,7 +143,7 @@ CAudioSettingsDlg::CAudioSettingsDlg(CFennick& media, QWidget* parent)
     }
 
     hint_ =
-        toolkit::LinkLabel(QStringLiteral("Supported sources: MP3, WAV, OGG, APE, AAC, AC3, WMA, "
+        toolkit::LinkLabel(QCoreApplication::translate("CAudioSettingsDlg", "Supported sources: MP3, WAV, OGG, APE, AAC, AC3, WMA, "
                                           "and the sound of AVI, MPEG, VCD, WMV, ASF, Real, "
                                           "QuickTime, DVD/VOB and MP4/3GP files."),
                            QString(), false, this, look::GroupCaptionColour());
@@ -141,11 +153,11 @@ CAudioSettingsDlg::CAudioSettingsDlg(CFennick& media, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    ok_ = toolkit::FlatButton(QIcon(), QStringLiteral("OK"), 0, this);
+    ok_ = toolkit::FlatButton(QIcon(), QCoreApplication::translate("CAudioSettingsDlg", "OK"), 0, this);
     ok_->setDefault(true);
     Name(ok_, IDOK, QStringLiteral("OK"));
-    cancel_ = toolkit::FlatButton(QIcon(), QStringLiteral("Cancel"), 0, this);
-    Name(cancel_, IDCANCEL, QStringLiteral("Cancel"));
+    cancel_ = toolkit::FlatButton(QIcon(), QCoreApplication::translate("CAudioSettingsDlg", "Cancel"), 0, this);
+    Name(cancel_, IDCANCEL, QCoreApplication::translate("CAudioSettingsDlg", "Cancel"));
     buttons->addWidget(ok_);
     buttons->addWidget(cancel_);
     top->addLayout(buttons);
@@ -217,7 +229,7 @@ void CAudioSettingsDlg::OnInitDialog() {
 void CAudioSettingsDlg::OnBrowse() {
     CKSFileDialog dlg(true, QStringLiteral("fn2"), QString(), SourceFilter(), this);
     dlg.SetWindowToDisable(QApplication::activeWindow());
-    dlg.SetTitle(QStringLiteral("Please select an audio/video file to convert:"));
+    dlg.SetTitle(QCoreApplication::translate("CAudioSettingsDlg", "Please select an audio/video file to convert:"));
     dlg.SetFilterIndex(1);
     if (dlg.DoModal() == 1)
         source_->setText(dlg.GetPathName());
@@ -326,8 +338,8 @@ AudioTask CAudioSettingsDlg::TaskFromSettings() const {
 void CAudioSettingsDlg::OnOK() {
     tasks_.clear();
     if (source_->text().isEmpty()) {
-        platform::messages().Show(QStringLiteral("Please select a media file to convert."),
-                                  QStringLiteral("Task list is empty"), platform::Icon::Error);
+        platform::messages().Show(QCoreApplication::translate("CAudioSettingsDlg", "Please select a media file to convert."),
+                                  QCoreApplication::translate("CAudioSettingsDlg", "Task list is empty"), platform::Icon::Error);
         return;
     }
     const AudioTask settings = TaskFromSettings();
@@ -357,7 +369,7 @@ void CAudioSettingsDlg::OnOK() {
         // The control says why; its reason goes on a line of its own.
         platform::messages().Show(
             batch::WithReason(
-                QStringLiteral("Can't support the audio file that you have just imported! Please "
+                QCoreApplication::translate("CAudioSettingsDlg", "Can't support the audio file that you have just imported! Please "
                                "specify another audio file."),
                 media_.GetLastError()),
             QString(), platform::Icon::None);

@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 #include "platform/Services.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -12,11 +13,11 @@
 namespace batch {
 
 QStringList AfterAllEntries() {
-    return {QStringLiteral("Do nothing"), QStringLiteral("Shut down computer")};
+    return {QCoreApplication::translate("batch", "Do nothing"), QCoreApplication::translate("batch", "Shut down computer")};
 }
 
 QString FailureSummary(const Outcome& outcome) {
-    QString text = QStringLiteral("%1 of %2 files could not be converted:\n")
+    QString text = QCoreApplication::translate("batch", "%1 of %2 files could not be converted:\n")
                        .arg(outcome.failures.size())
                        .arg(outcome.total);
     for (const TaskFailure& f : outcome.failures)
@@ -27,7 +28,7 @@ QString FailureSummary(const Outcome& outcome) {
 QString RenamedSummary(const Outcome& outcome) {
     if (outcome.renamed.empty())
         return {};
-    QString text = QStringLiteral("\n\nThese files were given new names, so that no output of "
+    QString text = QCoreApplication::translate("batch", "\n\nThese files were given new names, so that no output of "
                                   "this batch replaced another:");
     for (const Renamed& r : outcome.renamed)
         text += QStringLiteral("\n%1 \u2192 %2")
@@ -63,10 +64,10 @@ void Conclude(int afterAll, const QString& outputFolder, const Outcome& outcome)
             const QString kept = KeepSummary(outcome);
             QString text = FailureSummary(outcome);
             if (!kept.isEmpty())
-                text += QStringLiteral("\n\nThis list is kept in %1.").arg(kept);
-            text += QStringLiteral("\n\nThe computer will shut down. Press Cancel to keep it "
+                text += QCoreApplication::translate("batch", "\n\nThis list is kept in %1.").arg(kept);
+            text += QCoreApplication::translate("batch", "\n\nThe computer will shut down. Press Cancel to keep it "
                                    "running.");
-            if (platform::messages().ShowCountdown(text, QStringLiteral("Conversion errors"),
+            if (platform::messages().ShowCountdown(text, QCoreApplication::translate("batch", "Conversion errors"),
                                                    platform::Icon::Warning,
                                                    kShutDownDelaySeconds) != platform::IDOK)
                 return;
@@ -76,17 +77,17 @@ void Conclude(int afterAll, const QString& outputFolder, const Outcome& outcome)
     }
     if (outcome.failures.empty()) {
         platform::messages().Show(
-            QStringLiteral("Conversion has been finished successfully! Programme will open the "
+            QCoreApplication::translate("batch", "Conversion has been finished successfully! Programme will open the "
                            "output folder for you to browse the converted files.") +
                 CheckedSummary(outcome) + RenamedSummary(outcome),
-            QStringLiteral("Congratulation"), platform::Icon::Information);
+            QCoreApplication::translate("batch", "Congratulation"), platform::Icon::Information);
     } else {
         QString text = FailureSummary(outcome) + CheckedSummary(outcome) + RenamedSummary(outcome);
         // The folder is worth opening only when something was written there.
-        text += written > 0 ? QStringLiteral("\n\nProgramme will open the output folder for you "
+        text += written > 0 ? QCoreApplication::translate("batch", "\n\nProgramme will open the output folder for you "
                                              "to browse the converted files.")
-                            : QStringLiteral("\n\nNo file was converted.");
-        platform::messages().Show(text, QStringLiteral("Conversion errors"),
+                            : QCoreApplication::translate("batch", "\n\nNo file was converted.");
+        platform::messages().Show(text, QCoreApplication::translate("batch", "Conversion errors"),
                                   platform::Icon::Warning);
         if (written <= 0)
             return;
@@ -95,8 +96,8 @@ void Conclude(int afterAll, const QString& outputFolder, const Outcome& outcome)
 }
 
 void ShowCancelled() {
-    platform::messages().Show(QStringLiteral("You have cancelled the conversion process by force!"),
-                              QStringLiteral("Message"), platform::Icon::Information);
+    platform::messages().Show(QCoreApplication::translate("batch", "You have cancelled the conversion process by force!"),
+                              QCoreApplication::translate("batch", "Message"), platform::Icon::Information);
 }
 
 QString WithReason(const QString& text, const QString& reason) {

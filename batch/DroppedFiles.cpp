@@ -4,6 +4,7 @@
 #include "batch/TaskTable.h"
 #include "platform/Services.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -82,8 +83,8 @@ QString LeftOutText(int unsupported) {
     if (unsupported <= 0)
         return {};
     return unsupported == 1
-               ? QStringLiteral("1 file was left out because its type is not supported.")
-               : QStringLiteral("%1 files were left out because their type is not supported.")
+               ? QCoreApplication::translate("batch", "1 file was left out because its type is not supported.")
+               : QCoreApplication::translate("batch", "%1 files were left out because their type is not supported.")
                      .arg(unsupported);
 }
 

@@ -1,5 +1,7 @@
 #include "batch/Numbers.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <climits>
 
@@ -45,6 +47,6 @@ int LeadingInteger(const QString& text) {
 
 QString ClipText(const QString& start, const QString& stop) {
     if (start.isEmpty())
-        return QStringLiteral("whole file");
-    return QStringLiteral("from %1 to %2 s").arg(start, stop);
+        return QCoreApplication::translate("batch", "whole file");
+    return QCoreApplication::translate("batch", "from %1 to %2 s").arg(start, stop);
 }

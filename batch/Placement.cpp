@@ -2,6 +2,7 @@
 
 #include "platform/Services.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QSaveFile>
@@ -52,10 +53,10 @@ QString MoveIntoPlace(const QString& from, const QString& to) {
     // target with the file: never an output.
     struct stat st {};
     if (::stat(QFile::encodeName(to).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        return QStringLiteral("\"%1\" is %2, not a file to write into")
-            .arg(to, S_ISDIR(st.st_mode)    ? QStringLiteral("a folder")
-                     : S_ISFIFO(st.st_mode) ? QStringLiteral("a pipe (FIFO)")
-                                            : QStringLiteral("a device"));
+        return QCoreApplication::translate("batch", "\"%1\" is %2, not a file to write into")
+            .arg(to, S_ISDIR(st.st_mode)    ? QCoreApplication::translate("batch", "a folder")
+                     : S_ISFIFO(st.st_mode) ? QCoreApplication::translate("batch", "a pipe (FIFO)")
+                                            : QCoreApplication::translate("batch", "a device"));
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return {};
     if (errno != EXDEV)
@@ -139,7 +140,7 @@ QString WithExtensions(const QString& filter, const QStringList& extensions,
 
 void ShowNothingToImport(const QString& folder) {
     platform::messages().Show(
-        QStringLiteral("No supported files were found in %1, so nothing was added.").arg(folder),
+        QCoreApplication::translate("batch", "No supported files were found in %1, so nothing was added.").arg(folder),
         QString(), platform::Icon::Information);
 }
 

@@ -2,18 +2,20 @@
 
 #include "platform/Services.h"
 
+#include <QCoreApplication>
+
 namespace batch {
 
 void ShowTableFull(int free) {
     const QString text =
         free == 0
-            ? QStringLiteral("The task list is full: it takes at most %1 files in one session.")
+            ? QCoreApplication::translate("batch", "The task list is full: it takes at most %1 files in one session.")
                   .arg(kTaskSlots)
-            : QStringLiteral("The task list takes at most %1 files in one session; only %2 more "
+            : QCoreApplication::translate("batch", "The task list takes at most %1 files in one session; only %2 more "
                              "can be added. No file was added.")
                   .arg(kTaskSlots)
                   .arg(free);
-    platform::messages().Show(text, QStringLiteral("Task list is full"), platform::Icon::Error);
+    platform::messages().Show(text, QCoreApplication::translate("batch", "Task list is full"), platform::Icon::Error);
 }
 
 } // namespace batch

@@ -69,27 +69,27 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), run_(trakkon_) {
     look::ApplyPageColour(this);
     toolkit::IgnoreEnterAndEscape(this);
 
-    drives_ = Named(toolkit::FlatCombo(this), IDC_DRIVES, QStringLiteral("CD drive"));
-    refresh_ = Button(this, IDC_REFRESH, QStringLiteral("Refresh"), toolkit::kIconRefresh, 16);
-    tracks_ = Named(new QListWidget(this), IDC_TRACKS, QStringLiteral("CD tracks"));
-    play_ = Button(this, IDC_PLAY, QStringLiteral("Play"), toolkit::kIconPlay, 16);
-    pause_ = Button(this, IDC_PAUSE, QStringLiteral("Pause"), toolkit::kIconPause, 16);
-    stop_ = Button(this, IDC_STOP, QStringLiteral("Stop"), toolkit::kIconStop, 16);
-    add_ = Button(this, IDC_ADD, QStringLiteral("Add"), toolkit::kIconAddTrack, 16);
-    remove_ = Button(this, IDC_REMOVE, QStringLiteral("Remove"), toolkit::kIconRemove, 16);
-    ripList_ = Named(new QListWidget(this), IDC_RIP_LIST, QStringLiteral("Tracks to rip"));
-    format_ = Named(toolkit::FlatCombo(this), IDC_FORMAT, QStringLiteral("Output format"));
-    advanced_ = Button(this, IDC_ADVANCED, QStringLiteral("Settings"), toolkit::kIconSettings, 16);
-    output_ = Named(toolkit::FramedEdit(this), IDC_OUTPUT, QStringLiteral("Output folder"));
-    browse_ = Button(this, IDC_BROWSE, QStringLiteral("Browse"), toolkit::kIconBrowse, 16);
-    start_ = Button(this, IDC_START, QStringLiteral("Start"), toolkit::kIconCdStart, 24);
-    cancel_ = Button(this, IDC_CANCEL, QStringLiteral("Cancel"), toolkit::kIconCdCancel, 24);
-    trackBar_ = Bar(this, IDC_TRACK_BAR, QStringLiteral("Current track progress"));
-    listBar_ = Bar(this, IDC_LIST_BAR, QStringLiteral("Rip list progress"));
-    help_ = Button(this, IDC_RIP_HELP, QStringLiteral("Can't rip CDs?"), toolkit::kIconHelp, 16);
-    hiddenOk_ = Named(new QPushButton(QStringLiteral("OK"), this), 1, QStringLiteral("OK"));
+    drives_ = Named(toolkit::FlatCombo(this), IDC_DRIVES, QCoreApplication::translate("CCDPage", "CD drive"));
+    refresh_ = Button(this, IDC_REFRESH, QCoreApplication::translate("CCDPage", "Refresh"), toolkit::kIconRefresh, 16);
+    tracks_ = Named(new QListWidget(this), IDC_TRACKS, QCoreApplication::translate("CCDPage", "CD tracks"));
+    play_ = Button(this, IDC_PLAY, QCoreApplication::translate("CCDPage", "Play"), toolkit::kIconPlay, 16);
+    pause_ = Button(this, IDC_PAUSE, QCoreApplication::translate("CCDPage", "Pause"), toolkit::kIconPause, 16);
+    stop_ = Button(this, IDC_STOP, QCoreApplication::translate("CCDPage", "Stop"), toolkit::kIconStop, 16);
+    add_ = Button(this, IDC_ADD, QCoreApplication::translate("CCDPage", "Add"), toolkit::kIconAddTrack, 16);
+    remove_ = Button(this, IDC_REMOVE, QCoreApplication::translate("CCDPage", "Remove"), toolkit::kIconRemove, 16);
+    ripList_ = Named(new QListWidget(this), IDC_RIP_LIST, QCoreApplication::translate("CCDPage", "Tracks to rip"));
+    format_ = Named(toolkit::FlatCombo(this), IDC_FORMAT, QCoreApplication::translate("CCDPage", "Output format"));
+    advanced_ = Button(this, IDC_ADVANCED, QCoreApplication::translate("CCDPage", "Settings"), toolkit::kIconSettings, 16);
+    output_ = Named(toolkit::FramedEdit(this), IDC_OUTPUT, QCoreApplication::translate("CCDPage", "Output folder"));
+    browse_ = Button(this, IDC_BROWSE, QCoreApplication::translate("CCDPage", "Browse"), toolkit::kIconBrowse, 16);
+    start_ = Button(this, IDC_START, QCoreApplication::translate("CCDPage", "Start"), toolkit::kIconCdStart, 24);
+    cancel_ = Button(this, IDC_CANCEL, QCoreApplication::translate("CCDPage", "Cancel"), toolkit::kIconCdCancel, 24);
+    trackBar_ = Bar(this, IDC_TRACK_BAR, QCoreApplication::translate("CCDPage", "Current track progress"));
+    listBar_ = Bar(this, IDC_LIST_BAR, QCoreApplication::translate("CCDPage", "Rip list progress"));
+    help_ = Button(this, IDC_RIP_HELP, QCoreApplication::translate("CCDPage", "Can't rip CDs?"), toolkit::kIconHelp, 16);
+    hiddenOk_ = Named(new QPushButton(QCoreApplication::translate("CCDPage", "OK"), this), 1, QCoreApplication::translate("CCDPage", "OK"));
     hiddenCancel_ =
-        Named(new QPushButton(QStringLiteral("Cancel"), this), 2, QStringLiteral("Cancel"));
+        Named(new QPushButton(QCoreApplication::translate("CCDPage", "Cancel"), this), 2, QCoreApplication::translate("CCDPage", "Cancel"));
     hiddenOk_->hide();
     hiddenCancel_->hide();
 
@@ -152,7 +152,7 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), run_(trakkon_) {
     driveRow->addWidget(drives_, 1);
     driveRow->addWidget(refresh_);
     left->addLayout(driveRow);
-    left->addWidget(new QLabel(QStringLiteral("Audio tracks:"), this));
+    left->addWidget(new QLabel(QCoreApplication::translate("CCDPage", "Audio tracks:"), this));
     left->addWidget(tracks_, 1);
     auto* playRow = new QHBoxLayout;
     playRow->addWidget(play_);
@@ -165,13 +165,13 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), run_(trakkon_) {
     middle->addWidget(remove_);
     middle->addStretch();
     auto* right = new QVBoxLayout;
-    right->addWidget(new QLabel(QStringLiteral("Tracks to rip:"), this));
+    right->addWidget(new QLabel(QCoreApplication::translate("CCDPage", "Tracks to rip:"), this));
     right->addWidget(ripList_, 1);
     auto* formatRow = new QHBoxLayout;
     formatRow->addWidget(format_, 1);
     formatRow->addWidget(advanced_);
     right->addLayout(formatRow);
-    right->addWidget(new QLabel(QStringLiteral("Output folder:"), this));
+    right->addWidget(new QLabel(QCoreApplication::translate("CCDPage", "Output folder:"), this));
     auto* outRow = new QHBoxLayout;
     outRow->addWidget(output_, 1);
     outRow->addWidget(browse_);
@@ -181,9 +181,9 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), run_(trakkon_) {
     top->addLayout(middle);
     top->addLayout(right, 1);
     auto* bars = new QGridLayout;
-    bars->addWidget(new QLabel(QStringLiteral("Current track:"), this), 0, 0);
+    bars->addWidget(new QLabel(QCoreApplication::translate("CCDPage", "Current track:"), this), 0, 0);
     bars->addWidget(trackBar_, 0, 1);
-    bars->addWidget(new QLabel(QStringLiteral("All tracks:"), this), 1, 0);
+    bars->addWidget(new QLabel(QCoreApplication::translate("CCDPage", "All tracks:"), this), 1, 0);
     bars->addWidget(listBar_, 1, 1);
     auto* runRow = new QHBoxLayout;
     runRow->addWidget(help_);
@@ -298,7 +298,7 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), run_(trakkon_) {
     } else {
         // Without the control the page has no drives; it says why.
         auto* notice = new QLabel(
-            QStringLiteral("The CD control could not be loaded: %1")
+            QCoreApplication::translate("CCDPage", "The CD control could not be loaded: %1")
                 .arg(platform::ControlHost::FailureText(
                     trakkon::CLSID_Trakkon, platform::InstallDir() + "/libTrakkon.so", hr)),
             this);
@@ -321,6 +321,17 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), run_(trakkon_) {
         drives_->addItem(QString::fromStdString(drives.FindCDRomName(i)));
     if (drives_->count() > 0)
         drives_->setCurrentIndex(0);
+    else if (Succeeded(hr)) {
+        // Said plainly, with the usual cause on Linux and its remedy.
+        auto* none = new QLabel(
+            tr("No CD drive or disc image was found. If a drive is attached, your user may not "
+               "be allowed to read it: add yourself to the \"cdrom\" group (sudo usermod -aG "
+               "cdrom $USER), log out and in again, then press Refresh."),
+            this);
+        none->setObjectName(QStringLiteral("noDriveNotice"));
+        none->setWordWrap(true);
+        page->insertWidget(0, none);
+    }
     FillTrackList();
     connect(drives_, &QComboBox::currentIndexChanged, this, &CCDPage::OnDriveChanged);
     output_->setText(platform::DefaultOutputDir(platform::OutputKind::CdAudio));
@@ -367,7 +378,7 @@ void CCDPage::FillTrackList() {
     for (short i = 0; i < count; ++i) {
         if (!tracks.FindIsAudio(i))
             continue;
-        auto* item = new QListWidgetItem(QStringLiteral("Track %1").arg(i + 1), tracks_);
+        auto* item = new QListWidgetItem(QCoreApplication::translate("CCDPage", "Track %1").arg(i + 1), tracks_);
         item->setData(Qt::UserRole, static_cast<int>(i));
     }
     if (count > 0 && tracks_->count() > 0)
@@ -586,8 +597,8 @@ void CCDPage::OnRemove() {
 }
 
 void CCDPage::OnBrowse() {
-    CFolderChooser chooser(QStringLiteral("Please select a folder to save output files"),
-                           QStringLiteral("Please select a folder or create a new folder to save "
+    CFolderChooser chooser(QCoreApplication::translate("CCDPage", "Please select a folder to save output files"),
+                           QCoreApplication::translate("CCDPage", "Please select a folder or create a new folder to save "
                                           "output files"),
                            output_->text(), this);
     if (chooser.DoModal() == 1)
@@ -613,6 +624,7 @@ void CCDPage::OnAdvanced() {
 }
 
 void CCDPage::OnRipHelp() {
+#ifdef _WIN32
     lastHelp_ =
         QStringLiteral(
             "If you can't rip CDs even after refreshing, it means that your operation system lack "
@@ -624,9 +636,19 @@ void CCDPage::OnRipHelp() {
             "Prompt: Make sure the operation system is restarted after you have installed the "
             "ASPI driver, or some errors would occur.")
             .arg(platform::InstallDir() + QStringLiteral("/ASPI"));
+#else
+    // The spec's text speaks of a Windows driver and INSTALL.BAT; here the
+    // usual cause is the drive's permissions.
+    lastHelp_ =
+        tr("If you can't rip CDs even after refreshing, check that an audio CD is in the drive "
+           "and that your user may read the drive: on Linux CD drives belong to the group "
+           "\"cdrom\". Add yourself with \"sudo usermod -aG cdrom %1\", then log out and in "
+           "again and press Refresh. The drive's device is usually /dev/sr0 (or /dev/cdrom).")
+            .arg(qEnvironmentVariable("USER", QStringLiteral("$USER")));
+#endif
     // Anchored at the button's left edge, 5 pixels above its bottom.
     const QPoint anchor = help_->mapToGlobal(QPoint(0, help_->height() - 5));
-    toolkit::ShowBalloonTip(QStringLiteral("Solution to the problem of ripping CDs"), lastHelp_,
+    toolkit::ShowBalloonTip(QCoreApplication::translate("CCDPage", "Solution to the problem of ripping CDs"), lastHelp_,
                             anchor, help_);
 }
 
@@ -634,8 +656,8 @@ void CCDPage::OnStart() {
     output_->setFocus();
     if (ripList_->count() == 0) {
         platform::messages().Show(
-            QStringLiteral("You haven't added any CD audio tracks to task list on the right."),
-            QStringLiteral("Task list is empty"), platform::Icon::Error);
+            QCoreApplication::translate("CCDPage", "You haven't added any CD audio tracks to task list on the right."),
+            QCoreApplication::translate("CCDPage", "Task list is empty"), platform::Icon::Error);
         return;
     }
     if (platform::CheckOutputFolder(output_->text()) != 0)
@@ -735,7 +757,7 @@ void CCDPage::OnRunFinished(const batch::Outcome& outcome) {
     SetRunning(false);
     if (const int refused = run_.RefusedIndex(); refused >= 0) {
         platform::messages().Show(
-            QStringLiteral("Track %1 could not be ripped: the CD control did not accept the "
+            QCoreApplication::translate("CCDPage", "Track %1 could not be ripped: the CD control did not accept the "
                            "request. Please wait a moment and start again.")
                 .arg(run_.Entry(refused).track + 1),
             QStringLiteral("Conversion errors"), platform::Icon::Error);

@@ -3,6 +3,7 @@
 #include "toolkit/Controls.h"
 #include "toolkit/Look.h"
 
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -55,7 +56,7 @@ int Number(const QComboBox* box) {
 CMp3OptionsDlg::CMp3OptionsDlg(RipOptions& options, QWidget* parent)
     : QDialog(parent), options_(options) {
     setObjectName(QString::number(IDD));
-    setWindowTitle(QStringLiteral("MP3 Settings"));
+    setWindowTitle(QCoreApplication::translate("RipOptionsDlg", "MP3 Settings"));
     setFont(look::DialogFont());
     look::ApplyPageColour(this);
     bitrate_ = MakeList(this, IDC_BITRATE, QStringLiteral("Bitrate"),
@@ -67,24 +68,24 @@ CMp3OptionsDlg::CMp3OptionsDlg(RipOptions& options, QWidget* parent)
     quality_ = MakeList(this, IDC_QUALITY, QStringLiteral("Quality"),
                         {"Normal", "Low", "High", "Voice", "R3Mix", "Very High", "Standard",
                          "Fast Standard", "Extreme", "Fast Extreme", "Insane"});
-    vbrMode_ = MakeList(this, IDC_VBR_MODE, QStringLiteral("VBR mode"),
+    vbrMode_ = MakeList(this, IDC_VBR_MODE, QCoreApplication::translate("RipOptionsDlg", "VBR mode"),
                         {"Disabled", "VBR Default", "VBR Old", "VBR New", "VBR MTRH"});
-    vbrQuality_ = MakeList(this, IDC_VBR_QUALITY, QStringLiteral("VBR quality"),
+    vbrQuality_ = MakeList(this, IDC_VBR_QUALITY, QCoreApplication::translate("RipOptionsDlg", "VBR quality"),
                            {"VBR 5", "VBR 6", "VBR 7", "VBR 8", "VBR 9"});
     sampleRate_ =
-        MakeList(this, IDC_SAMPLE_RATE, QStringLiteral("Sample rate"),
+        MakeList(this, IDC_SAMPLE_RATE, QCoreApplication::translate("RipOptionsDlg", "Sample rate"),
                  {"8000", "11025", "12000", "16000", "22050", "24000", "32000", "44100", "48000"});
     quality_->hide();
     vbrQuality_->hide();
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Bitrate:"), bitrate_);
-    form->addRow(QStringLiteral("Channels:"), channels_);
-    form->addRow(QStringLiteral("VBR mode:"), vbrMode_);
-    form->addRow(QStringLiteral("Sample rate:"), sampleRate_);
-    auto* ok = MakeButton(this, 1, QStringLiteral("OK"));
-    auto* cancel = MakeButton(this, 2, QStringLiteral("Cancel"));
-    auto* def = MakeButton(this, IDC_DEFAULT, QStringLiteral("Default"));
+    form->addRow(QCoreApplication::translate("RipOptionsDlg", "Bitrate:"), bitrate_);
+    form->addRow(QCoreApplication::translate("RipOptionsDlg", "Channels:"), channels_);
+    form->addRow(QCoreApplication::translate("RipOptionsDlg", "VBR mode:"), vbrMode_);
+    form->addRow(QCoreApplication::translate("RipOptionsDlg", "Sample rate:"), sampleRate_);
+    auto* ok = MakeButton(this, 1, QCoreApplication::translate("RipOptionsDlg", "OK"));
+    auto* cancel = MakeButton(this, 2, QCoreApplication::translate("RipOptionsDlg", "Cancel"));
+    auto* def = MakeButton(this, IDC_DEFAULT, QCoreApplication::translate("RipOptionsDlg", "Default"));
     LayOut(this, form, ok, cancel, def);
     connect(ok, &QPushButton::clicked, this, &CMp3OptionsDlg::OnOK);
     connect(cancel, &QPushButton::clicked, this, &CMp3OptionsDlg::OnCancel);
@@ -133,27 +134,27 @@ void CMp3OptionsDlg::OnCancel() {
 COggOptionsDlg::COggOptionsDlg(RipOptions& options, QWidget* parent)
     : QDialog(parent), options_(options) {
     setObjectName(QString::number(IDD));
-    setWindowTitle(QStringLiteral("OGG Settings"));
+    setWindowTitle(QCoreApplication::translate("RipOptionsDlg", "OGG Settings"));
     setFont(look::DialogFont());
     look::ApplyPageColour(this);
     const QStringList rates = {" 32 bps", " 40 bps", " 48 bps", " 64 bps", " 80 bps", " 96 bps",
                                "128 bps", "160 bps", "196 bps", "256 bps", "350 bps"};
-    min_ = MakeList(this, IDC_MIN, QStringLiteral("Minimum bitrate"), rates);
-    nom_ = MakeList(this, IDC_NOM, QStringLiteral("Nominal bitrate"), rates);
-    max_ = MakeList(this, IDC_MAX, QStringLiteral("Maximum bitrate"), rates);
+    min_ = MakeList(this, IDC_MIN, QCoreApplication::translate("RipOptionsDlg", "Minimum bitrate"), rates);
+    nom_ = MakeList(this, IDC_NOM, QCoreApplication::translate("RipOptionsDlg", "Nominal bitrate"), rates);
+    max_ = MakeList(this, IDC_MAX, QCoreApplication::translate("RipOptionsDlg", "Maximum bitrate"), rates);
     channels_ = MakeList(this, IDC_CHANNELS, QStringLiteral("Channels"), {"Stereo", "Mono"});
-    sampleRate_ = MakeList(this, IDC_SAMPLE_RATE, QStringLiteral("Sample rate"),
+    sampleRate_ = MakeList(this, IDC_SAMPLE_RATE, QCoreApplication::translate("RipOptionsDlg", "Sample rate"),
                            {"6000", "8000", "11025", "12000", "16000", "22050", "24000", "32000",
                             "44100", "48000", "96000"});
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Minimum bitrate:"), min_);
-    form->addRow(QStringLiteral("Nominal bitrate:"), nom_);
-    form->addRow(QStringLiteral("Maximum bitrate:"), max_);
-    form->addRow(QStringLiteral("Channels:"), channels_);
-    form->addRow(QStringLiteral("Sample rate:"), sampleRate_);
-    auto* ok = MakeButton(this, 1, QStringLiteral("OK"));
-    auto* cancel = MakeButton(this, 2, QStringLiteral("Cancel"));
-    auto* def = MakeButton(this, IDC_DEFAULT, QStringLiteral("Default"));
+    form->addRow(QCoreApplication::translate("RipOptionsDlg", "Minimum bitrate:"), min_);
+    form->addRow(QCoreApplication::translate("RipOptionsDlg", "Nominal bitrate:"), nom_);
+    form->addRow(QCoreApplication::translate("RipOptionsDlg", "Maximum bitrate:"), max_);
+    form->addRow(QCoreApplication::translate("RipOptionsDlg", "Channels:"), channels_);
+    form->addRow(QCoreApplication::translate("RipOptionsDlg", "Sample rate:"), sampleRate_);
+    auto* ok = MakeButton(this, 1, QCoreApplication::translate("RipOptionsDlg", "OK"));
+    auto* cancel = MakeButton(this, 2, QCoreApplication::translate("RipOptionsDlg", "Cancel"));
+    auto* def = MakeButton(this, IDC_DEFAULT, QCoreApplication::translate("RipOptionsDlg", "Default"));
     LayOut(this, form, ok, cancel, def);
     connect(ok, &QPushButton::clicked, this, &COggOptionsDlg::OnOK);
     connect(cancel, &QPushButton::clicked, this, &COggOptionsDlg::OnCancel);

@@ -18,17 +18,17 @@ namespace {
 QString FailureText(int why) {
     switch (why) {
     case trakkon::kRipFailRead:
-        return QStringLiteral("The track could not be read from the CD.");
+        return QCoreApplication::translate("RipRun", "The track could not be read from the CD.");
     case trakkon::kRipFailWrite:
-        return QStringLiteral("The output file could not be written.");
+        return QCoreApplication::translate("RipRun", "The output file could not be written.");
     case trakkon::kRipFailEncoderLoad:
-        return QStringLiteral("The encoder library could not be loaded, so the track could not "
+        return QCoreApplication::translate("RipRun", "The encoder library could not be loaded, so the track could not "
                               "be ripped.");
     case trakkon::kRipFailEncoderOpen:
-        return QStringLiteral("The encoder could not create the output file, so the track could "
+        return QCoreApplication::translate("RipRun", "The encoder could not create the output file, so the track could "
                               "not be ripped.");
     default:
-        return QStringLiteral("The track could not be read from the CD, so it could not be "
+        return QCoreApplication::translate("RipRun", "The track could not be read from the CD, so it could not be "
                               "ripped.");
     }
 }
@@ -81,7 +81,7 @@ void RipRun::StopFetch() {
 }
 
 QString RipRun::BusyReason() const {
-    return QStringLiteral("Ripping an audio CD");
+    return QCoreApplication::translate("RipRun", "Ripping an audio CD");
 }
 
 QString RipRun::SourceOf(int index) const {
@@ -133,7 +133,7 @@ void RipRun::StartTask(int index) {
     lastPercent_ = -1;
     if (refused_ >= 0) {
         FailTask(index,
-                 QStringLiteral("Not ripped: the CD control refused Track %1 before it, which "
+                 QCoreApplication::translate("RipRun", "Not ripped: the CD control refused Track %1 before it, which "
                                 "ended the run.")
                      .arg(queue_[refused_].track + 1));
         return;
@@ -149,7 +149,7 @@ void RipRun::StartTask(int index) {
     }
     refused_ = index;
     emit Refused(index);
-    FailTask(index, QStringLiteral("The CD control did not accept the request."));
+    FailTask(index, QCoreApplication::translate("RipRun", "The CD control did not accept the request."));
 }
 
 bool RipRun::SendRequest(const RipEntry& entry) {

@@ -6,7 +6,9 @@ include(GNUInstallDirs)
 # The program looks for its components, encoder programs and data beside
 # itself, so all of them go into one folder. An installed folder is
 # read-only to its users: what the program writes goes to per-user folders.
-set(QUINTREL_INSTALL_PKGDIR "lib/quintrel" CACHE STRING
+# libexec: the libraries there are private to the program (found through its
+# RUNPATH), so the package runs no ldconfig for them.
+set(QUINTREL_INSTALL_PKGDIR "libexec/quintrel" CACHE STRING
     "Folder, relative to the prefix, holding the program and its components")
 set(QUINTREL_APP_ID org.quintrel.Quintrel)
 
@@ -65,6 +67,37 @@ else()
     message(WARNING "rsvg-convert (librsvg2-bin) not found: only the scalable icon is installed")
 endif()
 
+# The package's copyright file (machine-readable, with the licences of the
+# linked libraries) and its changelog, compressed as Debian wants it
+# (gzip -n: no name or time stamp, so the file is reproducible).
+set(QUINTREL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/quintrel)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/resources/debian/copyright
+    DESTINATION ${QUINTREL_DOCDIR})
+find_program(GZIP gzip REQUIRED)
+set(_changelog ${CMAKE_BINARY_DIR}/debian/changelog.gz)
+add_custom_command(OUTPUT ${_changelog}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/debian
+    COMMAND sh -c "${GZIP} -9n -c \"$1\" > \"$2\"" sh
+        ${CMAKE_CURRENT_SOURCE_DIR}/resources/debian/changelog ${_changelog}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/resources/debian/changelog
+    COMMENT "Compressing the changelog" VERBATIM)
+add_custom_target(debian_changelog ALL DEPENDS ${_changelog})
+install(FILES ${_changelog} DESTINATION ${QUINTREL_DOCDIR})
+
+# Manual pages of the two commands, compressed as the changelog.
+foreach(_page quintrel quintrel-convert)
+    set(_man ${CMAKE_BINARY_DIR}/debian/${_page}.1.gz)
+    add_custom_command(OUTPUT ${_man}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/debian
+        COMMAND sh -c "${GZIP} -9n -c \"$1\" > \"$2\"" sh
+            ${CMAKE_CURRENT_SOURCE_DIR}/resources/man/${_page}.1 ${_man}
+        DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/resources/man/${_page}.1
+        COMMENT "Compressing the manual page ${_page}.1" VERBATIM)
+    list(APPEND _manpages ${_man})
+    install(FILES ${_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+add_custom_target(manpages ALL DEPENDS ${_manpages})
+
 # The Debian package: cpack -G DEB in the build folder.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quintrel)
@@ -72,7 +105,7 @@ set(CPACK_PACKAGE_VENDOR "The Quintrel developers")
 set(CPACK_PACKAGE_CONTACT "The Quintrel developers <support@quintrel.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "audio and video converter and audio CD ripper")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Quintrel converts batches of audio and video files between formats, cuts clips, lays a logo over video and rips audio CDs to MP3 or Ogg Vorbis with tags.")
+    "Quintrel converts batches of audio and video files between formats, cuts\nclips, lays a logo over video and rips audio CDs to MP3 or Ogg Vorbis with\ntags. A task list collects the files; one settings dialog chooses the output\nformat and its parameters for all of them.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "http://www.quintrel.org")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -82,4 +115,5 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The MP3 and Ogg encoder programs the audio page runs; the libraries
 # come from shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "lame, vorbis-tools")
+
 include(CPack)

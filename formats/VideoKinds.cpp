@@ -2,6 +2,8 @@
 
 #include "batch/Numbers.h"
 
+#include <QCoreApplication>
+
 #include <array>
 
 namespace formats {
@@ -9,13 +11,13 @@ namespace formats {
 namespace {
 
 const std::array<VideoFormatEntry, 7> kFormats = {{
-    {kVideoAvi, "AVI Format", "AVI", 1183},
-    {kVideoMpg, "MPG Format (VCD/SVCD/DVD/CUSTOM MPG)", "MPG", 1182},
-    {kVideoWmv, "WMV Format", "WMV", 1181},
-    {kVideoMp4H264, "MP4 (H.264 + AAC)", "MP4", 1320},
-    {kVideoMp4Hevc, "MP4 (H.265 + AAC)", "MP4", 1321},
-    {kVideoWebmVp9, "WebM (VP9 + Opus)", "WEBM", 1322},
-    {kVideoWebmAv1, "WebM (AV1 + Opus)", "WEBM", 1323},
+    {kVideoAvi, QT_TRANSLATE_NOOP("formats", "AVI Format"), "AVI", 1183},
+    {kVideoMpg, QT_TRANSLATE_NOOP("formats", "MPG Format (VCD/SVCD/DVD/CUSTOM MPG)"), "MPG", 1182},
+    {kVideoWmv, QT_TRANSLATE_NOOP("formats", "WMV Format"), "WMV", 1181},
+    {kVideoMp4H264, QT_TRANSLATE_NOOP("formats", "MP4 (H.264 + AAC)"), "MP4", 1320},
+    {kVideoMp4Hevc, QT_TRANSLATE_NOOP("formats", "MP4 (H.265 + AAC)"), "MP4", 1321},
+    {kVideoWebmVp9, QT_TRANSLATE_NOOP("formats", "WebM (VP9 + Opus)"), "WEBM", 1322},
+    {kVideoWebmAv1, QT_TRANSLATE_NOOP("formats", "WebM (AV1 + Opus)"), "WEBM", 1323},
 }};
 
 // The settings of the MP4 and WebM kinds' groups.
@@ -96,9 +98,9 @@ const std::vector<VideoKind>& All() {
                       kLogo}});
         const char* mpegIds[] = {"vcd-pal", "vcd-ntsc", "svcd-pal", "svcd-ntsc",
                                  "dvd-pal", "dvd-ntsc", "mpeg1",    "mpeg2"};
-        const char* modeEntries[] = {"VCD PAL Mode",   "VCD NTSC Mode", "SVCD PAL Mode",
-                                     "SVCD NTSC Mode", "DVD PAL Mode",  "DVD NTSC Mode",
-                                     "CUSTOM MPEG1",   "CUSTOM MPEG2"};
+        const char* modeEntries[] = {QT_TRANSLATE_NOOP("formats", "VCD PAL Mode"),   QT_TRANSLATE_NOOP("formats", "VCD NTSC Mode"), QT_TRANSLATE_NOOP("formats", "SVCD PAL Mode"),
+                                     QT_TRANSLATE_NOOP("formats", "SVCD NTSC Mode"), QT_TRANSLATE_NOOP("formats", "DVD PAL Mode"),  QT_TRANSLATE_NOOP("formats", "DVD NTSC Mode"),
+                                     QT_TRANSLATE_NOOP("formats", "CUSTOM MPEG1"),   QT_TRANSLATE_NOOP("formats", "CUSTOM MPEG2")};
         for (int mode = 0; mode < 8; ++mode) {
             VideoKind kind{mpegIds[mode],
                            kVideoMpg,
@@ -205,8 +207,8 @@ const VideoKind* VideoKindOf(const VideoTask& task) {
 }
 
 QStringList ResizeEntries() {
-    return {QStringLiteral("Resize preserving the aspect ratio"),
-            QStringLiteral("Stretched to fit"), QStringLiteral("Resize crop")};
+    return {QString::fromLatin1(QT_TRANSLATE_NOOP("formats", "Resize preserving the aspect ratio")),
+            QString::fromLatin1(QT_TRANSLATE_NOOP("formats", "Stretched to fit")), QString::fromLatin1(QT_TRANSLATE_NOOP("formats", "Resize crop"))};
 }
 
 fennick::FitMode FitOf(int resizePosition) {

@@ -2,6 +2,7 @@
 
 #include "platform/automation/ComponentRegistry.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 namespace platform {
@@ -24,10 +25,12 @@ QString ControlHost::FailureText(const automation::CLSID& clsid, const QString& 
     const QString reason =
         QString::fromLocal8Bit(automation::LoadFailure(QFile::encodeName(file).toStdString()));
     if (reason.isEmpty())
-        return entry ? QStringLiteral("%1: the control could not be created (error 0x%2)")
+        return entry ? QCoreApplication::translate(
+                           "platform", "%1: the control could not be created (error 0x%2)")
                            .arg(file)
                            .arg(quint32(hr), 8, 16, QLatin1Char('0'))
-                     : QStringLiteral("%1: the control is not registered").arg(file);
+                     : QCoreApplication::translate("platform", "%1: the control is not registered")
+                           .arg(file);
     return reason.contains(file) ? reason : file + QStringLiteral(": ") + reason;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Services.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -84,8 +85,8 @@ int CheckFolderPath(const QString& path, bool checkOnly, PathForm form) {
 }
 
 int CheckOutputFolder(const QString& path) {
-    const QString invalid =
-        QStringLiteral("The output folder:\n\n%1\n\nis invalid or not specified!");
+    const QString invalid = QCoreApplication::translate(
+        "platform", "The output folder:\n\n%1\n\nis invalid or not specified!");
     if (CheckFolderPath(path, true) == kPathMalformed) {
         messages().Show(invalid.arg(path), QString(), Icon::Warning);
         return 1;
@@ -98,8 +99,9 @@ int CheckOutputFolder(const QString& path) {
         return 1;
     }
     const int answer = messages().Show(
-        QStringLiteral("The output folder you selected:\n\n%1\n\ndoesn't exist, do you want to "
-                       "create it?")
+        QCoreApplication::translate(
+            "platform", "The output folder you selected:\n\n%1\n\ndoesn't exist, do you want to "
+                        "create it?")
             .arg(path),
         QString(), Icon::Question, Buttons::YesNo);
     if (answer != IDYES)
@@ -110,8 +112,9 @@ int CheckOutputFolder(const QString& path) {
         return result;
     }
     if (result == kPathCannotCreate) {
-        messages().Show(QStringLiteral("The output folder you selected:\n\n%1\n\ncan't be "
-                                       "created! Please select a new one.")
+        messages().Show(QCoreApplication::translate(
+                            "platform", "The output folder you selected:\n\n%1\n\ncan't be "
+                                        "created! Please select a new one.")
                             .arg(path),
                         QString(), Icon::Warning);
         return result;

@@ -91,6 +91,12 @@ public:
         (void)what, (void)who, (void)why;
         return nullptr;
     }
+    // A desktop notification (a batch or a rip has ended); shown by the
+    // desktop's notification service, nothing where there is none.
+    virtual void Notify(const QString& summary, const QString& body) { (void)summary, (void)body; }
+    // Progress on the program's dock or task-bar entry, 0 to 1, where the
+    // desktop offers the launcher-entry interface; visible false takes it off.
+    virtual void ShowProgress(double fraction, bool visible) { (void)fraction, (void)visible; }
 };
 
 // One outside program run without a window.

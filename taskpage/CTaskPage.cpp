@@ -4,10 +4,12 @@
 #include "batch/Placement.h"
 #include "platform/FolderPath.h"
 #include "platform/Services.h"
+#include "platform/Settings.h"
 #include "toolkit/Look.h"
 #include "toolkit/MenuResources.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
@@ -61,6 +63,43 @@ CTaskPage::CTaskPage(const TaskPageConfig& config, QWidget* parent)
     c.after->setCurrentIndex(0);
     c.cancel->setEnabled(false);
     c.output->setText(platform::DefaultOutputDir(config_.outputKind));
+    RestoreRemembered();
+    connect(c.after, &QComboBox::currentIndexChanged, this, [this] { Remember(); });
+}
+
+QString CTaskPage::SettingsGroup() const {
+    return QStringLiteral("Page%1").arg(config_.idd);
+}
+
+void CTaskPage::RestoreRemembered() {
+    const auto settings = platform::OpenSettings();
+    if (!settings)
+        return;
+    settings->beginGroup(SettingsGroup());
+    // A folder that has gone since (an unplugged disk) leaves the default.
+    const QString folder = settings->value(QStringLiteral("OutputFolder")).toString();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        controls_.output->setText(folder);
+    bool ok = false;
+    const int after = settings->value(QStringLiteral("AfterAll")).toInt(&ok);
+    if (ok && after >= 0 && after < controls_.after->count() && after != batch::kAfterAllShutDown)
+        controls_.after->setCurrentIndex(after);
+    settings->endGroup();
+}
+
+void CTaskPage::Remember() {
+    const auto settings = platform::OpenSettings();
+    if (!settings)
+        return;
+    settings->beginGroup(SettingsGroup());
+    const QString folder = controls_.output->text();
+    if (platform::CheckFolderPath(folder, true) == platform::kPathValid)
+        settings->setValue(QStringLiteral("OutputFolder"), folder);
+    // Shutting the computer down is chosen for one batch, never remembered.
+    const int after = controls_.after->currentIndex();
+    settings->setValue(QStringLiteral("AfterAll"),
+                       after == batch::kAfterAllShutDown ? int(batch::kAfterAllNothing) : after);
+    settings->endGroup();
 }
 
 CTaskPage::~CTaskPage() = default;
@@ -105,6 +144,22 @@ void CTaskPage::AttachRun(batch::BatchRun* run) {
         connect(run, &batch::BatchRun::TaskFinished, this,
                 [taskBar] { toolkit::ResetBar(taskBar); });
     }
+    // The dock's or task bar's entry shows the whole run's progress, moved
+    // in whole percents.
+    connect(run, &batch::BatchRun::RunStarted, this, [this](const QList<int>& taskSlots) {
+        runTasks_ = static_cast<int>(taskSlots.size());
+        dockPercent_ = 0;
+        platform::system().ShowProgress(0, true);
+    });
+    connect(run, &batch::BatchRun::Progress, this, [this](int, double tasksDone) {
+        if (runTasks_ <= 0)
+            return;
+        const int percent = static_cast<int>(tasksDone * 100 / runTasks_);
+        if (percent == dockPercent_)
+            return;
+        dockPercent_ = percent;
+        platform::system().ShowProgress(percent / 100.0, true);
+    });
     connect(run, &batch::BatchRun::Finished, this, &CTaskPage::OnRunFinished);
 }
 
@@ -179,12 +234,13 @@ void CTaskPage::OnOpenSource() {
 
 void CTaskPage::OnBrowseOutput() {
     toolkit::BrowseOutputFolder(controls_.output, this);
+    Remember();
 }
 
 void CTaskPage::OnStart() {
     controls_.output->setFocus();
     if (controls_.list->topLevelItemCount() == 0) {
-        platform::messages().Show(config_.emptyListText, QStringLiteral("Task list is empty"),
+        platform::messages().Show(config_.emptyListText, tr("Task list is empty"),
                                   platform::Icon::Error);
         return;
     }
@@ -194,11 +250,12 @@ void CTaskPage::OnStart() {
     // without one nothing can be converted safely.
     if (config_.needsPrivateFolder && platform::TempDir().isEmpty()) {
         platform::messages().Show(
-            QStringLiteral("No private folder for temporary files could be made, so nothing "
-                           "was converted. Check that your runtime or cache folder is writable."),
+            tr("No private folder for temporary files could be made, so nothing "
+               "was converted. Check that your runtime or cache folder is writable."),
             QString(), platform::Icon::Error);
         return;
     }
+    Remember();
     toolkit::SetIdle(controls_, false);
     toolkit::ResetBar(controls_.taskBar);
     toolkit::ResetBar(controls_.batchBar);
@@ -212,6 +269,19 @@ void CTaskPage::OnCancel() {
         StopRun();
 }
 
+QString CTaskPage::DoneSummary(const batch::Outcome& outcome) {
+    return outcome.cancelled ? tr("Conversion cancelled") : tr("Conversion finished");
+}
+
+QString CTaskPage::DoneBody(const batch::Outcome& outcome) {
+    const int failed = static_cast<int>(outcome.failures.size());
+    if (outcome.cancelled)
+        return tr("The batch was stopped before its end.");
+    if (failed == 0)
+        return tr("%n file(s) converted.", nullptr, outcome.total);
+    return tr("%1 of %2 files could not be converted.").arg(failed).arg(outcome.total);
+}
+
 void CTaskPage::StopForQuit() {
     if (!run_)
         return;
@@ -220,6 +290,11 @@ void CTaskPage::StopForQuit() {
 }
 
 void CTaskPage::OnRunFinished(const batch::Outcome& outcome) {
+    platform::system().ShowProgress(0, false);
+    runTasks_ = 0;
+    // Someone working in another window learns that the batch has ended.
+    if (!window()->isActiveWindow())
+        platform::system().Notify(DoneSummary(outcome), DoneBody(outcome));
     toolkit::ResetBar(controls_.taskBar);
     toolkit::ResetBar(controls_.batchBar);
     controls_.batchBar->update();

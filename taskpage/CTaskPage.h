@@ -115,9 +115,18 @@ protected:
     CFennick media_;
 
 private:
+    // The output folder and the after-all choice, remembered between starts.
+    QString SettingsGroup() const;
+    void RestoreRemembered();
+    void Remember();
     void AppendRows(int count);
     void AddFolderFiles(const QString& folder);
     void OnRunFinished(const batch::Outcome& outcome);
+    // The desktop notification at a run's end.
+    static QString DoneSummary(const batch::Outcome& outcome);
+    static QString DoneBody(const batch::Outcome& outcome);
 
     batch::BatchRun* run_ = nullptr;
+    int runTasks_ = 0;
+    int dockPercent_ = 0;
 };

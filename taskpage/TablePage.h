@@ -5,7 +5,10 @@
 // returns the tasks it made (Tasks()).
 
 #include "batch/TaskTable.h"
+#include "platform/Settings.h"
+#include "platform/widgets/DialogRunner.h"
 #include "taskpage/CTaskPage.h"
+#include "taskpage/RememberedChoices.h"
 
 #include <QDialog>
 
@@ -27,8 +30,24 @@ protected:
     // number.
     int AddThrough(Dialog& dlg) {
         dlg.SetFreeSlots(table_.FreeSlots());
-        if (dlg.DoModal() != QDialog::Accepted)
+        // The last choices come back once the dialog has set its defaults,
+        // just before it runs; the dialogs it opens itself pass through.
+        const bool remember = platform::RememberedSettingsEnabled();
+        const QString group = QStringLiteral("Dialog%1").arg(Dialog::IDD);
+        platform::DialogRunner previous;
+        if (remember)
+            previous = platform::InstallDialogRunner([&dlg, &previous, &group](QDialog& d) {
+                if (&d == &dlg)
+                    taskpage::RestoreChoices(d, group, Dialog::IDC_FORMAT);
+                return previous ? previous(d) : d.exec();
+            });
+        const int result = dlg.DoModal();
+        if (remember)
+            platform::InstallDialogRunner(previous);
+        if (result != QDialog::Accepted)
             return 0;
+        if (remember)
+            taskpage::StoreChoices(dlg, group);
         int added = 0;
         for (const Task& t : dlg.Tasks())
             added += table_.Append(t) ? 1 : 0;

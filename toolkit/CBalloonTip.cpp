@@ -114,6 +114,14 @@ bool CBalloonTip::DesktopComposites() {
     return Probe() ? Probe()() : SystemComposites();
 }
 
+Qt::WindowFlags CBalloonTip::WindowKind(const QString& platformName, unsigned options) {
+    const Qt::WindowFlags common = Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+    if (platformName.startsWith(QLatin1String("wayland")))
+        return Qt::ToolTip | common;
+    return Qt::Tool | common |
+           ((options & kTopmost) ? Qt::WindowStaysOnTopHint : Qt::WindowType(0));
+}
+
 CBalloonTip* CBalloonTip::Show(const QString& title, const QString& content, const QPoint& anchor,
                                const QIcon& icon, unsigned options, QWidget* owner,
                                const QString& address, int lifetimeMs) {
@@ -128,10 +136,8 @@ CBalloonTip* CBalloonTip::Show(const QString& title, const QString& content, con
 CBalloonTip::CBalloonTip(const QString& title, const QString& content, const QPoint& anchor,
                          const QIcon& icon, unsigned options, QWidget* owner,
                          const QString& address, int lifetimeMs)
-    : QWidget(owner->window(),
-              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
-                  ((options & kTopmost) ? Qt::WindowStaysOnTopHint : Qt::WindowType(0))),
-      title_(title), content_(content), address_(address), anchor_(anchor), options_(options),
+    : QWidget(owner->window(), WindowKind(QGuiApplication::platformName(), options)), title_(title),
+      content_(content), address_(address), anchor_(anchor), options_(options),
       lifetimeMs_(lifetimeMs) {
     static const bool installed = (QAccessible::installFactory(BalloonFactory), true);
     (void)installed;

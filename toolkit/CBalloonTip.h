@@ -54,6 +54,11 @@ public:
     // the previous one.
     using CompositingProbe = bool (*)();
     static CompositingProbe SetCompositingProbe(CompositingProbe probe);
+    // The balloon's window kind on a windowing platform ("xcb", "wayland",
+    // ...). Where a program may not place its own windows (Wayland), it is
+    // a pop-up placed relative to its owner's window, which the compositor
+    // honours; elsewhere a tool window placed at its screen position.
+    static Qt::WindowFlags WindowKind(const QString& platformName, unsigned options);
     static bool DesktopComposites();
 
     QString Title() const { return title_; }

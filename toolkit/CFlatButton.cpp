@@ -2,10 +2,13 @@
 
 #include "toolkit/BCMenu.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 
 namespace toolkit {
 
@@ -163,7 +166,63 @@ void CFlatButton::paintEvent(QPaintEvent*) {
     toolkit::PaintFlatButton(this, s, icon(), iconSize(), text());
 }
 
+namespace {
+
+// What assistive technology sees: a push button (with a pop-up when it
+// drops a menu). Its press action only queues the click and returns: the
+// menu or the modal dialog the click opens runs afterwards, not inside the
+// screen reader's call, which would hold the reader until it closed.
+class AccessibleFlatToolButton : public QAccessibleWidget {
+public:
+    explicit AccessibleFlatToolButton(CFlatToolButton* b)
+        : QAccessibleWidget(b, QAccessible::PushButton) {}
+    QString text(QAccessible::Text t) const override {
+        if (t != QAccessible::Name)
+            return QAccessibleWidget::text(t);
+        if (!Button()->accessibleName().isEmpty())
+            return Button()->accessibleName();
+        QString name = Button()->text();
+        // "&Add" reads "Add": the ampersand marks the mnemonic.
+        name.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+        name.remove(QLatin1Char('&'));
+        name.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+        return name.isEmpty() ? Button()->toolTip() : name;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.pressed = Button()->isDown() || Button()->IsMenuOpen();
+        s.hasPopup = Button()->DropMenu() != nullptr;
+        return s;
+    }
+    QStringList actionNames() const override {
+        QStringList names{pressAction()};
+        if (Button()->DropMenu())
+            names << showMenuAction();
+        return names;
+    }
+    void doAction(const QString& action) override {
+        if (!Button()->isEnabled() || !actionNames().contains(action))
+            return;
+        CFlatToolButton* b = Button();
+        QTimer::singleShot(0, b, [b] { b->click(); });
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    CFlatToolButton* Button() const { return static_cast<CFlatToolButton*>(widget()); }
+};
+
+QAccessibleInterface* FlatToolButtonFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("CFlatToolButton"))
+        return new AccessibleFlatToolButton(static_cast<CFlatToolButton*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 CFlatToolButton::CFlatToolButton(QWidget* parent) : QToolButton(parent) {
+    static const bool installed = (QAccessible::installFactory(FlatToolButtonFactory), true);
+    (void)installed;
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QAbstractButton::clicked, this, &CFlatToolButton::OnClicked);

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -180,9 +181,10 @@ bool CLinkLabel::OpenLink() {
     // nothing being there to open it.
     if (!platform::shell().Open(address_)) {
         QApplication::beep();
-        platform::messages().Show(QStringLiteral("Can't open link:\n\n") +
-                                      ErrorText(kNoAssociation),
-                                  QString(), platform::Icon::Warning);
+        platform::messages().Show(
+            QCoreApplication::translate("CLinkLabel", "Can't open link:\n\n") +
+                ErrorText(kNoAssociation),
+            QString(), platform::Icon::Warning);
         return false;
     }
     visited_ = true;
@@ -193,26 +195,31 @@ bool CLinkLabel::OpenLink() {
 QString CLinkLabel::ErrorText(int code) {
     switch (code) {
     case 0:
-        return QStringLiteral("The operating system is out\nof memory or resources.");
+        return QCoreApplication::translate("CLinkLabel",
+                                           "The operating system is out\nof memory or resources.");
     case 2:
-        return QStringLiteral("The specified file was not found.");
+        return QCoreApplication::translate("CLinkLabel", "The specified file was not found.");
     case 3:
-        return QStringLiteral("The specified path was not found.");
+        return QCoreApplication::translate("CLinkLabel", "The specified path was not found.");
     case 5:
-        return QStringLiteral("The operating system denied\naccess to the specified file.");
+        return QCoreApplication::translate(
+            "CLinkLabel", "The operating system denied\naccess to the specified file.");
     case 8:
-        return QStringLiteral("There was not enough memory to complete the operation.");
+        return QCoreApplication::translate(
+            "CLinkLabel", "There was not enough memory to complete the operation.");
     case 11:
-        return QStringLiteral("The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image).");
+        return QCoreApplication::translate(
+            "CLinkLabel", "The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image).");
     case 26:
-        return QStringLiteral("A sharing violation occurred. ");
+        return QCoreApplication::translate("CLinkLabel", "A sharing violation occurred. ");
     case 27:
-        return QStringLiteral("The filename association is\nincomplete or invalid.");
+        return QCoreApplication::translate("CLinkLabel",
+                                           "The filename association is\nincomplete or invalid.");
     case 28:
         return QStringLiteral(
             "The DDE transaction could not\nbe completed because the request timed out.");
     case 29:
-        return QStringLiteral("The DDE transaction failed.");
+        return QCoreApplication::translate("CLinkLabel", "The DDE transaction failed.");
     case 30:
         return QStringLiteral("The DDE transaction could not\nbe completed because other DDE "
                               "transactions\nwere being processed.");
@@ -220,8 +227,9 @@ QString CLinkLabel::ErrorText(int code) {
         return QStringLiteral(
             "There is no application associated\nwith the given filename extension.");
     case 32:
-        return QStringLiteral("The specified dynamic-link library was not found.");
+        return QCoreApplication::translate("CLinkLabel",
+                                           "The specified dynamic-link library was not found.");
     default:
-        return QStringLiteral("Unknown Error (%1) occurred.").arg(code);
+        return QCoreApplication::translate("CLinkLabel", "Unknown Error (%1) occurred.").arg(code);
     }
 }

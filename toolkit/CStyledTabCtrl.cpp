@@ -44,8 +44,10 @@ QColor CStyledTabCtrl::Brighter(const QColor& c, double k) {
     return QColor(ch(c.red()), ch(c.green()), ch(c.blue()));
 }
 
+// The window's colours, not the desktop's: the tabs sit on the window's
+// fixed light page colour.
 QColor CStyledTabCtrl::ButtonFace() const {
-    return QApplication::palette().color(QPalette::Button);
+    return palette().color(QPalette::Button);
 }
 
 QColor CStyledTabCtrl::Base() const {
@@ -62,7 +64,7 @@ QColor CStyledTabCtrl::TabColour(bool selected) const {
 
 QColor CStyledTabCtrl::TabTextColour(bool selected) const {
     if (selected)
-        return QApplication::palette().color(QPalette::WindowText);
+        return palette().color(QPalette::WindowText);
     if ((g_look & (kUnselectedIsBackground | kFromBackground)) && background_.isValid())
         return Percent(Base(), 50);
     return Percent(ButtonFace(), 50);

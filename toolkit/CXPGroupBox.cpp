@@ -56,34 +56,43 @@ CXPGroupBox& CXPGroupBox::SetTitle(const QString& text) {
     return *this;
 }
 
-// The caption font is the box's own font, which setFont rebuilds.
+QFont CXPGroupBox::TitleFont() const {
+    if (!ownTitleFont_)
+        return font();
+    // What the setters did not change follows the box's font.
+    return titleFont_.resolve(font());
+}
+
 CXPGroupBox& CXPGroupBox::SetTitleBold(bool bold) {
-    QFont f = font();
+    QFont f = TitleFont();
     f.setWeight(bold ? QFont::Bold : QFont::Normal);
     return SetTitleFont(f);
 }
 CXPGroupBox& CXPGroupBox::SetTitleFace(const QString& face) {
-    QFont f = font();
+    QFont f = TitleFont();
     f.setFamilies({face});
     return SetTitleFont(f);
 }
 CXPGroupBox& CXPGroupBox::SetTitleUnderline(bool on) {
-    QFont f = font();
+    QFont f = TitleFont();
     f.setUnderline(on);
     return SetTitleFont(f);
 }
 CXPGroupBox& CXPGroupBox::SetTitleItalic(bool on) {
-    QFont f = font();
+    QFont f = TitleFont();
     f.setItalic(on);
     return SetTitleFont(f);
 }
 CXPGroupBox& CXPGroupBox::SetTitlePointSize(int points) {
-    QFont f = font();
+    QFont f = TitleFont();
     f.setPointSize(points);
     return SetTitleFont(f);
 }
 CXPGroupBox& CXPGroupBox::SetTitleFont(const QFont& f) {
-    setFont(f);
+    titleFont_ = f;
+    ownTitleFont_ = true;
+    // The caption's height moves the frame line and the contents.
+    updateGeometry();
     Redraw();
     return *this;
 }
@@ -100,7 +109,7 @@ QRect CXPGroupBox::CaptionRect() const {
     const QString text = CaptionText();
     if (text.isEmpty())
         return QRect();
-    const QFontMetrics fm(font());
+    const QFontMetrics fm(TitleFont());
     const QSize size(fm.horizontalAdvance(text), fm.height());
     const QRect r = rect().adjusted(1, 1, -1, -1);
     const int inset = style_ == kWindow ? kWindowCaptionInset : kCaptionIndent;
@@ -110,7 +119,7 @@ QRect CXPGroupBox::CaptionRect() const {
 
 void CXPGroupBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setFont(font());
+    p.setFont(TitleFont());
     const QRect r = rect().adjusted(1, 1, -1, -1);
     const QString text = CaptionText();
     const QRect caption = CaptionRect();

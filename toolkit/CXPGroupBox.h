@@ -33,6 +33,10 @@ public:
     // Only stored; the next paint uses it.
     void SetTitleBackground(const QColor& c) { captionBackground_ = c; }
 
+    // The caption's font: the box's own font until a title setter changes
+    // it. Only the caption takes it; the controls inside keep the window's.
+    QFont TitleFont() const;
+
     QColor FrameColor() const { return border_; }
     QColor TitleColor() const { return captionText_; }
     QColor TitleBackground() const { return captionBackground_; }
@@ -52,6 +56,10 @@ private:
     void Redraw();
 
     QString caption_;
+    // Set by the title setters; the box's font (which its children inherit)
+    // stays the window's.
+    bool ownTitleFont_ = false;
+    QFont titleFont_;
     QColor border_, band_, body_, captionText_, captionBackground_;
     int style_ = kFrame;
 };

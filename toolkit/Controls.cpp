@@ -16,9 +16,7 @@
 #include "toolkit/Look.h"
 
 #include <QApplication>
-#include <QChildEvent>
 #include <QComboBox>
-#include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -33,40 +31,16 @@
 
 namespace toolkit {
 
-namespace {
-
-// Only a group box's caption is bold: the controls put inside it keep the
-// font of the window around it.
-class PlainChildren : public QObject {
-public:
-    explicit PlainChildren(QWidget* box) : QObject(box), box_(box) {}
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == box_ && event->type() == QEvent::ChildAdded) {
-            auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child());
-            if (child && box_->parentWidget())
-                child->setFont(box_->parentWidget()->font());
-        }
-        return false;
-    }
-
-private:
-    QWidget* box_;
-};
-
-} // namespace
-
 QGroupBox* GroupBox(const QString& title, QWidget* parent) {
     auto* g = new CXPGroupBox(title, parent);
+    // Every dialog sets its boxes up alike: dark-blue bold captions on the
+    // page colour. Only the caption takes them: the box's own font and
+    // text colours stay the window's, so the controls inside are plain.
     QPalette p = g->palette();
-    p.setColor(QPalette::WindowText, look::GroupCaptionColour());
-    p.setColor(QPalette::Text, look::GroupCaptionColour());
     p.setColor(QPalette::Window, look::PageColour());
     g->setPalette(p);
-    // Every dialog sets its boxes up alike: dark-blue bold captions on the
-    // page colour.
     g->SetTitleColor(look::GroupCaptionColour()).SetTitleBold(true);
     g->SetTitleBackground(look::PageColour());
-    g->installEventFilter(new PlainChildren(g));
     return g;
 }
 

@@ -29,7 +29,8 @@ class QWidget;
 
 namespace toolkit {
 
-// A group box with the dark-blue bold caption, framed on the page colour.
+// A group box with the dark-blue bold caption, framed on the page colour;
+// the controls put inside keep the window's plain font and colours.
 QGroupBox* GroupBox(const QString& title, QWidget* parent);
 
 // The task list of the audio and video pages: a report list in the dark

@@ -42,10 +42,36 @@ QSize DluSize(int w, int h) {
     return QSize(DluX(w), DluY(h));
 }
 
+QPalette PagePalette() {
+    // Light throughout: the page colour is fixed, so the colours drawn on it
+    // are too. Taking text colours from a dark desktop theme would put light
+    // grey on the light page.
+    QPalette p(QColor(240, 240, 240), PageColour());
+    const QColor black(0, 0, 0), white(255, 255, 255), disabled(112, 112, 112);
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(g, QPalette::WindowText, black);
+        p.setColor(g, QPalette::ButtonText, black);
+        p.setColor(g, QPalette::Text, black);
+        p.setColor(g, QPalette::Base, white);
+        p.setColor(g, QPalette::AlternateBase, QColor(245, 245, 245));
+        p.setColor(g, QPalette::Highlight, QColor(49, 105, 198));
+        p.setColor(g, QPalette::HighlightedText, white);
+        p.setColor(g, QPalette::ToolTipBase, QColor(255, 255, 225));
+        p.setColor(g, QPalette::ToolTipText, black);
+        p.setColor(g, QPalette::PlaceholderText, QColor(96, 96, 96));
+        p.setColor(g, QPalette::BrightText, white);
+        p.setColor(g, QPalette::Link, LinkColour());
+        p.setColor(g, QPalette::LinkVisited, QColor(128, 0, 128));
+    }
+    p.setColor(QPalette::Disabled, QPalette::Window, PageColour());
+    p.setColor(QPalette::Disabled, QPalette::Base, QColor(240, 240, 240));
+    for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        p.setColor(QPalette::Disabled, r, disabled);
+    return p;
+}
+
 void ApplyPageColour(QWidget* w) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, PageColour());
-    w->setPalette(p);
+    w->setPalette(PagePalette());
     w->setAutoFillBackground(true);
 }
 

@@ -60,7 +60,11 @@ int DluX(int units);
 int DluY(int units);
 QSize DluSize(int w, int h);
 
-// Paints a page or dialog in the page colour; edit boxes keep their own.
+// The page colour with dark text and light controls, whatever the desktop
+// theme: what pages and settings dialogs draw with.
+QPalette PagePalette();
+// Paints a page or dialog in the page colour, with PagePalette's text and
+// control colours; edit boxes keep their own.
 void ApplyPageColour(QWidget* w);
 
 } // namespace look

@@ -14,6 +14,7 @@
 #include "toolkit/MenuResources.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGridLayout>
@@ -132,8 +133,9 @@ void IgnoreEnterAndEscape(QWidget* page) {
 
 QByteArray AddMenuTemplate(const QString& fileText, int fileId, const QString& folderText,
                            int folderId) {
-    return WriteMenuTemplate({MenuPopup(
-        QStringLiteral("Add"), {MenuItem(fileText, fileId), MenuItem(folderText, folderId)})});
+    return WriteMenuTemplate(
+        {MenuPopup(QCoreApplication::translate("toolkit", "Add"),
+                   {MenuItem(fileText, fileId), MenuItem(folderText, folderId)})});
 }
 
 TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSetup& setup) {
@@ -148,37 +150,47 @@ TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSetup& setup) {
         qFatal("The add menu resource %d lacks its items", setup.menuId);
     c.addMenu = addMenu;
     c.addMenu->setObjectName(QString::number(setup.menuId));
-    c.add = FlatMenuButton(Icon(setup.addIconId), QStringLiteral("Add"), 24, addMenu, page);
-    Name(c.add, kIdAdd, QStringLiteral("Add"));
+    c.add = FlatMenuButton(Icon(setup.addIconId), QCoreApplication::translate("toolkit", "&Add"),
+                           24, addMenu, page);
+    Name(c.add, kIdAdd, QCoreApplication::translate("toolkit", "Add"));
+    // The dropped menu belongs to its button, not to the resource's hidden
+    // menu, so assistive technology finds it under the button that opens it.
+    menuBar->removeAction(addMenu->menuAction());
+    addMenu->setParent(c.add, addMenu->windowFlags());
 
-    c.remove = FlatButton(Icon(kIconRemove), QStringLiteral("Remove"), 24, page);
-    Name(c.remove, kIdRemove, QStringLiteral("Remove"));
-    c.start = FlatButton(Icon(kIconStart), QStringLiteral("Start"), 24, page);
-    Name(c.start, kIdStart, QStringLiteral("Start"));
-    c.cancel = FlatButton(Icon(kIconCancel), QStringLiteral("Cancel"), 24, page);
-    Name(c.cancel, kIdCancel, QStringLiteral("Cancel"));
+    // Alt and the underlined letter press a button, as in the video dialogs.
+    c.remove =
+        FlatButton(Icon(kIconRemove), QCoreApplication::translate("toolkit", "&Remove"), 24, page);
+    Name(c.remove, kIdRemove, QCoreApplication::translate("toolkit", "Remove"));
+    c.start =
+        FlatButton(Icon(kIconStart), QCoreApplication::translate("toolkit", "&Start"), 24, page);
+    Name(c.start, kIdStart, QCoreApplication::translate("toolkit", "Start"));
+    c.cancel =
+        FlatButton(Icon(kIconCancel), QCoreApplication::translate("toolkit", "&Cancel"), 24, page);
+    Name(c.cancel, kIdCancel, QCoreApplication::translate("toolkit", "Cancel"));
     // A page has no default button: Enter in a box presses nothing.
     for (QPushButton* b : {c.remove, c.start, c.cancel})
         b->setAutoDefault(false);
 
     c.list = TaskList(QStringList(setup.headers) << kStatusHeader,
                       QList<int>(setup.columnWidths) << kStatusWidth, page);
-    Name(c.list, kIdList, QStringLiteral("Task list"));
+    Name(c.list, kIdList, QCoreApplication::translate("toolkit", "Task list"));
     // Delete in the list does what Remove does, and nothing while Remove is
     // disabled.
     if (auto* shaded = qobject_cast<CShadedList*>(c.list))
         QObject::connect(shaded, &CShadedList::RemoveRequested, c.remove, &QPushButton::click);
 
     c.output = FramedEdit(page);
-    Name(c.output, kIdOutput, QStringLiteral("Output folder"));
-    c.browse = FlatIconButton(Icon(kIconBrowse), 16, QStringLiteral("Browse"), page);
-    Name(c.browse, kIdBrowse, QStringLiteral("Browse"));
+    Name(c.output, kIdOutput, QCoreApplication::translate("toolkit", "Output folder"));
+    c.browse = FlatIconButton(Icon(kIconBrowse), 16,
+                              QCoreApplication::translate("toolkit", "Browse"), page);
+    Name(c.browse, kIdBrowse, QCoreApplication::translate("toolkit", "Browse"));
     c.after = FlatCombo(page);
-    Name(c.after, kIdAfter, QStringLiteral("After conversion"));
+    Name(c.after, kIdAfter, QCoreApplication::translate("toolkit", "After conversion"));
     c.taskBar = SegmentBar(page);
-    Name(c.taskBar, kIdTaskBar, QStringLiteral("Current file"));
+    Name(c.taskBar, kIdTaskBar, QCoreApplication::translate("toolkit", "Current file"));
     c.batchBar = SegmentBar(page);
-    Name(c.batchBar, kIdBatchBar, QStringLiteral("All files"));
+    Name(c.batchBar, kIdBatchBar, QCoreApplication::translate("toolkit", "All files"));
 
     // The hidden media control's place on the page.
     auto* controlPlace = new QWidget(page);
@@ -195,20 +207,22 @@ TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSetup& setup) {
     top->addLayout(buttons);
     top->addWidget(c.list, 1);
     auto* grid = new QGridLayout;
-    auto* outputLabel = new QLabel(QStringLiteral("Output folder:"), page);
+    auto* outputLabel = new QLabel(QCoreApplication::translate("toolkit", "Output folder:"), page);
     outputLabel->setBuddy(c.output);
     grid->addWidget(outputLabel, 0, 0);
     auto* outputRow = new QHBoxLayout;
     outputRow->addWidget(c.output, 1);
     outputRow->addWidget(c.browse);
     grid->addLayout(outputRow, 0, 1);
-    auto* afterLabel = new QLabel(QStringLiteral("After conversion:"), page);
+    auto* afterLabel =
+        new QLabel(QCoreApplication::translate("toolkit", "After conversion:"), page);
     afterLabel->setBuddy(c.after);
     grid->addWidget(afterLabel, 1, 0);
     grid->addWidget(c.after, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Current file:"), page), 2, 0);
+    grid->addWidget(new QLabel(QCoreApplication::translate("toolkit", "Current file:"), page), 2,
+                    0);
     grid->addWidget(c.taskBar, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("All files:"), page), 3, 0);
+    grid->addWidget(new QLabel(QCoreApplication::translate("toolkit", "All files:"), page), 3, 0);
     grid->addWidget(c.batchBar, 3, 1);
     top->addLayout(grid);
     return c;
@@ -277,20 +291,21 @@ void AppendRow(QTreeWidget* list, const QStringList& columns, int slot, const QS
 QString TaskStateText(TaskState state, int percent) {
     switch (state) {
     case TaskState::Waiting:
-        return QStringLiteral("waiting");
+        return QCoreApplication::translate("toolkit", "waiting");
     case TaskState::Converting:
-        return percent < 0 ? QStringLiteral("converting")
-                           : QStringLiteral("converting (%1%)").arg(std::min(percent, 100));
+        return percent < 0 ? QCoreApplication::translate("toolkit", "converting")
+                           : QCoreApplication::translate("toolkit", "converting (%1%)")
+                                 .arg(std::min(percent, 100));
     case TaskState::Done:
-        return QStringLiteral("done");
+        return QCoreApplication::translate("toolkit", "done");
     case TaskState::Failed:
-        return QStringLiteral("failed");
+        return QCoreApplication::translate("toolkit", "failed");
     case TaskState::Cancelled:
-        return QStringLiteral("cancelled");
+        return QCoreApplication::translate("toolkit", "cancelled");
     case TaskState::Checked:
-        return QStringLiteral("checked");
+        return QCoreApplication::translate("toolkit", "checked");
     case TaskState::CheckFailed:
-        return QStringLiteral("check failed");
+        return QCoreApplication::translate("toolkit", "check failed");
     }
     return {};
 }
@@ -331,16 +346,17 @@ void AcceptFileDrops(QTreeWidget* list, const std::function<bool()>& canAdd,
 }
 
 void BrowseOutputFolder(QLineEdit* output, QWidget* parent) {
-    CFolderChooser chooser(QStringLiteral("Please select a folder to save output files"),
-                           QStringLiteral("Please select a folder or create a new folder to save "
-                                          "output files"),
-                           output->text(), parent);
+    CFolderChooser chooser(
+        QCoreApplication::translate("toolkit", "Please select a folder to save output files"),
+        QStringLiteral("Please select a folder or create a new folder to save "
+                       "output files"),
+        output->text(), parent);
     if (chooser.DoModal() == 1)
         output->setText(chooser.GetFolder());
 }
 
 QString ChooseFolderToImport(QWidget* parent) {
-    CFolderChooser chooser(QStringLiteral("Please specify a folder:"),
+    CFolderChooser chooser(QCoreApplication::translate("toolkit", "Please specify a folder:"),
                            QStringLiteral("Please select a folder, all supported files will be "
                                           "imported."),
                            QStringLiteral("/"), parent);

@@ -5,11 +5,14 @@
 
 #include "platform/Paths.h"
 #include "platform/Services.h"
+#include "platform/widgets/CAboutDlg.h"
+#include "platform/widgets/DialogRunner.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Look.h"
 #include "update/FetchWebFile.h"
 #include "update/WebSite.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -29,19 +32,19 @@ using platform::Icon;
 namespace {
 
 const char* const kNetworkErrorText =
-    "Sorry, please make sure your computer is connected to the internet.";
+    QT_TRANSLATE_NOOP("CUpdatePage", "Sorry, please make sure your computer is connected to the internet.");
 const char* const kServerErrorText =
-    "Upgrade-detect file on server is missing! You cannot upgrade your software automatically "
-    "now. Please contact us in time at this email address: ";
+    QT_TRANSLATE_NOOP("CUpdatePage", "Upgrade-detect file on server is missing! You cannot upgrade your software automatically "
+    "now. Please contact us in time at this email address: ");
 const char* const kSystemFileText =
-    "Warning: Your system file is missing, Quintrel can not get the version information. We "
-    "suggest that you reinstall this software to fix it.";
-const char* const kNewerText = "Good news! Software has detected a newer version of Quintrel. We "
-                               "suggest that you upgrade your Quintrel right now!";
-const char* const kUpToDateText = "Thank you for using Quintrel. Quintrel is currently up-to-date.";
+    QT_TRANSLATE_NOOP("CUpdatePage", "Warning: Your system file is missing, Quintrel can not get the version information. We "
+    "suggest that you reinstall this software to fix it.");
+const char* const kNewerText = QT_TRANSLATE_NOOP("CUpdatePage", "Good news! Software has detected a newer version of Quintrel. We "
+                               "suggest that you upgrade your Quintrel right now!");
+const char* const kUpToDateText = QT_TRANSLATE_NOOP("CUpdatePage", "Thank you for using Quintrel. Quintrel is currently up-to-date.");
 const char* const kUnreadableAnswerText =
-    "The update server answered, but its answer could not be read as a version number. Quintrel "
-    "cannot tell whether a newer version exists; please try again later.";
+    QT_TRANSLATE_NOOP("CUpdatePage", "The update server answered, but its answer could not be read as a version number. Quintrel "
+    "cannot tell whether a newer version exists; please try again later.");
 
 QRect DluRect(int x, int y, int w, int h) {
     return QRect(QPoint(look::DluX(x), look::DluY(y)), look::DluSize(w, h));
@@ -53,14 +56,14 @@ void Name(QWidget* w, int id, const QString& accessible) {
 }
 
 QPushButton* MakeButton(QWidget* page, int id, const char* text, const QRect& where) {
-    auto* b = toolkit::SkinnedButton(QString::fromLatin1(text), page);
+    auto* b = toolkit::SkinnedButton(QCoreApplication::translate("CUpdatePage", text), page);
     Name(b, id, b->text());
     b->setGeometry(where);
     return b;
 }
 
 QGroupBox* MakeGroup(QWidget* page, int id, const char* caption, const QRect& where) {
-    auto* g = toolkit::GroupBox(QString::fromLatin1(caption), page);
+    auto* g = toolkit::GroupBox(QCoreApplication::translate("CUpdatePage", caption), page);
     Name(g, id, g->title());
     g->setGeometry(where);
     g->lower();
@@ -117,7 +120,7 @@ QPixmap ProductPicture(QSize size) {
     p.setFont(line);
     p.setPen(QColor(220, 230, 255));
     p.drawText(QRectF(h * 0.28, h * 0.64, size.width(), h * 0.3), Qt::AlignLeft | Qt::AlignTop,
-               QStringLiteral("Audio, video and CD conversion"));
+               QCoreApplication::translate("CUpdatePage", "Audio, video and CD conversion"));
     p.end();
     return QPixmap::fromImage(pm);
 }
@@ -212,13 +215,13 @@ CUpdatePage::~CUpdatePage() {
 }
 
 void CUpdatePage::OnInitDialog() {
-    MakeGroup(this, IDC_ACTIONS_GROUP, "Update and Support", DluRect(3, 57, 316, 57));
-    MakeGroup(this, IDC_ABOUT_GROUP, "About Quintrel", DluRect(3, 119, 316, 98));
+    MakeGroup(this, IDC_ACTIONS_GROUP, QT_TRANSLATE_NOOP("CUpdatePage", "Update and Support"), DluRect(3, 57, 316, 57));
+    MakeGroup(this, IDC_ABOUT_GROUP, QT_TRANSLATE_NOOP("CUpdatePage", "About Quintrel"), DluRect(3, 119, 316, 98));
 
     checkButton_ =
-        MakeButton(this, IDC_CHECK_VERSION, "Check for a New Version", DluRect(167, 70, 142, 18));
-    supportButton_ = MakeButton(this, IDC_SUPPORT, "Contact Support", DluRect(13, 92, 142, 18));
-    siteButton_ = MakeButton(this, IDC_WEB_SITE, "Visit Our Web Site", DluRect(167, 92, 142, 18));
+        MakeButton(this, IDC_CHECK_VERSION, QT_TRANSLATE_NOOP("CUpdatePage", "Check for a New Version"), DluRect(167, 70, 142, 18));
+    supportButton_ = MakeButton(this, IDC_SUPPORT, QT_TRANSLATE_NOOP("CUpdatePage", "Contact Support"), DluRect(13, 92, 142, 18));
+    siteButton_ = MakeButton(this, IDC_WEB_SITE, QT_TRANSLATE_NOOP("CUpdatePage", "Visit Our Web Site"), DluRect(167, 92, 142, 18));
     connect(checkButton_, &QPushButton::clicked, this, &CUpdatePage::CheckForNewVersion);
     connect(supportButton_, &QPushButton::clicked, this, &CUpdatePage::OnSupport);
     connect(siteButton_, &QPushButton::clicked, this, &CUpdatePage::OnWebSite);
@@ -245,6 +248,16 @@ void CUpdatePage::OnInitDialog() {
     link->setGeometry(DluRect(74, 204, 200, 10));
     MakeLinkLabel(this, IDC_SITE_LINK_HIDDEN, web, web, true)->hide();
     MakeLinkLabel(this, IDC_HIDDEN_LABEL, QStringLiteral("Quintrel"), QString(), false)->hide();
+
+    // The version, licence and credits, beside the product's name.
+    aboutButton_ = toolkit::FlatButton(QIcon(), tr("&About..."), 0, this);
+    aboutButton_->setObjectName(QStringLiteral("about"));
+    aboutButton_->setAccessibleName(tr("About Quintrel"));
+    aboutButton_->setGeometry(DluRect(240, 200, 70, 14));
+    connect(aboutButton_, &QPushButton::clicked, this, [this] {
+        CAboutDlg dlg(this);
+        platform::RunDialog(dlg);
+    });
 }
 
 void CUpdatePage::ShowProgramIcon() {
@@ -341,14 +354,14 @@ void CUpdatePage::OnFetchDone(int result, const QString& fileError) {
 void CUpdatePage::CompareVersions(int result) {
     auto& messages = platform::messages();
     if (result == 0) {
-        messages.Show(QString::fromLatin1(kNetworkErrorText), QStringLiteral("Network Error"),
+        messages.Show(tr(kNetworkErrorText), tr("Network Error"),
                       Icon::Error);
         return;
     }
     if (result == 404) {
-        messages.Show(QString::fromLatin1(kServerErrorText) +
-                          QString::fromLatin1(site::kSupportEmail) + QStringLiteral(", Thank you!"),
-                      QStringLiteral("Server Error"), Icon::Error);
+        messages.Show(tr(kServerErrorText) +
+                          QString::fromLatin1(site::kSupportEmail) + tr(", Thank you!"),
+                      tr("Server Error"), Icon::Error);
         return;
     }
     // Only the copy this check fetched is compared: any status but 200 left
@@ -356,7 +369,7 @@ void CUpdatePage::CompareVersions(int result) {
     QByteArray serverLine;
     if (result != 200 || !ReadFirstLine(platform::DownloadDir(),
                                         QString::fromLatin1(kServerVersionFile), &serverLine)) {
-        messages.Show(QString::fromLatin1(kNetworkErrorText), QStringLiteral("Network Error"),
+        messages.Show(tr(kNetworkErrorText), tr("Network Error"),
                       Icon::Error);
         return;
     }
@@ -364,7 +377,7 @@ void CUpdatePage::CompareVersions(int result) {
     // captive portal, garbage) says nothing about versions: it is never
     // read as "up to date".
     if (!HasVersionNumber(serverLine)) {
-        messages.Show(QString::fromLatin1(kUnreadableAnswerText), QStringLiteral("Server Error"),
+        messages.Show(tr(kUnreadableAnswerText), tr("Server Error"),
                       Icon::Error);
         return;
     }
@@ -372,15 +385,15 @@ void CUpdatePage::CompareVersions(int result) {
     if (!ReadFirstLine(platform::InstallDir(), QString::fromLatin1(kInstalledVersionFile),
                        &installedLine) ||
         !HasVersionNumber(installedLine)) {
-        messages.Show(QString::fromLatin1(kSystemFileText),
-                      QStringLiteral("System file is missing"), Icon::Error);
+        messages.Show(tr(kSystemFileText),
+                      tr("System file is missing"), Icon::Error);
         return;
     }
     if (VersionNumber(serverLine) > VersionNumber(installedLine)) {
-        messages.Show(QString::fromLatin1(kNewerText), QStringLiteral("Result"), Icon::Information);
+        messages.Show(tr(kNewerText), tr("Result"), Icon::Information);
         platform::shell().Open(QString::fromLatin1(site::kWebSite));
     } else {
-        messages.Show(QString::fromLatin1(kUpToDateText), QStringLiteral("Result"),
+        messages.Show(tr(kUpToDateText), tr("Result"),
                       Icon::Information);
     }
 }

@@ -85,6 +85,7 @@ private:
     QPushButton* checkButton_ = nullptr;
     QPushButton* supportButton_ = nullptr;
     QPushButton* siteButton_ = nullptr;
+    QPushButton* aboutButton_ = nullptr;
     QLabel* icon_ = nullptr;
 
     std::thread worker_;

@@ -9,6 +9,7 @@
 #include "toolkit/Look.h"
 #include "video/VideoDialogParts.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -40,7 +41,7 @@ short Short(const QLineEdit* e) {
 
 CProfileCreatorDlg::CProfileCreatorDlg(QWidget* parent) : QDialog(parent), editor_(host_) {
     setObjectName(QString::number(IDD));
-    setWindowTitle(QStringLiteral("WMV Profile Creator"));
+    setWindowTitle(QCoreApplication::translate("CProfileCreatorDlg", "WMV Profile Creator"));
     setFont(look::DialogFont());
     look::ApplyPageColour(this);
 
@@ -76,70 +77,70 @@ CProfileCreatorDlg::CProfileCreatorDlg(QWidget* parent) : QDialog(parent), edito
         return c;
     };
 
-    name_ = edit(IDC_NAME, QStringLiteral("Profile &name:"), QStringLiteral("Profile name"),
+    name_ = edit(IDC_NAME, QCoreApplication::translate("CProfileCreatorDlg", "Profile &name:"), QCoreApplication::translate("CProfileCreatorDlg", "Profile name"),
                  profile, 0, 0);
-    description_ = edit(IDC_DESCRIPTION, QStringLiteral("&Description:"),
-                        QStringLiteral("Description"), profile, 1, 0);
-    language_ = combo(IDC_LANGUAGE, QStringLiteral("&Language:"), QStringLiteral("Language"),
+    description_ = edit(IDC_DESCRIPTION, QCoreApplication::translate("CProfileCreatorDlg", "&Description:"),
+                        QCoreApplication::translate("CProfileCreatorDlg", "Description"), profile, 1, 0);
+    language_ = combo(IDC_LANGUAGE, QCoreApplication::translate("CProfileCreatorDlg", "&Language:"), QCoreApplication::translate("CProfileCreatorDlg", "Language"),
                       profile, 2, 0, 1);
     profile->setColumnStretch(1, 1);
 
     // Video stream.
-    QGroupBox* video = toolkit::GroupBox(QStringLiteral("Video stream"), this);
+    QGroupBox* video = toolkit::GroupBox(QCoreApplication::translate("CProfileCreatorDlg", "Video stream"), this);
     auto* vg = GroupGrid(video, this);
-    useVideo_ = check(IDC_USE_VIDEO, QStringLiteral("Use a &video stream"));
+    useVideo_ = check(IDC_USE_VIDEO, QCoreApplication::translate("CProfileCreatorDlg", "Use a &video stream"));
     vg->addWidget(useVideo_, 0, 0, 1, 4);
-    videoCodec_ = combo(IDC_VIDEO_CODEC, QStringLiteral("Video &codec:"),
-                        QStringLiteral("Video codec"), vg, 1, 0, 3);
-    bitrate_ = edit(IDC_BITRATE, QStringLiteral("&Bitrate (bps):"),
-                    QStringLiteral("Video bitrate (bits per second)"), vg, 2, 0);
+    videoCodec_ = combo(IDC_VIDEO_CODEC, QCoreApplication::translate("CProfileCreatorDlg", "Video &codec:"),
+                        QCoreApplication::translate("CProfileCreatorDlg", "Video codec"), vg, 1, 0, 3);
+    bitrate_ = edit(IDC_BITRATE, QCoreApplication::translate("CProfileCreatorDlg", "&Bitrate (bps):"),
+                    QCoreApplication::translate("CProfileCreatorDlg", "Video bitrate (bits per second)"), vg, 2, 0);
     quality_ =
-        edit(IDC_QUALITY, QStringLiteral("&Quality:"), QStringLiteral("Video quality"), vg, 2, 2);
-    width_ = edit(IDC_WIDTH, QStringLiteral("&Width:"), QStringLiteral("Width (pixels)"), vg, 3, 0);
+        edit(IDC_QUALITY, QCoreApplication::translate("CProfileCreatorDlg", "&Quality:"), QCoreApplication::translate("CProfileCreatorDlg", "Video quality"), vg, 2, 2);
+    width_ = edit(IDC_WIDTH, QCoreApplication::translate("CProfileCreatorDlg", "&Width:"), QCoreApplication::translate("CProfileCreatorDlg", "Width (pixels)"), vg, 3, 0);
     height_ =
-        edit(IDC_HEIGHT, QStringLiteral("&Height:"), QStringLiteral("Height (pixels)"), vg, 3, 2);
-    frameRate_ = edit(IDC_FRAME_RATE, QStringLiteral("&Frame rate:"),
-                      QStringLiteral("Frame rate (frames per second)"), vg, 4, 0);
-    keyFrame_ = edit(IDC_KEY_FRAME, QStringLiteral("&Key frame every (s):"),
-                     QStringLiteral("Key frame interval (seconds)"), vg, 4, 2);
-    buffer_ = edit(IDC_BUFFER, QStringLiteral("B&uffer (ms):"),
-                   QStringLiteral("Video buffer size (milliseconds)"), vg, 5, 0);
-    mode_ = combo(IDC_MODE, QStringLiteral("&Mode:"), QStringLiteral("Encoding mode"), vg, 6, 0, 3);
-    vbrQuality_ = edit(IDC_VBR_QUALITY, QStringLiteral("VB&R quality:"),
-                       QStringLiteral("VBR quality"), vg, 7, 0);
-    maxBuffer_ = edit(IDC_MAX_BUFFER, QStringLiteral("Max bu&ffer (ms):"),
-                      QStringLiteral("Maximum video buffer size (milliseconds)"), vg, 7, 2);
-    maxBitrate_ = edit(IDC_MAX_BITRATE, QStringLiteral("Max bi&trate (bps):"),
-                       QStringLiteral("Maximum video bitrate (bits per second)"), vg, 8, 0);
-    videoSmpte_ = check(IDC_VIDEO_SMPTE, QStringLiteral("&SMPTE time code for video"));
+        edit(IDC_HEIGHT, QCoreApplication::translate("CProfileCreatorDlg", "&Height:"), QCoreApplication::translate("CProfileCreatorDlg", "Height (pixels)"), vg, 3, 2);
+    frameRate_ = edit(IDC_FRAME_RATE, QCoreApplication::translate("CProfileCreatorDlg", "&Frame rate:"),
+                      QCoreApplication::translate("CProfileCreatorDlg", "Frame rate (frames per second)"), vg, 4, 0);
+    keyFrame_ = edit(IDC_KEY_FRAME, QCoreApplication::translate("CProfileCreatorDlg", "&Key frame every (s):"),
+                     QCoreApplication::translate("CProfileCreatorDlg", "Key frame interval (seconds)"), vg, 4, 2);
+    buffer_ = edit(IDC_BUFFER, QCoreApplication::translate("CProfileCreatorDlg", "B&uffer (ms):"),
+                   QCoreApplication::translate("CProfileCreatorDlg", "Video buffer size (milliseconds)"), vg, 5, 0);
+    mode_ = combo(IDC_MODE, QCoreApplication::translate("CProfileCreatorDlg", "&Mode:"), QCoreApplication::translate("CProfileCreatorDlg", "Encoding mode"), vg, 6, 0, 3);
+    vbrQuality_ = edit(IDC_VBR_QUALITY, QCoreApplication::translate("CProfileCreatorDlg", "VB&R quality:"),
+                       QCoreApplication::translate("CProfileCreatorDlg", "VBR quality"), vg, 7, 0);
+    maxBuffer_ = edit(IDC_MAX_BUFFER, QCoreApplication::translate("CProfileCreatorDlg", "Max bu&ffer (ms):"),
+                      QCoreApplication::translate("CProfileCreatorDlg", "Maximum video buffer size (milliseconds)"), vg, 7, 2);
+    maxBitrate_ = edit(IDC_MAX_BITRATE, QCoreApplication::translate("CProfileCreatorDlg", "Max bi&trate (bps):"),
+                       QCoreApplication::translate("CProfileCreatorDlg", "Maximum video bitrate (bits per second)"), vg, 8, 0);
+    videoSmpte_ = check(IDC_VIDEO_SMPTE, QCoreApplication::translate("CProfileCreatorDlg", "&SMPTE time code for video"));
     vg->addWidget(videoSmpte_, 9, 0, 1, 4);
     vg->setColumnStretch(1, 1);
     vg->setColumnStretch(3, 1);
     top->addWidget(video);
 
     // Audio stream.
-    QGroupBox* audio = toolkit::GroupBox(QStringLiteral("Audio stream"), this);
+    QGroupBox* audio = toolkit::GroupBox(QCoreApplication::translate("CProfileCreatorDlg", "Audio stream"), this);
     auto* ag = GroupGrid(audio, this);
-    useAudio_ = check(IDC_USE_AUDIO, QStringLiteral("Use an &audio stream"));
+    useAudio_ = check(IDC_USE_AUDIO, QCoreApplication::translate("CProfileCreatorDlg", "Use an &audio stream"));
     ag->addWidget(useAudio_, 0, 0, 1, 2);
-    audioCodec_ = combo(IDC_AUDIO_CODEC, QStringLiteral("Audio c&odec:"),
-                        QStringLiteral("Audio codec"), ag, 1, 0, 1);
-    audioFormat_ = combo(IDC_AUDIO_FORMAT, QStringLiteral("Audio fo&rmat:"),
-                         QStringLiteral("Audio format"), ag, 2, 0, 1);
-    audioBuffer_ = edit(IDC_AUDIO_BUFFER, QStringLiteral("Audio buff&er (ms):"),
-                        QStringLiteral("Audio buffer size (milliseconds)"), ag, 3, 0);
-    audioSmpte_ = check(IDC_AUDIO_SMPTE, QStringLiteral("SMPTE time code for aud&io"));
+    audioCodec_ = combo(IDC_AUDIO_CODEC, QCoreApplication::translate("CProfileCreatorDlg", "Audio c&odec:"),
+                        QCoreApplication::translate("CProfileCreatorDlg", "Audio codec"), ag, 1, 0, 1);
+    audioFormat_ = combo(IDC_AUDIO_FORMAT, QCoreApplication::translate("CProfileCreatorDlg", "Audio fo&rmat:"),
+                         QCoreApplication::translate("CProfileCreatorDlg", "Audio format"), ag, 2, 0, 1);
+    audioBuffer_ = edit(IDC_AUDIO_BUFFER, QCoreApplication::translate("CProfileCreatorDlg", "Audio buff&er (ms):"),
+                        QCoreApplication::translate("CProfileCreatorDlg", "Audio buffer size (milliseconds)"), ag, 3, 0);
+    audioSmpte_ = check(IDC_AUDIO_SMPTE, QCoreApplication::translate("CProfileCreatorDlg", "SMPTE time code for aud&io"));
     ag->addWidget(audioSmpte_, 4, 0, 1, 2);
     ag->setColumnStretch(1, 1);
     top->addWidget(audio);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    ok_ = toolkit::FlatButton(QIcon(), QStringLiteral("OK"), 0, this);
+    ok_ = toolkit::FlatButton(QIcon(), QCoreApplication::translate("CProfileCreatorDlg", "OK"), 0, this);
     ok_->setDefault(true);
-    Name(ok_, IDOK, QStringLiteral("Create the profile"));
-    exit_ = toolkit::FlatButton(QIcon(), QStringLiteral("E&xit"), 0, this);
-    Name(exit_, IDC_EXIT, QStringLiteral("Exit"));
+    Name(ok_, IDOK, QCoreApplication::translate("CProfileCreatorDlg", "Create the profile"));
+    exit_ = toolkit::FlatButton(QIcon(), QCoreApplication::translate("CProfileCreatorDlg", "E&xit"), 0, this);
+    Name(exit_, IDC_EXIT, QCoreApplication::translate("CProfileCreatorDlg", "Exit"));
     buttons->addWidget(ok_);
     buttons->addWidget(exit_);
     top->addLayout(buttons);
@@ -175,7 +176,7 @@ int CProfileCreatorDlg::DoModal() {
     result_.clear();
     if (automation::Failed(CreateControl())) {
         platform::messages().Show(
-            QStringLiteral("The WMV profile creator cannot be started: its component "
+            QCoreApplication::translate("CProfileCreatorDlg", "The WMV profile creator cannot be started: its component "
                            "(libProfileCreator.so) is not registered."),
             QString(), platform::Icon::Error);
         return QDialog::Rejected;
@@ -191,8 +192,8 @@ void CProfileCreatorDlg::OnInitDialog() {
 
     // 1. Modes, with the rate-bound boxes off.
     mode_->clear();
-    mode_->addItems({QStringLiteral("CBR Mode"), QStringLiteral("VBR Quality"),
-                     QStringLiteral("VBR Constrained"), QStringLiteral("VBR UnConstrained")});
+    mode_->addItems({QCoreApplication::translate("CProfileCreatorDlg", "CBR Mode"), QCoreApplication::translate("CProfileCreatorDlg", "VBR Quality"),
+                     QCoreApplication::translate("CProfileCreatorDlg", "VBR Constrained"), QCoreApplication::translate("CProfileCreatorDlg", "VBR UnConstrained")});
     mode_->setCurrentIndex(kCbr);
     vbrQuality_->setEnabled(false);
     maxBuffer_->setEnabled(false);
@@ -237,7 +238,7 @@ void CProfileCreatorDlg::OnInitDialog() {
 
     // 4, 5.
     useVideo_->setChecked(true);
-    setWindowTitle(QStringLiteral("WMV Profile Creator"));
+    setWindowTitle(QCoreApplication::translate("CProfileCreatorDlg", "WMV Profile Creator"));
     OnVideoStream();
     useAudio_->setChecked(true);
     OnAudioStream();
@@ -285,7 +286,7 @@ void CProfileCreatorDlg::OnOK() {
         return v < lo || v > hi;
     };
     if (name_->text().isEmpty()) {
-        Refuse(name_, QStringLiteral("Please specify a profile name."));
+        Refuse(name_, QCoreApplication::translate("CProfileCreatorDlg", "Please specify a profile name."));
         return;
     }
     const bool video = useVideo_->isChecked();
@@ -326,7 +327,7 @@ void CProfileCreatorDlg::OnOK() {
             }
     }
     if (audio && outside(audioBuffer_, 1, 100000)) {
-        Refuse(audioBuffer_, QStringLiteral("Please make sure you have input an audio buffer size "
+        Refuse(audioBuffer_, QCoreApplication::translate("CProfileCreatorDlg", "Please make sure you have input an audio buffer size "
                                             "between 1 - 100000 (ms)!"));
         return;
     }
@@ -355,7 +356,7 @@ void CProfileCreatorDlg::OnOK() {
     const QString path = folder_ + QLatin1Char('/') + name + QStringLiteral(".prx");
     if (editor_.SaveProfile(Std(name), Std(description_->text()), Std(path))) {
         platform::messages().Show(
-            QStringLiteral("The new WMV profile '%1.prx' is created successfully! It will be saved "
+            QCoreApplication::translate("CProfileCreatorDlg", "The new WMV profile '%1.prx' is created successfully! It will be saved "
                            "in 'WMVFiles' folder which is located in your installation path of "
                            "Quintrel. Programme will also load your new custom profile "
                            "automatically later.")
@@ -366,7 +367,7 @@ void CProfileCreatorDlg::OnOK() {
         return;
     }
     platform::messages().Show(
-        QStringLiteral("Create WMV profile failed! Please check your settings carefully."),
+        QCoreApplication::translate("CProfileCreatorDlg", "Create WMV profile failed! Please check your settings carefully."),
         QString(), platform::Icon::None);
 }
 

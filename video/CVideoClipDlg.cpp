@@ -9,6 +9,7 @@
 #include "video/VideoDialogParts.h"
 #include "wrappers/CFennick.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -39,46 +40,47 @@ QLineEdit* AddTime(QWidget* parent, QGridLayout* grid, int row, int column, int 
     return e;
 }
 
-const char kTipsText[] =
+const char* const kTipsText = QT_TRANSLATE_NOOP(
+    "CVideoClipDlg",
     "1. If you don't want to split the video, just press 'OK' button to continue.\n\n"
     "2. If the source audio is the audio track of the source video, you'd better not modify the "
     "start time and the stop time of the audio clip, because the values will be changed by video "
-    "clip settings automatically to synchronize the audio.";
+    "clip settings automatically to synchronize the audio.");
 
 } // namespace
 
 CVideoClipDlg::CVideoClipDlg(CFennick& media, QWidget* parent) : QDialog(parent), media_(media) {
     setObjectName(QString::number(IDD));
-    setWindowTitle(QStringLiteral("Split Video"));
+    setWindowTitle(QCoreApplication::translate("CVideoClipDlg", "Split Video"));
     setFont(look::DialogFont());
     look::ApplyPageColour(this);
 
     auto* top = new QVBoxLayout(this);
 
-    QGroupBox* video = toolkit::GroupBox(QStringLiteral("Video clip"), this);
+    QGroupBox* video = toolkit::GroupBox(QCoreApplication::translate("CVideoClipDlg", "Video clip"), this);
     auto* videoGrid = GroupGrid(video, this);
     videoTotal_ =
-        AddTime(this, videoGrid, 0, 0, IDC_VIDEO_TOTAL, QStringLiteral("Video &total time (s):"),
-                QStringLiteral("Video total time (seconds)"), true);
+        AddTime(this, videoGrid, 0, 0, IDC_VIDEO_TOTAL, QCoreApplication::translate("CVideoClipDlg", "Video &total time (s):"),
+                QCoreApplication::translate("CVideoClipDlg", "Video total time (seconds)"), true);
     preview_ = toolkit::FlatIconButton(toolkit::Icon(toolkit::kIconPreview), 16,
-                                       QStringLiteral("Preview"), this);
-    Name(preview_, IDC_PREVIEW, QStringLiteral("Preview"));
-    videoStart_ = AddTime(this, videoGrid, 1, 0, IDC_VIDEO_START, QStringLiteral("Video &start:"),
-                          QStringLiteral("Video start time (seconds)"), false);
-    videoStop_ = AddTime(this, videoGrid, 2, 0, IDC_VIDEO_STOP, QStringLiteral("Video sto&p:"),
-                         QStringLiteral("Video stop time (seconds)"), false);
+                                       QCoreApplication::translate("CVideoClipDlg", "Preview"), this);
+    Name(preview_, IDC_PREVIEW, QCoreApplication::translate("CVideoClipDlg", "Preview"));
+    videoStart_ = AddTime(this, videoGrid, 1, 0, IDC_VIDEO_START, QCoreApplication::translate("CVideoClipDlg", "Video &start:"),
+                          QCoreApplication::translate("CVideoClipDlg", "Video start time (seconds)"), false);
+    videoStop_ = AddTime(this, videoGrid, 2, 0, IDC_VIDEO_STOP, QCoreApplication::translate("CVideoClipDlg", "Video sto&p:"),
+                         QCoreApplication::translate("CVideoClipDlg", "Video stop time (seconds)"), false);
     videoGrid->setColumnStretch(1, 1);
     top->addWidget(video);
 
-    QGroupBox* audio = toolkit::GroupBox(QStringLiteral("Audio clip"), this);
+    QGroupBox* audio = toolkit::GroupBox(QCoreApplication::translate("CVideoClipDlg", "Audio clip"), this);
     auto* audioGrid = GroupGrid(audio, this);
     audioTotal_ =
-        AddTime(this, audioGrid, 0, 0, IDC_AUDIO_TOTAL, QStringLiteral("Audio total t&ime (s):"),
-                QStringLiteral("Audio total time (seconds)"), true);
-    audioStart_ = AddTime(this, audioGrid, 1, 0, IDC_AUDIO_START, QStringLiteral("&Audio start:"),
-                          QStringLiteral("Audio start time (seconds)"), false);
-    audioStop_ = AddTime(this, audioGrid, 2, 0, IDC_AUDIO_STOP, QStringLiteral("Audio st&op:"),
-                         QStringLiteral("Audio stop time (seconds)"), false);
+        AddTime(this, audioGrid, 0, 0, IDC_AUDIO_TOTAL, QCoreApplication::translate("CVideoClipDlg", "Audio total t&ime (s):"),
+                QCoreApplication::translate("CVideoClipDlg", "Audio total time (seconds)"), true);
+    audioStart_ = AddTime(this, audioGrid, 1, 0, IDC_AUDIO_START, QCoreApplication::translate("CVideoClipDlg", "&Audio start:"),
+                          QCoreApplication::translate("CVideoClipDlg", "Audio start time (seconds)"), false);
+    audioStop_ = AddTime(this, audioGrid, 2, 0, IDC_AUDIO_STOP, QCoreApplication::translate("CVideoClipDlg", "Audio st&op:"),
+                         QCoreApplication::translate("CVideoClipDlg", "Audio stop time (seconds)"), false);
     audioGrid->setColumnStretch(1, 1);
     // The boxes of both groups line up under each other.
     int labelWidth = 0;
@@ -89,10 +91,10 @@ CVideoClipDlg::CVideoClipDlg(CFennick& media, QWidget* parent) : QDialog(parent)
     top->addWidget(audio);
 
     auto* buttons = new QHBoxLayout;
-    tips_ = toolkit::FlatIconButton(toolkit::Icon(toolkit::kIconTips), 16, QStringLiteral("Tips"),
+    tips_ = toolkit::FlatIconButton(toolkit::Icon(toolkit::kIconTips), 16, QCoreApplication::translate("CVideoClipDlg", "Tips"),
                                     this);
-    Name(tips_, IDC_TIPS, QStringLiteral("Tips"));
-    ok_ = toolkit::FlatButton(QIcon(), QStringLiteral("OK"), 0, this);
+    Name(tips_, IDC_TIPS, QCoreApplication::translate("CVideoClipDlg", "Tips"));
+    ok_ = toolkit::FlatButton(QIcon(), QCoreApplication::translate("CVideoClipDlg", "OK"), 0, this);
     ok_->setDefault(true);
     Name(ok_, IDOK, QStringLiteral("OK"));
     buttons->addWidget(preview_);
@@ -189,6 +191,6 @@ void CVideoClipDlg::OnPreview() {
 
 void CVideoClipDlg::OnTips() {
     const QPoint anchor = tips_->mapToGlobal(QPoint(tips_->width() - 10, tips_->height() - 5));
-    toolkit::ShowBalloonTip(QStringLiteral("Splitting Video Tips:"), QString::fromLatin1(kTipsText),
+    toolkit::ShowBalloonTip(QCoreApplication::translate("CVideoClipDlg", "Splitting Video Tips:"), QCoreApplication::translate("CVideoClipDlg", kTipsText),
                             anchor, tips_);
 }

@@ -6,6 +6,7 @@
 #include "toolkit/Icons.h"
 #include "video/CVideoSettingsDlg.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 
 namespace {
@@ -22,15 +23,15 @@ TaskPageConfig VideoConfig() {
     c.menuId = CVideoPage::IDR_ADD_MENU;
     c.addFileId = CVideoPage::ID_ADD_FILE;
     c.addFolderId = CVideoPage::ID_ADD_FOLDER;
-    c.addFileText = QStringLiteral("Add a video file...");
-    c.addFolderText = QStringLiteral("Add all video files in a folder...");
+    c.addFileText = QCoreApplication::translate("CVideoPage", "Add a video file...");
+    c.addFolderText = QCoreApplication::translate("CVideoPage", "Add all video files in a folder...");
     c.addIconId = toolkit::kIconAddVideo;
     c.controlId = CVideoPage::IDC_CONTROL;
-    c.headers = {QStringLiteral("Video Source"), QStringLiteral("Audio Source"),
-                 QStringLiteral("From"), QStringLiteral("To")};
+    c.headers = {QCoreApplication::translate("CVideoPage", "Video Source"), QCoreApplication::translate("CVideoPage", "Audio Source"),
+                 QCoreApplication::translate("CVideoPage", "From"), QCoreApplication::translate("CVideoPage", "To")};
     c.columnWidths = {185, 185, 50, 50};
     c.outputKind = platform::OutputKind::Video;
-    c.emptyListText = QStringLiteral("You haven't add any video files to the task list.");
+    c.emptyListText = QCoreApplication::translate("CVideoPage", "You haven't add any video files to the task list.");
     c.isSupportedName = &CVideoPage::IsSupportedName;
     return c;
 }
@@ -55,7 +56,7 @@ CVideoPage::~CVideoPage() {
 
 QStringList CVideoPage::RowOf(int slot, QString* tip) const {
     const VideoTask& t = table_[slot];
-    *tip = QStringLiteral("Picture: %1, %2\nSound: %3, %4\nOutput: %5")
+    *tip = QCoreApplication::translate("CVideoPage", "Picture: %1, %2\nSound: %3, %4\nOutput: %5")
                .arg(t.sourcePath, ClipText(t.videoClipStart, t.videoClipStop), t.audioSource,
                     ClipText(t.audioClipStart, t.audioClipStop), VideoFormatExtension(t.format));
     return {t.sourcePath, t.audioSource, SourceExtension(t.sourcePath),

@@ -19,6 +19,7 @@
 #include "video/VideoDialogParts.h"
 #include "wrappers/CFennick.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -88,10 +89,21 @@ QString ChooseFile(QWidget* owner, const QString& title, const QString& filter,
 
 } // namespace
 
+namespace {
+// A descriptor's entries as the lists show them, in the user's language;
+// the descriptor's own (English) entries stay the data.
+QStringList ShownEntries(const QStringList& entries) {
+    QStringList shown;
+    for (const QString& e : entries)
+        shown << QCoreApplication::translate("formats", e.toUtf8().constData());
+    return shown;
+}
+} // namespace
+
 CVideoSettingsDlg::CVideoSettingsDlg(CFennick& media, QWidget* parent)
     : QDialog(parent), media_(media) {
     setObjectName(QString::number(IDD));
-    setWindowTitle(QStringLiteral("Video Output Settings"));
+    setWindowTitle(QCoreApplication::translate("CVideoSettingsDlg", "Video Output Settings"));
     setFont(look::DialogFont());
     look::ApplyPageColour(this);
 
@@ -115,88 +127,88 @@ CVideoSettingsDlg::CVideoSettingsDlg(CFennick& media, QWidget* parent)
         return std::pair{e, b};
     };
     std::tie(videoSource_, browseVideo_) =
-        addPath(IDC_VIDEO_SOURCE, IDC_BROWSE_VIDEO, QStringLiteral("&Video source:"),
-                QStringLiteral("Video source"), 0);
+        addPath(IDC_VIDEO_SOURCE, IDC_BROWSE_VIDEO, QCoreApplication::translate("CVideoSettingsDlg", "&Video source:"),
+                QCoreApplication::translate("CVideoSettingsDlg", "Video source"), 0);
     std::tie(audioSource_, browseAudio_) =
-        addPath(IDC_AUDIO_SOURCE, IDC_BROWSE_AUDIO, QStringLiteral("A&udio source:"),
-                QStringLiteral("Audio source"), 1);
+        addPath(IDC_AUDIO_SOURCE, IDC_BROWSE_AUDIO, QCoreApplication::translate("CVideoSettingsDlg", "A&udio source:"),
+                QCoreApplication::translate("CVideoSettingsDlg", "Audio source"), 1);
     std::tie(logo_, browseLogo_) =
-        addPath(IDC_LOGO, IDC_BROWSE_LOGO, QStringLiteral("&Logo picture:"),
-                QStringLiteral("Logo picture"), 2);
-    resize_ = AddCombo(IDC_RESIZE, QStringLiteral("&Resize:"), QStringLiteral("Resize"),
-                       formats::ResizeEntries(), 0, files, 3, 0, 2);
+        addPath(IDC_LOGO, IDC_BROWSE_LOGO, QCoreApplication::translate("CVideoSettingsDlg", "&Logo picture:"),
+                QCoreApplication::translate("CVideoSettingsDlg", "Logo picture"), 2);
+    resize_ = AddCombo(IDC_RESIZE, QCoreApplication::translate("CVideoSettingsDlg", "&Resize:"), QCoreApplication::translate("CVideoSettingsDlg", "Resize"),
+                       ShownEntries(formats::ResizeEntries()), 0, files, 3, 0, 2);
     QStringList formatEntries;
     for (const formats::VideoFormatEntry& f : formats::VideoFormats())
-        formatEntries << QString::fromLatin1(f.listEntry);
-    format_ = AddCombo(IDC_FORMAT, QStringLiteral("Output &format:"),
-                       QStringLiteral("Output format"), formatEntries, 0, files, 4, 0, 2);
+        formatEntries << QCoreApplication::translate("formats", f.listEntry);
+    format_ = AddCombo(IDC_FORMAT, QCoreApplication::translate("CVideoSettingsDlg", "Output &format:"),
+                       QCoreApplication::translate("CVideoSettingsDlg", "Output format"), formatEntries, 0, files, 4, 0, 2);
     files->setColumnStretch(1, 1);
 
     auto* groups = new QGridLayout;
     top->addLayout(groups);
 
-    QGroupBox* avi = Group(this, IDC_GROUP_AVI, QStringLiteral("AVI parameters"));
+    QGroupBox* avi = Group(this, IDC_GROUP_AVI, QCoreApplication::translate("CVideoSettingsDlg", "AVI parameters"));
     auto* aviGrid = GroupGrid(avi, this);
     compressor_ =
-        AddCombo(IDC_COMPRESSOR, QStringLiteral("Co&mpressors:"), QStringLiteral("Compressors"),
-                 {QStringLiteral("Disable video & audio compressor"),
-                  QStringLiteral("Enable video compressor only"),
-                  QStringLiteral("Enable audio compressor only"),
-                  QStringLiteral("Enable video & audio compressor")},
+        AddCombo(IDC_COMPRESSOR, QCoreApplication::translate("CVideoSettingsDlg", "Co&mpressors:"), QCoreApplication::translate("CVideoSettingsDlg", "Compressors"),
+                 {QCoreApplication::translate("CVideoSettingsDlg", "Disable video & audio compressor"),
+                  QCoreApplication::translate("CVideoSettingsDlg", "Enable video compressor only"),
+                  QCoreApplication::translate("CVideoSettingsDlg", "Enable audio compressor only"),
+                  QCoreApplication::translate("CVideoSettingsDlg", "Enable video & audio compressor")},
                  0, aviGrid, 0, 0, 5);
-    videoCompressor_ = AddCombo(IDC_VIDEO_COMPRESSOR, QStringLiteral("Vi&deo compressor:"),
-                                QStringLiteral("Video compressor"), {}, -1, aviGrid, 1, 0, 4);
-    compressorSettings_ = toolkit::FlatButton(QIcon(), QStringLiteral("&Settings..."), 0, this);
-    Name(compressorSettings_, IDC_COMPRESSOR_SETTINGS, QStringLiteral("Video compressor settings"));
+    videoCompressor_ = AddCombo(IDC_VIDEO_COMPRESSOR, QCoreApplication::translate("CVideoSettingsDlg", "Vi&deo compressor:"),
+                                QCoreApplication::translate("CVideoSettingsDlg", "Video compressor"), {}, -1, aviGrid, 1, 0, 4);
+    compressorSettings_ = toolkit::FlatButton(QIcon(), QCoreApplication::translate("CVideoSettingsDlg", "&Settings..."), 0, this);
+    Name(compressorSettings_, IDC_COMPRESSOR_SETTINGS, QCoreApplication::translate("CVideoSettingsDlg", "Video compressor settings"));
     aviGrid->addWidget(compressorSettings_, 1, 5);
-    audioCompressor_ = AddCombo(IDC_AUDIO_COMPRESSOR, QStringLiteral("Aud&io compressor:"),
-                                QStringLiteral("Audio compressor"), {}, -1, aviGrid, 2, 0, 5);
-    width_ = AddEdit(IDC_WIDTH, QStringLiteral("&Width:"), QStringLiteral("Width (pixels)"),
+    audioCompressor_ = AddCombo(IDC_AUDIO_COMPRESSOR, QCoreApplication::translate("CVideoSettingsDlg", "Aud&io compressor:"),
+                                QCoreApplication::translate("CVideoSettingsDlg", "Audio compressor"), {}, -1, aviGrid, 2, 0, 5);
+    width_ = AddEdit(IDC_WIDTH, QCoreApplication::translate("CVideoSettingsDlg", "&Width:"), QCoreApplication::translate("CVideoSettingsDlg", "Width (pixels)"),
                      aviGrid, 3, 0);
-    height_ = AddEdit(IDC_HEIGHT, QStringLiteral("&Height:"), QStringLiteral("Height (pixels)"),
+    height_ = AddEdit(IDC_HEIGHT, QCoreApplication::translate("CVideoSettingsDlg", "&Height:"), QCoreApplication::translate("CVideoSettingsDlg", "Height (pixels)"),
                       aviGrid, 3, 2);
-    frameRate_ = AddEdit(IDC_FRAME_RATE, QStringLiteral("Frame r&ate:"),
-                         QStringLiteral("Frame rate (frames per second)"), aviGrid, 3, 4);
+    frameRate_ = AddEdit(IDC_FRAME_RATE, QCoreApplication::translate("CVideoSettingsDlg", "Frame r&ate:"),
+                         QCoreApplication::translate("CVideoSettingsDlg", "Frame rate (frames per second)"), aviGrid, 3, 4);
     aviGrid->setColumnStretch(1, 1);
     aviGrid->setColumnStretch(3, 1);
     aviGrid->setColumnStretch(5, 1);
     groups->addWidget(avi, 0, 0, 1, 2);
 
-    QGroupBox* mpg = Group(this, IDC_GROUP_MPG, QStringLiteral("MPG parameters"));
+    QGroupBox* mpg = Group(this, IDC_GROUP_MPG, QCoreApplication::translate("CVideoSettingsDlg", "MPG parameters"));
     auto* mpgGrid = GroupGrid(mpg, this);
     mpegQuality_ =
-        AddCombo(IDC_MPEG_QUALITY, QStringLiteral("MPEG &quality:"), QStringLiteral("MPEG quality"),
-                 formats::ModeEntries(kVideoMpg), 0, mpgGrid, 0, 0, 3);
-    encodingMode_ = AddCombo(IDC_ENCODING_MODE, QStringLiteral("E&ncoding mode:"),
-                             QStringLiteral("Encoding mode"),
-                             {QStringLiteral("VBR Mode"), QStringLiteral("CBR Mode")},
+        AddCombo(IDC_MPEG_QUALITY, QCoreApplication::translate("CVideoSettingsDlg", "MPEG &quality:"), QCoreApplication::translate("CVideoSettingsDlg", "MPEG quality"),
+                 ShownEntries(formats::ModeEntries(kVideoMpg)), 0, mpgGrid, 0, 0, 3);
+    encodingMode_ = AddCombo(IDC_ENCODING_MODE, QCoreApplication::translate("CVideoSettingsDlg", "E&ncoding mode:"),
+                             QCoreApplication::translate("CVideoSettingsDlg", "Encoding mode"),
+                             {QCoreApplication::translate("CVideoSettingsDlg", "VBR Mode"), QCoreApplication::translate("CVideoSettingsDlg", "CBR Mode")},
                              formats::kMpegCbr, mpgGrid, 1, 0, 3);
-    mpegWidth_ = AddEdit(IDC_MPEG_WIDTH, QStringLiteral("Wid&th:"),
-                         QStringLiteral("Custom MPEG width (pixels)"), mpgGrid, 2, 0);
-    mpegHeight_ = AddEdit(IDC_MPEG_HEIGHT, QStringLiteral("Hei&ght:"),
-                          QStringLiteral("Custom MPEG height (pixels)"), mpgGrid, 2, 2);
-    mpegBitrate_ = AddEdit(IDC_MPEG_BITRATE, QStringLiteral("Video &bitrate (kbps):"),
-                           QStringLiteral("Custom MPEG video bitrate (kbps)"), mpgGrid, 3, 0, 3);
+    mpegWidth_ = AddEdit(IDC_MPEG_WIDTH, QCoreApplication::translate("CVideoSettingsDlg", "Wid&th:"),
+                         QCoreApplication::translate("CVideoSettingsDlg", "Custom MPEG width (pixels)"), mpgGrid, 2, 0);
+    mpegHeight_ = AddEdit(IDC_MPEG_HEIGHT, QCoreApplication::translate("CVideoSettingsDlg", "Hei&ght:"),
+                          QCoreApplication::translate("CVideoSettingsDlg", "Custom MPEG height (pixels)"), mpgGrid, 2, 2);
+    mpegBitrate_ = AddEdit(IDC_MPEG_BITRATE, QCoreApplication::translate("CVideoSettingsDlg", "Video &bitrate (kbps):"),
+                           QCoreApplication::translate("CVideoSettingsDlg", "Custom MPEG video bitrate (kbps)"), mpgGrid, 3, 0, 3);
     mpgGrid->setColumnStretch(1, 1);
     mpgGrid->setColumnStretch(3, 1);
     groups->addWidget(mpg, 1, 0);
 
-    QGroupBox* wmv = Group(this, IDC_GROUP_WMV, QStringLiteral("WMV parameters"));
+    QGroupBox* wmv = Group(this, IDC_GROUP_WMV, QCoreApplication::translate("CVideoSettingsDlg", "WMV parameters"));
     auto* wmvGrid = GroupGrid(wmv, this);
-    wmvQuality_ = AddCombo(IDC_WMV_QUALITY, QStringLiteral("WMV qualit&y:"),
-                           QStringLiteral("WMV quality"), {}, -1, wmvGrid, 0, 0, 2);
-    auto* profileLabel = new QLabel(QStringLiteral("Custom &profile:"), this);
+    wmvQuality_ = AddCombo(IDC_WMV_QUALITY, QCoreApplication::translate("CVideoSettingsDlg", "WMV qualit&y:"),
+                           QCoreApplication::translate("CVideoSettingsDlg", "WMV quality"), {}, -1, wmvGrid, 0, 0, 2);
+    auto* profileLabel = new QLabel(QCoreApplication::translate("CVideoSettingsDlg", "Custom &profile:"), this);
     profileFile_ = toolkit::FramedEdit(this);
     profileFile_->setReadOnly(true);
-    Name(profileFile_, IDC_PROFILE_FILE, QStringLiteral("Custom WMV profile"));
+    Name(profileFile_, IDC_PROFILE_FILE, QCoreApplication::translate("CVideoSettingsDlg", "Custom WMV profile"));
     profileLabel->setBuddy(profileFile_);
-    browseProfile_ = AddBrowse(IDC_BROWSE_PROFILE, QStringLiteral("Custom WMV profile"));
+    browseProfile_ = AddBrowse(IDC_BROWSE_PROFILE, QCoreApplication::translate("CVideoSettingsDlg", "Custom WMV profile"));
     wmvGrid->addWidget(profileLabel, 1, 0);
     wmvGrid->addWidget(profileFile_, 1, 1);
     wmvGrid->addWidget(browseProfile_, 1, 2);
     createProfile_ = toolkit::FlatButton(toolkit::Icon(toolkit::kIconCreateProfile),
-                                         QStringLiteral("&Create profile..."), 16, this);
-    Name(createProfile_, IDC_CREATE_PROFILE, QStringLiteral("Create a WMV profile"));
+                                         QCoreApplication::translate("CVideoSettingsDlg", "&Create profile..."), 16, this);
+    Name(createProfile_, IDC_CREATE_PROFILE, QCoreApplication::translate("CVideoSettingsDlg", "Create a WMV profile"));
     wmvGrid->addWidget(createProfile_, 2, 1, 1, 2, Qt::AlignRight);
     wmvGrid->setColumnStretch(1, 1);
     groups->addWidget(wmv, 1, 1);
@@ -230,11 +242,11 @@ CVideoSettingsDlg::CVideoSettingsDlg(CFennick& media, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    ok_ = toolkit::FlatButton(QIcon(), QStringLiteral("OK"), 0, this);
+    ok_ = toolkit::FlatButton(QIcon(), QCoreApplication::translate("CVideoSettingsDlg", "OK"), 0, this);
     ok_->setDefault(true);
     Name(ok_, IDOK, QStringLiteral("OK"));
-    cancel_ = toolkit::FlatButton(QIcon(), QStringLiteral("Cancel"), 0, this);
-    Name(cancel_, IDCANCEL, QStringLiteral("Cancel"));
+    cancel_ = toolkit::FlatButton(QIcon(), QCoreApplication::translate("CVideoSettingsDlg", "Cancel"), 0, this);
+    Name(cancel_, IDCANCEL, QCoreApplication::translate("CVideoSettingsDlg", "Cancel"));
     buttons->addWidget(ok_);
     buttons->addWidget(cancel_);
     top->addLayout(buttons);
@@ -281,8 +293,8 @@ QLineEdit* CVideoSettingsDlg::AddEdit(int id, const QString& label, const QStrin
 
 QToolButton* CVideoSettingsDlg::AddBrowse(int id, const QString& what) {
     QToolButton* b = toolkit::FlatIconButton(toolkit::Icon(toolkit::kIconBrowse), 16,
-                                             QStringLiteral("Browse"), this);
-    Name(b, id, QStringLiteral("Browse for the %1").arg(what.toLower()));
+                                             QCoreApplication::translate("CVideoSettingsDlg", "Browse"), this);
+    Name(b, id, QCoreApplication::translate("CVideoSettingsDlg", "Browse for the %1").arg(what.toLower()));
     return b;
 }
 
@@ -372,9 +384,9 @@ void CVideoSettingsDlg::FillFrameBoxes(const QString& file, bool replaceZeros) {
 
 void CVideoSettingsDlg::OnBrowseVideo() {
     const QString path =
-        ChooseFile(this, QStringLiteral("Please select a video file to convert:"),
+        ChooseFile(this, QCoreApplication::translate("CVideoSettingsDlg", "Please select a video file to convert:"),
                    batch::WithExtensions(kVideoFilter, batch::ModernVideoExtensions(),
-                                         QStringLiteral("WebM, MKV and MP4 files")));
+                                         QCoreApplication::translate("CVideoSettingsDlg", "WebM, MKV and MP4 files")));
     if (path.isEmpty()) {
         videoSource_->clear();
         audioSource_->clear();
@@ -394,16 +406,16 @@ void CVideoSettingsDlg::UseVideoSource(const QString& path) {
 
 void CVideoSettingsDlg::OnBrowseAudio() {
     audioSource_->setText(
-        ChooseFile(this, QStringLiteral("Please choose a corresponding audio source:"),
+        ChooseFile(this, QCoreApplication::translate("CVideoSettingsDlg", "Please choose a corresponding audio source:"),
                    batch::WithExtensions(kAudioFilter, batch::ModernAudioExtensions(),
-                                         QStringLiteral("(FLAC, Opus, M4A, WebM and MKV files)"))));
+                                         QCoreApplication::translate("CVideoSettingsDlg", "(FLAC, Opus, M4A, WebM and MKV files)"))));
 }
 
 void CVideoSettingsDlg::OnBrowseLogo() {
     // Any failure (cancel, an extension the library does not know, a picture
     // it cannot read, no BMP written) leaves the box empty, without a word.
     const QString picture =
-        ChooseFile(this, QStringLiteral("Please select a bitmap as your personality logo:"),
+        ChooseFile(this, QCoreApplication::translate("CVideoSettingsDlg", "Please select a bitmap as your personality logo:"),
                    kLogoFilter, platform::InstallDir() + QStringLiteral("/BMPFlag/"));
     logo_->setText(picture.isEmpty() ? QString() : logo::PrepareLogo(picture));
 }
@@ -416,7 +428,7 @@ void CVideoSettingsDlg::OnBrowseProfile() {
     if (folder != platform::ShippedProfileDir() &&
         QDir(folder).entryList({QStringLiteral("*.prx")}, QDir::Files).isEmpty())
         folder = platform::ShippedProfileDir();
-    const QString path = ChooseFile(this, QStringLiteral("Custom WMV profile:"), kProfileFilter,
+    const QString path = ChooseFile(this, QCoreApplication::translate("CVideoSettingsDlg", "Custom WMV profile:"), kProfileFilter,
                                     folder + QLatin1Char('/'));
     profileFile_->setText(path);
     wmvQuality_->setEnabled(path.isEmpty());
@@ -519,8 +531,8 @@ void CVideoSettingsDlg::OnCompressorSettings() {
     const CFennickCompressors videos = media_.GetVideoCompressors();
     const short index = videos.IndexOfName(videoCompressor_->currentText());
     if (!videos.ShowPropertyPage(index))
-        platform::messages().Show(QStringLiteral("This compressor has no property page."),
-                                  QStringLiteral("Tips"), platform::Icon::Information);
+        platform::messages().Show(QCoreApplication::translate("CVideoSettingsDlg", "This compressor has no property page."),
+                                  QCoreApplication::translate("CVideoSettingsDlg", "Tips"), platform::Icon::Information);
 }
 
 VideoTask CVideoSettingsDlg::TaskFromSettings() const {
@@ -559,14 +571,14 @@ VideoTask CVideoSettingsDlg::TaskFromSettings() const {
 void CVideoSettingsDlg::OnOK() {
     tasks_.clear();
     if (videoSource_->text().isEmpty()) {
-        platform::messages().Show(QStringLiteral("Please choose a video file to convert."),
-                                  QStringLiteral("Task list is empty"), platform::Icon::Error);
+        platform::messages().Show(QCoreApplication::translate("CVideoSettingsDlg", "Please choose a video file to convert."),
+                                  QCoreApplication::translate("CVideoSettingsDlg", "Task list is empty"), platform::Icon::Error);
         return;
     }
     if (LeadingInteger(mpegBitrate_->text()) > 8000) {
-        platform::messages().Show(QStringLiteral("The Video Bitrate must be smaller than 8000 kbps "
+        platform::messages().Show(QCoreApplication::translate("CVideoSettingsDlg", "The Video Bitrate must be smaller than 8000 kbps "
                                                  "which is the best quality of DVD format!"),
-                                  QStringLiteral("Error"), platform::Icon::Warning);
+                                  QCoreApplication::translate("CVideoSettingsDlg", "Error"), platform::Icon::Warning);
         return;
     }
     const QString videoPath = videoSource_->text();
@@ -575,7 +587,7 @@ void CVideoSettingsDlg::OnOK() {
         if (media_.QueryDuration(videoPath) <= 0) {
             platform::messages().Show(
                 batch::WithReason(
-                    QStringLiteral("Can't support the video file that you have just imported! "
+                    QCoreApplication::translate("CVideoSettingsDlg", "Can't support the video file that you have just imported! "
                                    "Please specify another video file."),
                     media_.GetLastError()),
                 QString(), platform::Icon::None);
@@ -584,7 +596,7 @@ void CVideoSettingsDlg::OnOK() {
         if (media_.QueryDuration(audioPath) <= 0) {
             platform::messages().Show(
                 batch::WithReason(
-                    QStringLiteral("Can't support the audio file that you have just imported! "
+                    QCoreApplication::translate("CVideoSettingsDlg", "Can't support the audio file that you have just imported! "
                                    "Please specify another audio file."),
                     media_.GetLastError()),
                 QString(), platform::Icon::None);

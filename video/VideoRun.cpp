@@ -4,6 +4,7 @@
 #include "check/OutputCheck.h"
 #include "formats/VideoKinds.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -107,26 +108,26 @@ void VideoRun::ApplyOutputSettings(CFennick& media, const VideoTask& task) {
 void VideoRun::StartTask(int index) {
     const VideoTask& task = run_[index];
     if (!media_.IsCreated())
-        return Fail(QStringLiteral("the media control is not available"));
+        return Fail(QCoreApplication::translate("VideoRun", "the media control is not available"));
     outputFile_ = ClaimOutput(VideoOutputFileFor(OutputFolder(), task.sourcePath, task.format));
     // An earlier output may be this task's sound source: it is never written over.
     const QString target = SourceAmong({outputFile_});
     if (!target.isEmpty())
-        return Fail(QStringLiteral("the output file %1 is a source file and was left untouched")
+        return Fail(QCoreApplication::translate("VideoRun", "the output file %1 is a source file and was left untouched")
                         .arg(target));
 
     ApplyOutputSettings(media_, task);
     media_.ClearInputs();
     double start = 0, stop = 0;
     if (!ClipOf(media_, task.sourcePath, task.videoClipStart, task.videoClipStop, &start, &stop))
-        return Fail(QStringLiteral("the file cannot be read as video"));
+        return Fail(QCoreApplication::translate("VideoRun", "the file cannot be read as video"));
     clipSeconds_ = stop - start;
     media_.SetVideoInput(task.sourcePath, start, stop,
                          static_cast<short>(formats::FitOf(task.fit)));
     if (!task.audioSource.isEmpty()) {
         if (!ClipOf(media_, task.audioSource, task.audioClipStart, task.audioClipStop, &start,
                     &stop))
-            return Fail(QStringLiteral("the sound source %1 cannot be read").arg(task.audioSource));
+            return Fail(QCoreApplication::translate("VideoRun", "the sound source %1 cannot be read").arg(task.audioSource));
         media_.SetAudioInput(task.audioSource, start, stop);
     }
     // The logo is in place before the first frame is written.
@@ -144,7 +145,7 @@ void VideoRun::StartTask(int index) {
     }
     if (!media_.WriteVideoFile(placeFrom_.isEmpty() ? outputFile_ : placeFrom_)) {
         const QString why = media_.GetLastError();
-        return Fail(why.isEmpty() ? QStringLiteral("Save failed! Please check your settings or "
+        return Fail(why.isEmpty() ? QCoreApplication::translate("VideoRun", "Save failed! Please check your settings or "
                                                    "specify another supported file.")
                                   : why);
     }
@@ -178,7 +179,7 @@ void VideoRun::OnWriteFinished() {
     if (!why.isEmpty())
         return Fail(why);
     if (!QFileInfo::exists(placeFrom_.isEmpty() ? outputFile_ : placeFrom_))
-        return Fail(QStringLiteral("the media control wrote no output file"));
+        return Fail(QCoreApplication::translate("VideoRun", "the media control wrote no output file"));
     if (placeFrom_.isEmpty())
         return EndOfTask();
     written_ = media_.GetMeasure();

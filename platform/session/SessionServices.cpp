@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include "platform/Services.h"
+#include "platform/session/AppService.h"
+
+#include <algorithm>
 
 #include <QDBusConnection>
 #include <QDBusInterface>
@@ -53,6 +56,36 @@ public:
             return false;
         QDBusMessage reply = logind.call(QStringLiteral("PowerOff"), false);
         return reply.type() != QDBusMessage::ErrorMessage;
+    }
+    void Notify(const QString& summary, const QString& body) override {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            return;
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.Notifications"),
+            QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+        QVariantMap hints;
+        hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(kAppId));
+        call << QStringLiteral("Quintrel") << uint(0) << QString::fromLatin1(kAppId) << summary
+             << body << QStringList() << hints << int(-1);
+        // Not waited for: a missing or slow notification service must not
+        // hold the window up.
+        bus.call(call, QDBus::NoBlock);
+    }
+    void ShowProgress(double fraction, bool visible) override {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            return;
+        QDBusMessage signal = QDBusMessage::createSignal(
+            QStringLiteral("/org/quintrel/Quintrel/LauncherEntry"),
+            QStringLiteral("com.canonical.Unity.LauncherEntry"), QStringLiteral("Update"));
+        QVariantMap properties;
+        properties.insert(QStringLiteral("progress"), std::clamp(fraction, 0.0, 1.0));
+        properties.insert(QStringLiteral("progress-visible"), visible);
+        signal << QStringLiteral("application://%1.desktop").arg(QString::fromLatin1(kAppId))
+               << properties;
+        bus.send(signal);
     }
 };
 

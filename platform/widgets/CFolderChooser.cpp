@@ -36,7 +36,7 @@ CFolderChooser::CFolderChooser(const QString& caption, const QString& instructio
     instruction_->setWordWrap(true);
     edit_ = new QLineEdit(this);
     edit_->setObjectName(QStringLiteral("FolderEdit"));
-    edit_->setAccessibleName(QStringLiteral("Folder"));
+    edit_->setAccessibleName(QCoreApplication::translate("CFolderChooser", "Folder"));
     edit_->setMaxLength(kMaxPath);
 
     model_ = new QFileSystemModel(this);
@@ -44,7 +44,7 @@ CFolderChooser::CFolderChooser(const QString& caption, const QString& instructio
     model_->setRootPath(QString());
     tree_ = new QTreeView(this);
     tree_->setObjectName(QStringLiteral("FolderTree"));
-    tree_->setAccessibleName(QStringLiteral("Folders"));
+    tree_->setAccessibleName(QCoreApplication::translate("CFolderChooser", "Folders"));
     tree_->setModel(model_);
     for (int c = 1; c < model_->columnCount(); ++c)
         tree_->hideColumn(c);
@@ -54,9 +54,9 @@ CFolderChooser::CFolderChooser(const QString& caption, const QString& instructio
     ok_->setObjectName(QStringLiteral("IDOK"));
     ok_->setAccessibleName(QStringLiteral("OK"));
     ok_->setDefault(true);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_ = new QPushButton(QCoreApplication::translate("CFolderChooser", "Cancel"), this);
     cancel_->setObjectName(QStringLiteral("IDCANCEL"));
-    cancel_->setAccessibleName(QStringLiteral("Cancel"));
+    cancel_->setAccessibleName(QCoreApplication::translate("CFolderChooser", "Cancel"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

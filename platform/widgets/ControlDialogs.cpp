@@ -1,5 +1,6 @@
 #include "platform/widgets/ControlDialogs.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -43,11 +44,11 @@ CPropertyPageDlg::CPropertyPageDlg(const QString& caption,
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     QPushButton* cancel =
-        buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+        buttons->addButton(QCoreApplication::translate("ControlDialogs", "Cancel"), QDialogButtonBox::RejectRole);
     ok->setObjectName(QString::number(IDOK));
     cancel->setObjectName(QString::number(IDCANCEL));
     ok->setAccessibleName(QStringLiteral("OK"));
-    cancel->setAccessibleName(QStringLiteral("Cancel"));
+    cancel->setAccessibleName(QCoreApplication::translate("ControlDialogs", "Cancel"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &CPropertyPageDlg::OnOK);
     connect(cancel, &QPushButton::clicked, this, &CPropertyPageDlg::OnCancel);

@@ -13,5 +13,9 @@ using DialogRunner = std::function<int(QDialog&)>;
 int RunDialog(QDialog& dialog);
 // Installs a runner (empty: exec() again); returns the previous one.
 DialogRunner InstallDialogRunner(DialogRunner runner);
+// What the program runs its dialogs with when unattended (QUINTREL_HEADLESS):
+// the dialog's default button (else its OK) pressed once, no window shown;
+// the result, Rejected when the dialog did not close accepted.
+int PressDefaultButton(QDialog& dialog);
 
 } // namespace platform

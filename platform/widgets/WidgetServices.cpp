@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QUrl>
 
@@ -85,7 +86,8 @@ public:
         box.setDefaultButton(QMessageBox::Cancel);
         int left = seconds;
         const auto count = [&] {
-            box.setInformativeText(QStringLiteral("Going ahead in %1 seconds.").arg(left));
+            box.setInformativeText(
+                QCoreApplication::translate("platform", "Going ahead in %1 seconds.").arg(left));
         };
         count();
         QTimer tick;
@@ -184,6 +186,22 @@ int RunDialog(QDialog& dialog) {
     if (InstalledRunner())
         return InstalledRunner()(dialog);
     return dialog.exec();
+}
+
+int PressDefaultButton(QDialog& dialog) {
+    QPushButton* button = nullptr;
+    for (QPushButton* b : dialog.findChildren<QPushButton*>())
+        if (b->isDefault() || (!button && b->objectName() == QLatin1String("1")))
+            button = b;
+    if (button && button->isEnabled())
+        button->click();
+    // Still open (its OK refused, say with a message): counts as cancelled,
+    // so nothing waits for a person.
+    if (dialog.isVisible() || dialog.result() != QDialog::Accepted) {
+        dialog.hide();
+        return QDialog::Rejected;
+    }
+    return QDialog::Accepted;
 }
 
 DialogRunner InstallDialogRunner(DialogRunner runner) {

@@ -17,6 +17,10 @@ TEST(SingleInstance, SecondProgramIsRefusedWhileTheFirstRuns) {
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QUINTREL_HEADLESS"), QStringLiteral("1"));
+    // No session bus: the second cannot hand anything over and says why it
+    // stops. (With a bus it hands its files over; see DesktopTest.)
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=/nonexistent"));
 
     QProcess first;
     first.setProcessEnvironment(env);

@@ -224,7 +224,7 @@ TEST_F(AudioRun, CancelStopsAtOnceAndKeepsOnlyFinishedOutputs) {
     took.start();
     page.OnCancel();
     EXPECT_LT(took.elapsed(), 1000);
-    EXPECT_EQ(page.CancelButton()->text(), "Cancel");
+    EXPECT_EQ(page.CancelButton()->text(), "&Cancel");
     EXPECT_FALSE(page.IsRunning());
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "You have cancelled the conversion process by force!");

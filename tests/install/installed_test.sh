@@ -20,7 +20,7 @@ DESTDIR=$destdir cmake --install "$build" --prefix /usr >/dev/null
     echo "bin/quintrel-convert --version does not read the installed vertxt.ver"; exit 1; }
 desktop-file-validate "$prefix/share/applications/org.quintrel.Quintrel.desktop"
 appstreamcli validate --no-net "$prefix/share/metainfo/org.quintrel.Quintrel.metainfo.xml"
-grep -qx 'Exec=quintrel' "$prefix/share/applications/org.quintrel.Quintrel.desktop"
+grep -qx 'Exec=quintrel %F' "$prefix/share/applications/org.quintrel.Quintrel.desktop"
 [ -s "$prefix/share/icons/hicolor/scalable/apps/org.quintrel.Quintrel.svg" ]
 [ -s "$prefix/share/icons/hicolor/256x256/apps/org.quintrel.Quintrel.png" ]
 
@@ -49,6 +49,9 @@ else
 fi
 status=0
 "$@" "$tests" || status=$?
+# A file opened from the command line, and one handed over by a second start.
+mkdir -m 777 "$work/open"
+"$@" sh "$(dirname "$0")/open_file_test.sh" "$prefix/bin/quintrel" "$work/open" || status=1
 [ "$(id -u)" -eq 0 ] || chmod -R u+w "$prefix/$pkgdir"
 
 snapshot > "$work/after"

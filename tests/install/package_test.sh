@@ -23,6 +23,10 @@ expect "/usr/bin/quintrel-convert -> ../$pkgdir/quintrel-convert"
 expect "/usr/share/applications/org.quintrel.Quintrel.desktop"
 expect "/usr/share/metainfo/org.quintrel.Quintrel.metainfo.xml"
 expect "/usr/share/icons/hicolor/scalable/apps/org.quintrel.Quintrel.svg"
+expect "/usr/share/doc/quintrel/copyright"
+expect "/usr/share/doc/quintrel/changelog.gz"
+expect "/usr/share/man/man1/quintrel.1.gz"
+expect "/usr/share/man/man1/quintrel-convert.1.gz"
 for s in $sizes; do
     expect "/usr/share/icons/hicolor/${s}x$s/apps/org.quintrel.Quintrel.png"
 done
@@ -38,3 +42,24 @@ for d in libqt6widgets6 libavcodec59 libcdio19 libcdio-paranoia2 libtag1v5 libvo
     libmp3lame0 libcurl4 lame vorbis-tools; do
     echo "$depends" | grep -q "\b$d\b" || { echo "Depends lacks $d"; exit 1; }
 done
+
+# The copyright file is machine-readable and names the licence of what the
+# program links; the private libraries need no linker cache.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/quintrel/copyright > "$out/copyright"
+head -n1 "$out/copyright" | grep -q "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ||
+    { echo "the copyright file is not machine-readable"; exit 1; }
+for l in "License: GPL-3+" libcdio FFmpeg; do
+    grep -q "$l" "$out/copyright" || { echo "the copyright file lacks $l"; exit 1; }
+done
+mkdir "$out/control"
+dpkg-deb -e "$deb" "$out/control"
+if grep -rq ldconfig "$out/control"; then
+    echo "the package runs ldconfig for its private libraries:"; grep -r ldconfig "$out/control"; exit 1
+fi
+
+# Lintian: no error and no warning (informational tags are listed).
+if command -v lintian >/dev/null; then
+    lintian --fail-on error,warning --display-info "$deb" || { echo "lintian found errors or warnings"; exit 1; }
+else
+    echo "lintian is not installed: not checked"
+fi

@@ -13,8 +13,10 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
@@ -208,8 +210,8 @@ TEST(XPGroupBox, CaptionInterruptsTheFrameLineAndNoTextDrawsFromTheTop) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
 
     EXPECT_EQ(captioned->CaptionText(), QStringLiteral(" Options "));
-    EXPECT_TRUE(captioned->font().bold());
-    const QFontMetrics fm(captioned->font());
+    EXPECT_TRUE(captioned->TitleFont().bold());
+    const QFontMetrics fm(captioned->TitleFont());
     const QRect caption = captioned->CaptionRect();
     EXPECT_EQ(caption,
               QRect(11, 1, fm.horizontalAdvance(QStringLiteral(" Options ")), fm.height()));
@@ -258,9 +260,39 @@ TEST(XPGroupBox, TheFactoryGivesTheDialogsSetUp) {
     ASSERT_TRUE(box);
     EXPECT_EQ(box->TitleColor(), QColor(0, 0, 169));
     EXPECT_EQ(box->TitleBackground(), QColor(214, 222, 247));
-    EXPECT_TRUE(box->font().bold());
+    EXPECT_TRUE(box->TitleFont().bold());
     EXPECT_EQ(box->CaptionText(), QStringLiteral(" MP3 "));
     EXPECT_EQ(box->BoxStyle(), CXPGroupBox::kFrame);
+}
+
+TEST(XPGroupBox, ControlsInsideKeepTheWindowsPlainFontAndColour) {
+    // Made before and after the box is laid out, straight in it and in a
+    // body widget, as the dialogs do.
+    QWidget dialog;
+    QFont plain = dialog.font();
+    plain.setPixelSize(13);
+    dialog.setFont(plain);
+    QPalette pal = dialog.palette();
+    pal.setColor(QPalette::WindowText, QColor(10, 20, 30));
+    dialog.setPalette(pal);
+    QGroupBox* g = toolkit::GroupBox(QStringLiteral("MP3"), &dialog);
+    auto* direct = new QLabel(QStringLiteral("Bitrate:"), g);
+    auto* body = new QWidget(g);
+    auto* nested = new QLabel(QStringLiteral("Mode:"), body);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* lateLabel = new QLabel(QStringLiteral("Rate:"), g);
+    for (QLabel* l : {direct, nested, lateLabel}) {
+        SCOPED_TRACE(l->text().toStdString());
+        EXPECT_FALSE(l->font().bold());
+        EXPECT_EQ(l->font().pixelSize(), 13);
+        EXPECT_EQ(l->palette().color(QPalette::WindowText), QColor(10, 20, 30));
+    }
+    // The caption alone is bold and dark blue, and its height is the bold font's.
+    auto* box = qobject_cast<CXPGroupBox*>(g);
+    EXPECT_TRUE(box->TitleFont().bold());
+    EXPECT_EQ(box->TitleFont().pixelSize(), 13);
+    EXPECT_EQ(box->CaptionRect().height(), QFontMetrics(box->TitleFont()).height());
 }
 
 namespace {
@@ -660,4 +692,28 @@ TEST(BalloonTip, FadesInStepsWhereTheDesktopCompositesAndAtOnceWhereNot) {
     QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, animate);
     QApplication::setEffectEnabled(Qt::UI_FadeTooltip, fade);
     QApplication::setEffectEnabled(Qt::UI_General, general);
+}
+
+TEST(BalloonTip, OnWaylandItIsAPopupOfItsOwnersWindow) {
+    struct Case {
+        const char* platform;
+        unsigned options;
+        Qt::WindowType type;
+        bool onTop;
+    } cases[] = {
+        {"xcb", CBalloonTip::kTopmost, Qt::Tool, true},
+        {"xcb", 0, Qt::Tool, false},
+        {"offscreen", CBalloonTip::kTopmost, Qt::Tool, true},
+        // The compositor places a pop-up relative to its parent window only.
+        {"wayland", CBalloonTip::kTopmost, Qt::ToolTip, false},
+        {"wayland-egl", 0, Qt::ToolTip, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.platform);
+        const Qt::WindowFlags f =
+            CBalloonTip::WindowKind(QString::fromLatin1(c.platform), c.options);
+        EXPECT_EQ(f & Qt::WindowType_Mask, c.type);
+        EXPECT_EQ(bool(f & Qt::WindowStaysOnTopHint), c.onTop);
+        EXPECT_TRUE(f & Qt::WindowDoesNotAcceptFocus);
+    }
 }

@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "tests/support/Recorders.h"
 #include "tests/update/TestServer.h"
+#include "toolkit/CXPGroupBox.h"
 #include "toolkit/Look.h"
 #include "update/CUpdatePage.h"
 
@@ -312,9 +313,10 @@ TEST_F(UpdatePage, ControlsSitWhereTheDialogPutsThem) {
         EXPECT_FALSE(w->accessibleName().isEmpty());
     }
     for (const char* id : {"1182", "1181"}) {
-        auto* box = page.findChild<QGroupBox*>(id);
-        EXPECT_TRUE(box->font().bold());
-        EXPECT_EQ(box->palette().color(QPalette::WindowText), QColor(0, 0, 169));
+        auto* box = qobject_cast<CXPGroupBox*>(page.findChild<QGroupBox*>(id));
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(box->TitleFont().bold());
+        EXPECT_EQ(box->TitleColor(), QColor(0, 0, 169));
     }
     EXPECT_EQ(page.findChild<QWidget*>("1101")->pos(), QPoint(look::DluX(106), look::DluY(184)));
     EXPECT_EQ(page.findChild<QWidget*>("1098")->pos(), QPoint(look::DluX(74), look::DluY(204)));

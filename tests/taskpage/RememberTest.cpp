@@ -1,0 +1,107 @@
+// What the pages remember between starts: written, read back by a new page
+// (as after a restart), checked in the file itself, and a damaged file
+// ignored.
+
+#include "audio/CAudioPage.h"
+#include "batch/BatchRun.h"
+#include "platform/Settings.h"
+#include "tests/audio/AudioTestSupport.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Remembering on for the test, from an empty file.
+struct Remembering {
+    Remembering() {
+        QFile::remove(platform::SettingsFile());
+        QFile::remove(platform::SettingsFile() + QStringLiteral(".damaged"));
+        platform::EnableRememberedSettings(true);
+    }
+    ~Remembering() {
+        platform::EnableRememberedSettings(false);
+        QFile::remove(platform::SettingsFile());
+    }
+};
+
+QByteArray FileText() {
+    QFile f(platform::SettingsFile());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(Remembered, OutputFolderComesBackAndShuttingDownNever) {
+    Remembering on;
+    QTemporaryDir out;
+    const QString defaultFolder = CAudioPage().OutputEdit()->text();
+    {
+        CAudioPage page;
+        page.OutputEdit()->setText(out.path());
+        // Changing the after-all choice stores the page's choices.
+        page.AfterAll()->setCurrentIndex(batch::kAfterAllShutDown);
+    }
+    EXPECT_TRUE(FileText().contains("AfterAll=0")) << FileText().constData();
+    {
+        CAudioPage page;
+        EXPECT_EQ(page.OutputEdit()->text(), out.path());
+        EXPECT_EQ(page.AfterAll()->currentIndex(), int(batch::kAfterAllNothing));
+    }
+    // A remembered folder that has gone since leaves the default.
+    const QString gone = out.path();
+    out.remove();
+    CAudioPage page;
+    EXPECT_EQ(page.OutputEdit()->text(), defaultFolder);
+    EXPECT_NE(page.OutputEdit()->text(), gone);
+}
+
+TEST(Remembered, ADamagedFileIsMovedAsideAndTheDefaultsUsed) {
+    Remembering on;
+    const QString defaultFolder = CAudioPage().OutputEdit()->text();
+    for (const QByteArray& damage : {QByteArray("[Page130\nOutputFolder=/tmp\n"),
+                                     QByteArray("\xff\xfe[\x01\x02\nAfterAll=1\n", 14)}) {
+        SCOPED_TRACE(damage.toHex().toStdString());
+        QFile f(platform::SettingsFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(damage), damage.size());
+        f.close();
+        CAudioPage page;
+        EXPECT_EQ(page.OutputEdit()->text(), defaultFolder);
+        EXPECT_EQ(page.AfterAll()->currentIndex(), 0);
+        // Kept aside for a look; what the page stores now is read back.
+        EXPECT_TRUE(QFile::exists(platform::SettingsFile() + QStringLiteral(".damaged")));
+        page.AfterAll()->setCurrentIndex(batch::kAfterAllShutDown);
+        EXPECT_TRUE(FileText().contains("[Page130]")) << FileText().constData();
+    }
+}
+
+TEST(Remembered, TheSettingsDialogsLastChoicesComeBack) {
+    audiotest::UseRealControl();
+    Remembering on;
+    QTemporaryDir dir;
+    const QString tone = dir.filePath(QStringLiteral("tone.wav"));
+    audiotest::MakeTone(tone, 0.5);
+
+    CAudioPage page;
+    int formatBefore = -1, chosen = -1;
+    audiotest::AddFile(page, tone, [&](CAudioSettingsDlg& dlg) {
+        QComboBox* format = dlg.Combo(CAudioSettingsDlg::IDC_FORMAT);
+        formatBefore = format->currentIndex();
+        chosen = (formatBefore + 1) % format->count();
+        format->setCurrentIndex(chosen);
+        emit format->activated(chosen);
+    });
+    ASSERT_NE(chosen, formatBefore);
+    int formatSeen = -1;
+    audiotest::AddFile(page, tone, [&](CAudioSettingsDlg& dlg) {
+        formatSeen = dlg.Combo(CAudioSettingsDlg::IDC_FORMAT)->currentIndex();
+    });
+    EXPECT_EQ(formatSeen, chosen);
+    // The two tasks were made with the chosen format.
+    EXPECT_EQ(page.Tasks()[0].format, page.Tasks()[1].format);
+}
