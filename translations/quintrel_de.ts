@@ -129,11 +129,11 @@ unter ihrer eigenen Lizenz.</translation>
         <translation>Die Endzeit des Audioausschnitts muss größer als null sein.</translation>
     </message>
     <message>
-        <source>The stop time of the audio clip can't be bigger than the total time.</source>
+        <source>The stop time of the audio clip can&apos;t be bigger than the total time.</source>
         <translation>Die Endzeit des Audioausschnitts darf nicht größer als die Gesamtdauer sein.</translation>
     </message>
     <message>
-        <source>The start time of the audio clip can't be bigger than the total time.</source>
+        <source>The start time of the audio clip can&apos;t be bigger than the total time.</source>
         <translation>Die Startzeit des Audioausschnitts darf nicht größer als die Gesamtdauer sein.</translation>
     </message>
     <message>
@@ -141,7 +141,7 @@ unter ihrer eigenen Lizenz.</translation>
         <translation>Tipps zum Teilen von Audio:</translation>
     </message>
     <message>
-        <source>If you don't want to split the audio, just press 'OK' button to continue.</source>
+        <source>If you don&apos;t want to split the audio, just press &apos;OK&apos; button to continue.</source>
         <translation>Wenn Sie das Audio nicht teilen möchten, drücken Sie einfach „OK“, um fortzufahren.</translation>
     </message>
 </context>
@@ -168,7 +168,7 @@ unter ihrer eigenen Lizenz.</translation>
         <translation>Nach</translation>
     </message>
     <message>
-        <source>You haven't add any audio files to the task list.</source>
+        <source>You haven&apos;t add any audio files to the task list.</source>
         <translation>Sie haben der Aufgabenliste noch keine Audiodateien hinzugefügt.</translation>
     </message>
     <message>
@@ -227,7 +227,7 @@ Ausgabe: %3</translation>
         <translation>Die Aufgabenliste ist leer</translation>
     </message>
     <message>
-        <source>Can't support the audio file that you have just imported! Please specify another audio file.</source>
+        <source>Can&apos;t support the audio file that you have just imported! Please specify another audio file.</source>
         <translation>Die soeben importierte Audiodatei wird nicht unterstützt! Bitte geben Sie eine andere Audiodatei an.</translation>
     </message>
     <message>
@@ -242,11 +242,11 @@ Ausgabe: %3</translation>
 <context>
     <name>CCDPage</name>
     <message>
-        <source>No CD drive or disc image was found. If a drive is attached, your user may not be allowed to read it: add yourself to the "cdrom" group (sudo usermod -aG cdrom $USER), log out and in again, then press Refresh.</source>
+        <source>No CD drive or disc image was found. If a drive is attached, your user may not be allowed to read it: add yourself to the &quot;cdrom&quot; group (sudo usermod -aG cdrom $USER), log out and in again, then press Refresh.</source>
         <translation>Es wurde kein CD-Laufwerk und kein Disc-Abbild gefunden. Ist ein Laufwerk angeschlossen, darf Ihr Benutzer es vielleicht nicht lesen: Nehmen Sie sich in die Gruppe „cdrom“ auf (sudo usermod -aG cdrom $USER), melden Sie sich ab und wieder an und drücken Sie dann „Aktualisieren“.</translation>
     </message>
     <message>
-        <source>If you can't rip CDs even after refreshing, check that an audio CD is in the drive and that your user may read the drive: on Linux CD drives belong to the group "cdrom". Add yourself with "sudo usermod -aG cdrom %1", then log out and in again and press Refresh. The drive's device is usually /dev/sr0 (or /dev/cdrom).</source>
+        <source>If you can&apos;t rip CDs even after refreshing, check that an audio CD is in the drive and that your user may read the drive: on Linux CD drives belong to the group &quot;cdrom&quot;. Add yourself with &quot;sudo usermod -aG cdrom %1&quot;, then log out and in again and press Refresh. The drive&apos;s device is usually /dev/sr0 (or /dev/cdrom).</source>
         <translation>Wenn Sie auch nach dem Aktualisieren keine CDs auslesen können, prüfen Sie, ob eine Audio-CD im Laufwerk liegt und ob Ihr Benutzer das Laufwerk lesen darf: Unter Linux gehören CD-Laufwerke der Gruppe „cdrom“. Nehmen Sie sich mit „sudo usermod -aG cdrom %1“ auf, melden Sie sich ab und wieder an und drücken Sie „Aktualisieren“. Das Gerät des Laufwerks ist meist /dev/sr0 (oder /dev/cdrom).</translation>
     </message>
     <message>
@@ -318,7 +318,7 @@ Ausgabe: %3</translation>
         <translation>Fortschritt der Titelliste</translation>
     </message>
     <message>
-        <source>Can't rip CDs?</source>
+        <source>Can&apos;t rip CDs?</source>
         <translation>CDs lassen sich nicht auslesen?</translation>
     </message>
     <message>
@@ -350,14 +350,6 @@ Ausgabe: %3</translation>
         <translation>Die CD-Steuerung konnte nicht geladen werden: %1</translation>
     </message>
     <message>
-        <source>Output format: MP3</source>
-        <translation>Ausgabeformat: MP3</translation>
-    </message>
-    <message>
-        <source>Output format: OGG</source>
-        <translation>Ausgabeformat: OGG</translation>
-    </message>
-    <message>
         <source>Track %1</source>
         <translation>Titel %1</translation>
     </message>
@@ -374,7 +366,7 @@ Ausgabe: %3</translation>
         <translation>Lösung für Probleme beim Auslesen von CDs</translation>
     </message>
     <message>
-        <source>You haven't added any CD audio tracks to task list on the right.</source>
+        <source>You haven&apos;t added any CD audio tracks to task list on the right.</source>
         <translation>Sie haben der Aufgabenliste rechts noch keine Audiotitel der CD hinzugefügt.</translation>
     </message>
     <message>
@@ -386,8 +378,128 @@ Ausgabe: %3</translation>
         <translation>Titel %1 konnte nicht ausgelesen werden: Die CD-Steuerung hat die Anfrage nicht angenommen. Bitte warten Sie einen Moment und starten Sie erneut.</translation>
     </message>
     <message>
-        <source>Conversion errors</source>
-        <translation>Konvertierungsfehler</translation>
+        <source>Release</source>
+        <translation>Veröffentlichung</translation>
+    </message>
+    <message>
+        <source>Album artist</source>
+        <translation>Albuminterpret</translation>
+    </message>
+    <message>
+        <source>Album</source>
+        <translation>Album</translation>
+    </message>
+    <message>
+        <source>Year</source>
+        <translation>Jahr</translation>
+    </message>
+    <message>
+        <source>Look up</source>
+        <translation>Nachschlagen</translation>
+    </message>
+    <message>
+        <source>Track titles</source>
+        <translation>Titelnamen</translation>
+    </message>
+    <message>
+        <source>Track</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Artist</source>
+        <translation>Interpret</translation>
+    </message>
+    <message>
+        <source>Verification</source>
+        <translation>Prüfung</translation>
+    </message>
+    <message>
+        <source>Front cover</source>
+        <translation>Titelbild</translation>
+    </message>
+    <message>
+        <source>Verify with AccurateRip</source>
+        <translation>Mit AccurateRip prüfen</translation>
+    </message>
+    <message>
+        <source>When done</source>
+        <translation>Danach</translation>
+    </message>
+    <message>
+        <source>Do nothing</source>
+        <translation>Nichts tun</translation>
+    </message>
+    <message>
+        <source>Eject when done</source>
+        <translation>Danach auswerfen</translation>
+    </message>
+    <message>
+        <source>&amp;Release:</source>
+        <translation>&amp;Veröffentlichung:</translation>
+    </message>
+    <message>
+        <source>A&amp;rtist:</source>
+        <translation>I&amp;nterpret:</translation>
+    </message>
+    <message>
+        <source>Al&amp;bum:</source>
+        <translation>Al&amp;bum:</translation>
+    </message>
+    <message>
+        <source>Tracks and disc information</source>
+        <translation>Titel und CD-Informationen</translation>
+    </message>
+    <message>
+        <source>&amp;Tracks</source>
+        <translation>&amp;Titel</translation>
+    </message>
+    <message>
+        <source>&amp;Disc information</source>
+        <translation>&amp;CD-Informationen</translation>
+    </message>
+    <message>
+        <source>&amp;When done:</source>
+        <translation>&amp;Danach:</translation>
+    </message>
+    <message>
+        <source>Output format: FLAC</source>
+        <translation>Ausgabeformat: FLAC</translation>
+    </message>
+    <message>
+        <source>Output format: WAV</source>
+        <translation>Ausgabeformat: WAV</translation>
+    </message>
+    <message>
+        <source>Looking the disc up…</source>
+        <translation>Die CD wird nachgeschlagen …</translation>
+    </message>
+    <message>
+        <source>no disc information found</source>
+        <translation>keine CD-Informationen gefunden</translation>
+    </message>
+    <message>
+        <source>no disc information found (%1)</source>
+        <translation>keine CD-Informationen gefunden (%1)</translation>
+    </message>
+    <message>
+        <source>Disc information found.</source>
+        <translation>CD-Informationen gefunden.</translation>
+    </message>
+    <message>
+        <source>%1 releases match the disc: choose one in the list.</source>
+        <translation>%1 Veröffentlichungen passen zur CD: Wählen Sie eine in der Liste.</translation>
+    </message>
+    <message>
+        <source>FLAC and WAV files hold the disc&apos;s samples exactly as they are: there is nothing to set.</source>
+        <translation>FLAC- und WAV-Dateien enthalten die Samples der CD genau so, wie sie sind: Es gibt nichts einzustellen.</translation>
+    </message>
+    <message>
+        <source>Ripping; each track is verified with AccurateRip.</source>
+        <translation>Es wird gerippt; jeder Titel wird mit AccurateRip geprüft.</translation>
     </message>
 </context>
 <context>
@@ -408,7 +520,7 @@ Ausgabe: %3</translation>
 <context>
     <name>CLinkLabel</name>
     <message>
-        <source>Can't open link:
+        <source>Can&apos;t open link:
 
 </source>
         <translation>Der Link kann nicht geöffnet werden:
@@ -687,7 +799,7 @@ unvollständig oder ungültig.</translation>
         <translation>Bitte geben Sie eine Audio-Puffergröße zwischen 1 und 100000 (ms) ein!</translation>
     </message>
     <message>
-        <source>The new WMV profile '%1.prx' is created successfully! It will be saved in 'WMVFiles' folder which is located in your installation path of Quintrel. Programme will also load your new custom profile automatically later.</source>
+        <source>The new WMV profile &apos;%1.prx&apos; is created successfully! It will be saved in &apos;WMVFiles&apos; folder which is located in your installation path of Quintrel. Programme will also load your new custom profile automatically later.</source>
         <translation>Das neue WMV-Profil „%1.prx“ wurde erfolgreich angelegt! Es wird im Ordner „WMVFiles“ im Installationspfad von Quintrel gespeichert. Das Programm lädt Ihr neues Profil später auch automatisch.</translation>
     </message>
     <message>
@@ -702,7 +814,7 @@ unvollständig oder ungültig.</translation>
         <translation>Ein anderes Quintrel-Programm läuft bereits!</translation>
     </message>
     <message>
-        <source>Your operation system lack ASPI driver, which is used by so many multimedia softwares. You need to install it along with Quintrel, otherwise you can't rip files from CDs. Now Quintrel will automatically open the ASPI folder for you, and then you click the INSTALL.BAT file to install it. Restart your operation system after installation, your problem will be solved.</source>
+        <source>Your operation system lack ASPI driver, which is used by so many multimedia softwares. You need to install it along with Quintrel, otherwise you can&apos;t rip files from CDs. Now Quintrel will automatically open the ASPI folder for you, and then you click the INSTALL.BAT file to install it. Restart your operation system after installation, your problem will be solved.</source>
         <translation>Ihrem Betriebssystem fehlt der ASPI-Treiber, den viele Multimedia-Programme verwenden. Sie müssen ihn zusammen mit Quintrel installieren, sonst können Sie keine Dateien von CDs auslesen. Quintrel öffnet jetzt den ASPI-Ordner für Sie; klicken Sie dort auf die Datei INSTALL.BAT, um ihn zu installieren. Starten Sie Ihr Betriebssystem nach der Installation neu, dann ist das Problem gelöst.</translation>
     </message>
     <message>
@@ -710,7 +822,7 @@ unvollständig oder ungültig.</translation>
         <translation>ASPI-Treiber-Warnung</translation>
     </message>
     <message>
-        <source>WARNING: You have already installed ASPI driver, program will continue to launch. If some errors occur later, maybe it is because you haven't restarted your operation system, ASPI driver is available just after you restart your operation system. Click OK to continue.</source>
+        <source>WARNING: You have already installed ASPI driver, program will continue to launch. If some errors occur later, maybe it is because you haven&apos;t restarted your operation system, ASPI driver is available just after you restart your operation system. Click OK to continue.</source>
         <translation>WARNUNG: Sie haben den ASPI-Treiber bereits installiert, das Programm startet weiter. Treten später Fehler auf, liegt es vielleicht daran, dass Sie Ihr Betriebssystem nicht neu gestartet haben; der ASPI-Treiber ist erst nach einem Neustart verfügbar. Klicken Sie auf OK, um fortzufahren.</translation>
     </message>
     <message>
@@ -789,7 +901,10 @@ unvollständig oder ungültig.</translation>
     </message>
     <message numerus="yes">
         <source>%n file(s) converted.</source>
-        <translation><numerusform>%n Datei konvertiert.</numerusform><numerusform>%n Dateien konvertiert.</numerusform></translation>
+        <translation>
+            <numerusform>%n Datei konvertiert.</numerusform>
+            <numerusform>%n Dateien konvertiert.</numerusform>
+        </translation>
     </message>
     <message>
         <source>%1 of %2 files could not be converted.</source>
@@ -882,9 +997,9 @@ unvollständig oder ungültig.</translation>
 <context>
     <name>CVideoClipDlg</name>
     <message>
-        <source>1. If you don't want to split the video, just press 'OK' button to continue.
+        <source>1. If you don&apos;t want to split the video, just press &apos;OK&apos; button to continue.
 
-2. If the source audio is the audio track of the source video, you'd better not modify the start time and the stop time of the audio clip, because the values will be changed by video clip settings automatically to synchronize the audio.</source>
+2. If the source audio is the audio track of the source video, you&apos;d better not modify the start time and the stop time of the audio clip, because the values will be changed by video clip settings automatically to synchronize the audio.</source>
         <translation>1. Wenn Sie das Video nicht teilen möchten, drücken Sie einfach „OK“, um fortzufahren.
 
 2. Ist das Quell-Audio die Tonspur des Quellvideos, ändern Sie Start- und Endzeit des Audioausschnitts besser nicht, denn die Werte werden von den Einstellungen des Videoausschnitts automatisch angepasst, damit der Ton synchron bleibt.</translation>
@@ -993,7 +1108,7 @@ unvollständig oder ungültig.</translation>
         <translation>Nach</translation>
     </message>
     <message>
-        <source>You haven't add any video files to the task list.</source>
+        <source>You haven&apos;t add any video files to the task list.</source>
         <translation>Sie haben der Aufgabenliste noch keine Videodateien hinzugefügt.</translation>
     </message>
     <message>
@@ -1272,12 +1387,20 @@ Ausgabe: %5</translation>
         <translation>Fehler</translation>
     </message>
     <message>
-        <source>Can't support the video file that you have just imported! Please specify another video file.</source>
+        <source>Can&apos;t support the video file that you have just imported! Please specify another video file.</source>
         <translation>Die soeben importierte Videodatei wird nicht unterstützt! Bitte geben Sie eine andere Videodatei an.</translation>
     </message>
     <message>
-        <source>Can't support the audio file that you have just imported! Please specify another audio file.</source>
+        <source>Can&apos;t support the audio file that you have just imported! Please specify another audio file.</source>
         <translation>Die soeben importierte Audiodatei wird nicht unterstützt! Bitte geben Sie eine andere Audiodatei an.</translation>
+    </message>
+    <message>
+        <source>%1 parameters</source>
+        <translation>%1-Parameter</translation>
+    </message>
+    <message>
+        <source>%1:</source>
+        <translation>%1:</translation>
     </message>
 </context>
 <context>
@@ -1317,7 +1440,7 @@ Um ohne Fenster zu konvertieren, siehe quintrel-convert --help.
 </translation>
     </message>
     <message>
-        <source>Try 'quintrel --help' for more.</source>
+        <source>Try &apos;quintrel --help&apos; for more.</source>
         <translation>Mehr dazu mit „quintrel --help“.</translation>
     </message>
 </context>
@@ -1558,7 +1681,7 @@ Es wurde keine Datei konvertiert.</translation>
         <translation>von %1 bis %2 s</translation>
     </message>
     <message>
-        <source>"%1" is %2, not a file to write into</source>
+        <source>&quot;%1&quot; is %2, not a file to write into</source>
         <translation>„%1“ ist %2, keine Datei zum Hineinschreiben</translation>
     </message>
     <message>
@@ -1860,6 +1983,22 @@ Es wurde keine Datei konvertiert.</translation>
         <source>Resize crop</source>
         <translation>Größe ändern und beschneiden</translation>
     </message>
+    <message>
+        <source>MP4 (H.264 + AAC)</source>
+        <translation>MP4 (H.264 + AAC)</translation>
+    </message>
+    <message>
+        <source>MP4 (H.265 + AAC)</source>
+        <translation>MP4 (H.265 + AAC)</translation>
+    </message>
+    <message>
+        <source>WebM (VP9 + Opus)</source>
+        <translation>WebM (VP9 + Opus)</translation>
+    </message>
+    <message>
+        <source>WebM (AV1 + Opus)</source>
+        <translation>WebM (AV1 + Opus)</translation>
+    </message>
 </context>
 <context>
     <name>platform</name>
@@ -1892,7 +2031,7 @@ ist ungültig oder nicht angegeben!</translation>
 
 %1
 
-doesn't exist, do you want to create it?</source>
+doesn&apos;t exist, do you want to create it?</source>
         <translation>Der gewählte Ausgabeordner:
 
 %1
@@ -1904,7 +2043,7 @@ existiert nicht. Möchten Sie ihn anlegen?</translation>
 
 %1
 
-can't be created! Please select a new one.</source>
+can&apos;t be created! Please select a new one.</source>
         <translation>Der gewählte Ausgabeordner:
 
 %1
@@ -2017,6 +2156,14 @@ kann nicht angelegt werden! Bitte wählen Sie einen anderen.</translation>
     <message>
         <source>Please specify a folder:</source>
         <translation>Bitte geben Sie einen Ordner an:</translation>
+    </message>
+    <message>
+        <source>checked</source>
+        <translation>geprüft</translation>
+    </message>
+    <message>
+        <source>check failed</source>
+        <translation>Prüfung fehlgeschlagen</translation>
     </message>
 </context>
 </TS>
