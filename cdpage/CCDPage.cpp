@@ -15,6 +15,7 @@
 #include "toolkit/Look.h"
 #include "toolkit/TaskPage.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -637,7 +638,7 @@ void CCDPage::OnRipHelp() {
             "ASPI driver, or some errors would occur.")
             .arg(platform::InstallDir() + QStringLiteral("/ASPI"));
 #else
-    // The spec's text speaks of a Windows driver and INSTALL.BAT; here the
+    // The Windows text speaks of a driver and INSTALL.BAT; here the
     // usual cause is the drive's permissions.
     lastHelp_ =
         tr("If you can't rip CDs even after refreshing, check that an audio CD is in the drive "

@@ -57,7 +57,7 @@ public:
     static constexpr int IDC_RIP_HELP = 1209;
     static constexpr int IDC_CONTROL = 1103;
     static constexpr int kRipQueueSize = RipRun::kQueueSize;
-    // Positions of the format list after the spec's two.
+    // Positions of the format list after MP3 and Ogg.
     static constexpr int kFormatFlac = 2;
     static constexpr int kFormatWav = 3;
     // Columns of the disc information's track table.

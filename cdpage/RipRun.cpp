@@ -4,6 +4,7 @@
 #include "disclookup/FileNames.h"
 #include "platform/UiPost.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>

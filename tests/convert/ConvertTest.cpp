@@ -247,6 +247,8 @@ TEST_F(ConvertTest, ModernFormatsWithTheirSettings) {
     const Result bad = Convert({"--format", "webm-vp9", "--set", "preset=9", Path("clip.avi")});
     EXPECT_EQ(bad.code, 2);
     EXPECT_TRUE(bad.err.contains("0|1|2|3|4|5")) << bad.err.toStdString();
+}
+
 // An encoder that loses the second half of its file and exits 0: the output
 // is decoded back, the file fails with the reason, nothing takes the
 // output's name and the earlier file there stays; --no-check trusts it.
