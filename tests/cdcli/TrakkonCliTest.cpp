@@ -4,7 +4,7 @@
 
 #include "tests/cdcommon/AccurateRipSums.h"
 #include "tests/cdcommon/CdImage.h"
-#include "tests/cdcommon/ServiceServer.h"
+#include "tests/support/HttpServer.h"
 
 #include <gtest/gtest.h>
 
@@ -281,7 +281,7 @@ TEST(TrakkonCliDiscId, IdsOfDiscsOfOneTwoAndTwelveTracksAndOfDataTracks) {
 // lookup prints what the services know of the disc, one "field: value" a
 // line; when neither knows it, it says so and fails.
 TEST_F(TrakkonCliTest, LookupPrintsTheFoundFieldsOrSaysNothingWasFound) {
-    ServiceServer server;
+    TestServer server;
     ASSERT_TRUE(server.Started());
     const std::string a = server.Address().toStdString();
     const std::string withServer =

@@ -7,7 +7,7 @@
 #include "disclookup/DiscIdentity.h"
 #include "tests/cdcommon/AccurateRipSums.h"
 #include "tests/cdcommon/CdImage.h"
-#include "tests/cdcommon/ServiceServer.h"
+#include "tests/support/HttpServer.h"
 #include "tests/support/Recorders.h"
 
 #include "platform/Paths.h"
@@ -94,7 +94,7 @@ protected:
         return page;
     }
 
-    ServiceServer server;
+    TestServer server;
     QTemporaryDir dir;
     cdtest::CdImage image;
     disclookup::DiscToc toc;

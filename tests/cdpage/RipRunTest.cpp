@@ -7,7 +7,7 @@
 #include "disclookup/FileNames.h"
 #include "tests/cdcommon/AccurateRipSums.h"
 #include "tests/cdcommon/CdImage.h"
-#include "tests/cdcommon/ServiceServer.h"
+#include "tests/support/HttpServer.h"
 
 #include "platform/ControlHost.h"
 #include "platform/automation/ComponentRegistry.h"
@@ -314,7 +314,7 @@ QByteArray ArFile(const disclookup::ArDiscId& id,
 // sheet beside the tracks.
 TEST_F(RipRunTest, AlbumRipsToNamedFlacFilesVerifiedAgainstTheDatabase) {
     Open({{true, 150, 0, 440}, {true, 100, 0, 550}, {true, 120, 0, 660}});
-    ServiceServer server;
+    TestServer server;
     ASSERT_TRUE(server.Started());
     const disclookup::DiscToc toc = DiscTocOf(trakkon);
     ASSERT_EQ(3u, toc.starts.size());

@@ -4,7 +4,7 @@
 
 #include "disclookup/DiscLookup.h"
 
-#include "tests/cdcommon/ServiceServer.h"
+#include "tests/support/HttpServer.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +78,7 @@ protected:
                          "+3+150+15150+30150+602");
     }
 
-    ServiceServer server;
+    TestServer server;
     QTemporaryDir cache;
     LookupSettings settings;
 };

@@ -6,7 +6,7 @@
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/cdcommon/CdImage.h"
 #include "tests/support/Recorders.h"
-#include "tests/update/TestServer.h"
+#include "tests/support/HttpServer.h"
 
 #include "audio/CAudioPage.h"
 #include "cdpage/CCDPage.h"

@@ -1,7 +1,7 @@
 // The fetcher against a real HTTP server on loopback.
 
 #include "update/FetchWebFile.h"
-#include "tests/update/TestServer.h"
+#include "tests/support/HttpServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 
 #include "platform/Paths.h"
 #include "tests/support/Recorders.h"
-#include "tests/update/TestServer.h"
+#include "tests/support/HttpServer.h"
 #include "toolkit/CXPGroupBox.h"
 #include "toolkit/Look.h"
 #include "update/CUpdatePage.h"

@@ -1,4 +1,4 @@
-#include "tests/cdcommon/ServiceServer.h"
+#include "tests/support/HttpServer.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -25,7 +25,7 @@ QStringList ReceivedRequest::Values(const QString& name) const {
 // The server is started with fork() and exec() of our own rather than
 // QProcess, whose vfork() child runs on the test's sanitizer state and leaves
 // the thread sanitizer blind to the main thread's locks afterwards.
-ServiceServer::ServiceServer(int ports) {
+TestServer::TestServer(int ports) {
     WritePlan();
     int in[2], out[2];
     if (::pipe2(in, O_CLOEXEC) != 0)
@@ -69,7 +69,7 @@ ServiceServer::ServiceServer(int ports) {
             ports_.push_back(quint16(port));
 }
 
-ServiceServer::~ServiceServer() {
+TestServer::~TestServer() {
     if (stdin_ >= 0)
         ::close(stdin_); // the server ends when its input does
     if (pid_ <= 0)
@@ -83,23 +83,23 @@ ServiceServer::~ServiceServer() {
     ::waitpid(pid_, nullptr, 0);
 }
 
-QString ServiceServer::Address(int i) const {
+QString TestServer::Address(int i) const {
     return QStringLiteral("http://127.0.0.1:%1").arg(Port(i));
 }
 
-void ServiceServer::Answer(const QString& path, const QJsonObject& answer, int i) {
+void TestServer::Answer(const QString& path, const QJsonObject& answer, int i) {
     plan_.insert(QString::number(Port(i)) + path, answer);
     WritePlan();
 }
 
-void ServiceServer::WritePlan() {
+void TestServer::WritePlan() {
     QSaveFile f(dir_.filePath("plan.json"));
     f.open(QIODevice::WriteOnly);
     f.write(QJsonDocument(plan_).toJson());
     f.commit();
 }
 
-std::vector<ReceivedRequest> ServiceServer::Requests() const {
+std::vector<ReceivedRequest> TestServer::Requests() const {
     std::vector<ReceivedRequest> out;
     QFile f(dir_.filePath("log.jsonl"));
     if (!f.open(QIODevice::ReadOnly))

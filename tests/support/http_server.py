@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""A loopback HTTP server for the update tests.
+"""A loopback HTTP server standing in for the web services in tests (updates,
+disc lookup, cover art).
 
 Listens on --ports ephemeral ports of 127.0.0.1 and prints them on one line.
 Each request is answered from the plan file (JSON, re-read on every request)
@@ -10,6 +11,7 @@ An answer is an object with these optional fields:
   status         HTTP status (200)
   headers        list of [name, value] lines
   body           text of the body ("")
+  bodyBase64     a binary body, base64-encoded (a picture, a database file)
   bodySize       a body of this many bytes instead ("x" repeated)
   contentLength  the Content-Length sent; -1 sends none (default: body length)
   sendBytes      send only this many bytes of the body, then close
@@ -18,6 +20,7 @@ An answer is an object with these optional fields:
   dripSeconds    send the whole answer one byte at a time, this many seconds apart
 """
 import argparse
+import base64
 import http.server
 import json
 import socketserver
@@ -25,7 +28,7 @@ import sys
 import threading
 import time
 
-REASONS = {200: "OK", 301: "Moved Permanently", 302: "Found", 303: "See Other",
+REASONS = {503: "Service Unavailable", 200: "OK", 301: "Moved Permanently", 302: "Found", 303: "See Other",
            401: "Unauthorized", 404: "Not Found", 500: "Internal Server Error"}
 
 
@@ -62,6 +65,8 @@ def main():
                 return
             status = answer.get("status", 200)
             body = answer.get("body", "").encode()
+            if "bodyBase64" in answer:
+                body = base64.b64decode(answer["bodyBase64"])
             if "bodySize" in answer:
                 body = b"x" * answer["bodySize"]
             length = answer.get("contentLength", len(body))

@@ -1,12 +1,12 @@
 #pragma once
-// A real HTTP server on loopback (tests/update/http_server.py) that answers
+// A real HTTP server on loopback (tests/support/http_server.py) that answers
 // from a plan the test sets and records every request it gets.
 
 #include <QJsonObject>
 #include <QList>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <sys/types.h>
 
 #include <vector>
 
@@ -33,7 +33,8 @@ public:
 private:
     void WritePlan();
     QTemporaryDir dir_;
-    QProcess process_;
+    pid_t pid_ = -1;
+    int stdin_ = -1;
     std::vector<quint16> ports_;
     QJsonObject plan_;
 };
