@@ -154,35 +154,17 @@ void AudioFilterStage::Step(ChunkedDecode* chunks, const threads::AbortFlag* abo
         return;
     }
     FramePtr frame = NewFrame();
-    for (;;) {
-        const int rc = av_buffersink_get_frame(out_, frame.get());
-        if (rc >= 0) {
-            Emit(frame.get());
-            return;
-        }
-        if (rc == AVERROR_EOF) {
-            // The source ran short of the clip (or resampling rounding):
-            // make the length exact.
-            while (samples_ < total_ && !toEnd_)
-                EmitSilence(
-                    static_cast<int>(std::min<std::int64_t>(shape_.frame, total_ - samples_)));
-            End();
-            return;
-        }
-        if (rc != AVERROR(EAGAIN))
-            Check(rc, "audio filters");
-        Source& s = *src_;
-        if (s.decoderEnd || s.cutEnd) {
-            if (!graphEnd_) {
-                Check(av_buffersrc_add_frame(in_, nullptr), "audio filters");
-                graphEnd_ = true;
-            }
-            continue;
-        }
-        FramePtr decoded = NewFrame();
-        if (DecodeNext(s, chunks, decoded.get(), abort, "cannot decode the sound"))
-            Push(decoded.get());
+    if (NextFiltered(
+            in_, out_, frame.get(), *src_, chunks, abort, graphEnd_, "audio filters",
+            "cannot decode the sound", [this](AVFrame* decoded) { Push(decoded); }, [] {})) {
+        Emit(frame.get());
+        return;
     }
+    // The source ran short of the clip (or resampling rounding): make the
+    // length exact.
+    while (samples_ < total_ && !toEnd_)
+        EmitSilence(static_cast<int>(std::min<std::int64_t>(shape_.frame, total_ - samples_)));
+    End();
 }
 
 void AudioFilterStage::End() {

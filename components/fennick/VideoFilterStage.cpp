@@ -174,43 +174,28 @@ void VideoFilterStage::End() {
 
 void VideoFilterStage::Step(const threads::AbortFlag* abort) {
     FramePtr frame = NewFrame();
-    for (;;) {
-        const int rc = av_buffersink_get_frame(out_, frame.get());
-        if (rc >= 0) {
-            Emit(frame.get());
-            return;
+    const auto push = [this](AVFrame* decoded) { Push(decoded); };
+    // The last picture before the cut shows at the clip's start.
+    const auto lastInput = [this] {
+        if (held_ && held_->buf[0]) {
+            held_->pts = 0;
+            Check(av_buffersrc_add_frame(in_, held_.get()), "video filters");
         }
-        if (rc == AVERROR_EOF) {
-            if (frames_ == 0)
-                Fail("no picture of \"" + src_->path + "\" could be decoded for the clip");
-            // The source ended before the clip did: hold the last picture (up
-            // to the later stretch, which holds it from there).
-            const std::int64_t end = endAt_ > 0 ? endAt_ : total_;
-            while (frames_ < end && last_)
-                Emit(nullptr);
-            if (endAt_ == 0)
-                End();
-            return;
-        }
-        if (rc != AVERROR(EAGAIN))
-            Check(rc, "video filters");
-        Source& s = *src_;
-        if (s.decoderEnd || s.cutEnd) {
-            if (!graphEnd_) {
-                if (held_ && held_->buf[0]) {
-                    held_->pts = 0;
-                    Check(av_buffersrc_add_frame(in_, held_.get()), "video filters");
-                }
-                Check(av_buffersrc_add_frame(in_, nullptr), "video filters");
-                graphEnd_ = true;
-            }
-            continue;
-        }
-        // Decode until a frame comes out, then filter it.
-        FramePtr decoded = NewFrame();
-        if (DecodeNext(s, nullptr, decoded.get(), abort, "cannot decode the video"))
-            Push(decoded.get());
+    };
+    if (NextFiltered(in_, out_, frame.get(), *src_, nullptr, abort, graphEnd_, "video filters",
+                     "cannot decode the video", push, lastInput)) {
+        Emit(frame.get());
+        return;
     }
+    if (frames_ == 0)
+        Fail("no picture of \"" + src_->path + "\" could be decoded for the clip");
+    // The source ended before the clip did: hold the last picture (up to the
+    // later stretch, which holds it from there).
+    const std::int64_t end = endAt_ > 0 ? endAt_ : total_;
+    while (frames_ < end && last_)
+        Emit(nullptr);
+    if (endAt_ == 0)
+        End();
 }
 
 void VideoFilterStage::Emit(AVFrame* frame) {
