@@ -210,6 +210,15 @@ private:
     HRESULT Property(DISPID id, std::uint16_t flags, DispatchArgs& a, Variant* result);
     bool StartWrite(WritePlan plan);
     bool StartMeasure(std::string path, int threads);
+    // Delivers an event to the host's user-interface thread, unless the job
+    // has been aborted or the control is gone by then.
+    using Deliver = std::function<void(std::function<void()>)>;
+    // False, with the reason kept, while a job runs.
+    bool Idle();
+    // Runs work as the control's one job, on a thread of its own, then
+    // delivers WriteFinished. The thread holds no reference to the control:
+    // the control's end waits for it, so it never ends the control itself.
+    void RunOnWorker(std::function<void(const Deliver&)> work);
     bool CheckOutput(const std::string& output);
     // The plan of WriteVideoFile from the current properties and inputs.
     bool PlanVideo(WritePlan& plan);
@@ -295,6 +304,12 @@ HRESULT CFennickCtrl::Property(DISPID id, std::uint16_t flags, DispatchArgs& a, 
         SetResult(result, Variant::Bool(field));
         return S_OK;
     };
+    auto stringProp = [&](std::string& field) -> HRESULT {
+        if (put)
+            return a.Str(0, field);
+        SetResult(result, Variant::Str(field));
+        return S_OK;
+    };
     switch (id) {
     case dispid::MediaProfileIndex:
         return shortProp(mediaProfileIndex_);
@@ -326,10 +341,7 @@ HRESULT CFennickCtrl::Property(DISPID id, std::uint16_t flags, DispatchArgs& a, 
     case dispid::MpegAudioKbps:
         return longProp(mpegAudioKbps_);
     case dispid::MediaProfileFile:
-        if (put)
-            return a.Str(0, mediaProfileFile_);
-        SetResult(result, Variant::Str(mediaProfileFile_));
-        return S_OK;
+        return stringProp(mediaProfileFile_);
     case dispid::CustomMpegType:
         return longProp(customMpegType_);
     case dispid::WritesAtOnce:
@@ -337,10 +349,7 @@ HRESULT CFennickCtrl::Property(DISPID id, std::uint16_t flags, DispatchArgs& a, 
     case dispid::VideoQuality:
         return longProp(videoQuality_);
     case dispid::VideoPreset:
-        if (put)
-            return a.Str(0, videoPreset_);
-        SetResult(result, Variant::Str(videoPreset_));
-        return S_OK;
+        return stringProp(videoPreset_);
     case dispid::SoundKbps:
         return longProp(soundKbps_);
     case dispid::LastError:
@@ -681,11 +690,53 @@ bool CFennickCtrl::PlanVideo(WritePlan& plan) {
     return true;
 }
 
-bool CFennickCtrl::StartWrite(WritePlan plan) {
-    if (busy_.load()) {
-        SetLastError("a write is already running");
-        return false;
+bool CFennickCtrl::Idle() {
+    if (!busy_.load())
+        return true;
+    SetLastError("a write is already running");
+    return false;
+}
+
+void CFennickCtrl::RunOnWorker(std::function<void(const Deliver&)> work) {
+    if (worker_.joinable())
+        worker_.join(); // the previous job has delivered its end already
+    SetLastError("");
+    {
+        std::lock_guard lock(errorMutex_);
+        measure_.clear();
     }
+    abort_.store(false);
+    busy_.store(true);
+    const std::uint64_t job = ++job_;
+    ControlSite* site = Site();
+    worker_ = std::thread([this, site, job, work = std::move(work)] {
+        // Events reach the host's user-interface thread through its site; a
+        // job aborted in the meantime, or a control gone, delivers nothing
+        // more.
+        const Deliver deliver = [this, site, job](std::function<void()> fire) {
+            if (!site) {
+                if (job_.load() == job && !abort_.load())
+                    fire();
+                return;
+            }
+            site->Post([this, alive = alive_, job, fire = std::move(fire)] {
+                if (alive->load() && job_.load() == job && !abort_.load())
+                    fire();
+            });
+        };
+        work(deliver);
+        deliver([this] {
+            busy_.store(false);
+            Events().Fire(dispid::WriteFinished);
+        });
+        if (!site)
+            busy_.store(false);
+    });
+}
+
+bool CFennickCtrl::StartWrite(WritePlan plan) {
+    if (!Idle())
+        return false;
     if (!plan.videoIn && !plan.audioIn) {
         SetLastError("no input has been set");
         return false;
@@ -713,40 +764,13 @@ bool CFennickCtrl::StartWrite(WritePlan plan) {
             return false;
         }
     }
-    if (worker_.joinable())
-        worker_.join(); // the previous write has delivered its end already
-    SetLastError("");
-    {
-        std::lock_guard lock(errorMutex_);
-        measure_.clear();
-    }
-    abort_.store(false);
-    busy_.store(true);
-    const std::uint64_t job = ++job_;
-    ControlSite* site = Site();
     // Policy from here, not from the engine: a second thread for splitting
     // work only where the host's writes at once leave a core for it.
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     plan.cores = std::max(1, cores / std::max<std::int32_t>(1, writesAtOnce_));
     const char* gateVariable = std::getenv(kWriteGateVariable);
     const std::string gate = gateVariable ? gateVariable : "";
-    // The thread holds no reference to the control: the control's end
-    // waits for it, so it never ends the control itself.
-    worker_ = std::thread([this, site, job, gate, plan = std::move(plan)]() mutable {
-        // Events reach the host's user-interface thread through its site; a
-        // write aborted in the meantime, or a control gone, delivers nothing
-        // more.
-        auto deliver = [this, site, job](std::function<void()> fire) {
-            if (!site) {
-                if (job_.load() == job && !abort_.load())
-                    fire();
-                return;
-            }
-            site->Post([this, alive = alive_, job, fire = std::move(fire)] {
-                if (alive->load() && job_.load() == job && !abort_.load())
-                    fire();
-            });
-        };
+    RunOnWorker([this, gate, plan = std::move(plan)](const Deliver& deliver) {
         WriteHooks hooks;
         hooks.abort = &abort_;
         hooks.progress = [&](double pos, double total) {
@@ -785,35 +809,14 @@ bool CFennickCtrl::StartWrite(WritePlan plan) {
             std::lock_guard lock(errorMutex_);
             measure_ = text;
         }
-        deliver([this] {
-            busy_.store(false);
-            Events().Fire(dispid::WriteFinished);
-        });
-        if (!site)
-            busy_.store(false);
     });
     return true;
 }
 
 bool CFennickCtrl::StartMeasure(std::string path, int threads) {
-    if (busy_.load()) {
-        SetLastError("a write is already running");
+    if (!Idle())
         return false;
-    }
-    if (worker_.joinable())
-        worker_.join();
-    SetLastError("");
-    {
-        std::lock_guard lock(errorMutex_);
-        measure_.clear();
-    }
-    abort_.store(false);
-    busy_.store(true);
-    const std::uint64_t job = ++job_;
-    ControlSite* site = Site();
-    // As a write's thread: no reference to the control, whose end waits
-    // for it.
-    worker_ = std::thread([this, site, job, threads, path = std::move(path)] {
+    RunOnWorker([this, threads, path = std::move(path)](const Deliver&) {
         FileMeasure m;
         const bool ok = MeasureFile(path, abort_, m, threads);
         if (!abort_.load()) {
@@ -823,18 +826,6 @@ bool CFennickCtrl::StartMeasure(std::string path, int threads) {
             else
                 lastError_ = m.error;
         }
-        if (!site) {
-            busy_.store(false);
-            if (job_.load() == job && !abort_.load())
-                Events().Fire(dispid::WriteFinished);
-            return;
-        }
-        site->Post([this, alive = alive_, job] {
-            if (!alive->load() || job_.load() != job || abort_.load())
-                return;
-            busy_.store(false);
-            Events().Fire(dispid::WriteFinished);
-        });
     });
     return true;
 }

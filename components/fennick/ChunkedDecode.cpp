@@ -75,7 +75,7 @@ struct ChunkedDecode::State {
     const threads::AbortFlag* abort = nullptr;
     double chunkSeconds = 1;
 
-    AVCodecContext* second = nullptr;
+    CodecContextPtr second;
     std::thread thread;
     std::mutex mutex;
     std::condition_variable cv;
@@ -101,7 +101,6 @@ struct ChunkedDecode::State {
         cv.notify_all();
         if (thread.joinable())
             thread.join();
-        avcodec_free_context(&second);
     }
 
     // The first chunk waiting for a decoder, from the front or from the
@@ -156,7 +155,7 @@ struct ChunkedDecode::State {
                     return;
                 job->state = Chunk::kTaken;
             }
-            Decode(second, *job, true);
+            Decode(second.get(), *job, true);
             {
                 std::lock_guard lock(mutex);
                 job->state = Chunk::kDone;
@@ -281,22 +280,22 @@ bool ChunkedDecode::Start() {
     State& s = *s_;
     const AVCodec* codec = s.dec->codec;
     s.pkt.reset(av_packet_alloc());
-    s.second = avcodec_alloc_context3(codec);
+    s.second.reset(avcodec_alloc_context3(codec));
     if (!s.pkt || !s.second ||
-        avcodec_parameters_to_context(s.second, s.fmt->streams[s.stream]->codecpar) < 0) {
-        avcodec_free_context(&s.second);
+        avcodec_parameters_to_context(s.second.get(), s.fmt->streams[s.stream]->codecpar) < 0) {
+        s.second.reset();
         return false;
     }
     s.second->pkt_timebase = s.dec->pkt_timebase;
     s.second->thread_count = 1;
-    if (avcodec_open2(s.second, codec, nullptr) < 0) {
-        avcodec_free_context(&s.second);
+    if (avcodec_open2(s.second.get(), codec, nullptr) < 0) {
+        s.second.reset();
         return false;
     }
     try {
         s.thread = std::thread(&State::SecondLoop, &s);
     } catch (const std::system_error&) {
-        avcodec_free_context(&s.second);
+        s.second.reset();
         return false;
     }
     return true;
