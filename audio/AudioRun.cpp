@@ -272,7 +272,10 @@ void AudioRun::StartTask(int index) {
                            : lane.placeFrom.isEmpty() ? lane.outputFile
                                                       : lane.placeFrom;
     const formats::MediaWrite write = format->write ? format->write(task) : formats::kEncoderInput;
-    QFile::remove(target);
+    // A file of ours left at the target goes; an earlier output stays until
+    // the control puts the new one in its place, complete.
+    if (target != lane.outputFile)
+        QFile::remove(target);
     bool started = false;
     if (write.kind == formats::MediaWrite::Profile) {
         media.SetMediaProfileIndex(static_cast<short>(write.profile));
