@@ -11,10 +11,17 @@
 #include "tests/support/RunProgram.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <ctime>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
 
 using namespace fennick_test;
 
@@ -282,6 +289,61 @@ TEST_F(OutputCheckTable, AMeasureIsAbortedAndAFileThatIsNotThereSaysSo) {
     const MediaMeasure m = Measure(Source());
     EXPECT_EQ(m.samples, 88200);
     EXPECT_EQ(m.audioCodec, "pcm_s16le");
+}
+
+// A check file a killed run left behind is removed when the next check file
+// is made in that folder; one a live run holds is not, nor the outputs.
+TEST(CheckTargets, ThoseLeftByAKilledRunAreSweptAndThoseOfALiveRunKept) {
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("clip.MPG"));
+    files::HeldLock mine;
+    const QString live = check::CheckTarget(output, nullptr, &mine);
+    ASSERT_TRUE(check::IsCheckTarget(QFileInfo(live).fileName().toStdString()))
+        << live.toStdString();
+    EXPECT_TRUE(QFileInfo(live).fileName().endsWith(".check.MPG"));
+    const QString left = check::CheckTarget(output);
+    // Another process holds left, as a run writing it would, and is killed.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        files::HeldLock held = files::HeldLock::Open(QFile::encodeName(left).toStdString());
+        const char c = held.Held() ? 'y' : 'n';
+        if (::write(ready[1], &c, 1) != 1)
+            ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(c, 'y');
+    // Both old enough to be swept but for their locks.
+    const std::time_t old = std::time(nullptr) - 3600;
+    const struct utimbuf times { old, old };
+    for (const QString& f : {live, left, output}) {
+        if (f == output) {
+            QFile o(output);
+            ASSERT_TRUE(o.open(QIODevice::WriteOnly));
+        }
+        ASSERT_EQ(::utime(QFile::encodeName(f).constData(), &times), 0);
+    }
+    QFile::remove(check::CheckTarget(output)); // the child still lives: nothing goes
+    EXPECT_TRUE(QFile::exists(left) && QFile::exists(live));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QFile::remove(check::CheckTarget(output));
+    EXPECT_FALSE(QFile::exists(left));
+    EXPECT_TRUE(QFile::exists(live) && QFile::exists(output));
+    // The names of the check files and nothing else.
+    for (const char* name : {".a.Ab12Cd.check", ".clip.Ab12Cd.check.MPG"})
+        EXPECT_TRUE(check::IsCheckTarget(name)) << name;
+    for (const char* name : {"clip.MPG", ".clip.Ab12Cd.part", ".clip.check.MPG", ".a.Ab1.check",
+                             ".clip.Ab12Cd.check.M-G"})
+        EXPECT_FALSE(check::IsCheckTarget(name)) << name;
 }
 
 } // namespace
