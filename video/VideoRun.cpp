@@ -143,6 +143,7 @@ void VideoRun::StartTask(int index) {
         if (placeFrom_.isEmpty())
             return Fail(QStringLiteral("the output file could not be written: %1").arg(why));
     }
+    media_.SetCheckWrite(!placeFrom_.isEmpty());
     if (!media_.WriteVideoFile(placeFrom_.isEmpty() ? outputFile_ : placeFrom_)) {
         const QString why = media_.GetLastError();
         return Fail(why.isEmpty() ? QCoreApplication::translate("VideoRun", "Save failed! Please check your settings or "

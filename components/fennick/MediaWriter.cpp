@@ -1367,6 +1367,8 @@ void Writer::Mux(AVCodecContext* enc, AVStream* st, AVPacket* packet) {
     }
     av_packet_rescale_ts(packet, enc->time_base, st->time_base);
     packet->stream_index = st->index;
+    if (hooks_.muxed)
+        hooks_.muxed(*packet, *st);
     const int rc = av_interleaved_write_frame(out_, packet);
     if (rc < 0) {
         if (Aborted())

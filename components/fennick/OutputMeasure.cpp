@@ -391,7 +391,8 @@ std::string MeasureText(const FileMeasure& m) {
       << "measured=" << m.measured << '\n'
       << "width=" << m.width << '\n'
       << "height=" << m.height << '\n'
-      << "frameRate=" << m.frameRate << '\n';
+      << "frameRate=" << m.frameRate << '\n'
+      << "fromWrite=" << (m.fromWrite ? 1 : 0) << '\n';
     return s.str();
 }
 

@@ -64,6 +64,9 @@ struct FileMeasure {
     std::int64_t frames = 0, lively = 0, measured = 0;
     int width = 0, height = 0;
     double frameRate = 0;
+    // Decoded as it was written, the file's packets read back and found to
+    // be those written (see WriteCheck); otherwise decoded from the file.
+    bool fromWrite = false;
 };
 
 // Decodes the whole of path; false with error when it cannot be opened or

@@ -275,6 +275,86 @@ TEST_F(OutputCheckTable, WrongVideoOutputsAreCaughtAndTheGoodOnePasses) {
     }
 }
 
+// A video written with the check on is decoded as it is written; the
+// measure of the finished file then reads its packets back only, and gives
+// what a decode of the whole file gives. A file cut short or with one byte
+// changed after the write does not match what was muxed: it is decoded
+// whole, and the check fails.
+TEST_F(OutputCheckTable, AVideoIsDecodedAsItIsWrittenAndReadBackPacketByPacket) {
+    struct Case {
+        const char* name;
+        int kind;
+        const char* id;
+    } cases[] = {{"VCD", fennick::kVcdPal, "vcd-pal"},
+                 {"DVD", fennick::kDvdPal, "dvd-pal"},
+                 {"AVI MPEG-4", fennick::kAvi, "avi"},
+                 {"WMV", fennick::kWmv, "wmv"}};
+    fx.control.SetCheckWrite(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto write = [&](const QString& out) {
+            fx.control.ClearInputs();
+            fx.control.SetOutputKind(c.kind);
+            fx.control.SetVideoCompressorOn(c.kind == fennick::kAvi); // MPEG-4, PCM sound
+            fx.control.SetVideoCompressorIndex(0);
+            fx.control.SetVideoInput(VideoSource(), 0, 0, fennick::kFitKeepAspect);
+            EXPECT_TRUE(fx.control.WriteVideoFile(out));
+            EXPECT_TRUE(Wait());
+            EXPECT_EQ(fx.control.GetLastError(), QString());
+            return fx.control.GetMeasure();
+        };
+        const QString good = dir.filePath(QStringLiteral("good.out"));
+        const MediaMeasure written = write(good);
+        const MediaMeasure fast = Measure(good);
+        EXPECT_TRUE(fast.fromWrite);
+        const QString copy = dir.filePath(QStringLiteral("copy.out"));
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(good, copy));
+        const MediaMeasure whole = Measure(copy); // another file: decoded whole
+        EXPECT_FALSE(whole.fromWrite);
+        EXPECT_EQ(fast.videoCodec, whole.videoCodec);
+        EXPECT_EQ(fast.audioCodec, whole.audioCodec);
+        EXPECT_EQ(fast.frames, whole.frames);
+        EXPECT_EQ(fast.lively, whole.lively);
+        EXPECT_EQ(fast.width, whole.width);
+        EXPECT_EQ(fast.height, whole.height);
+        EXPECT_EQ(fast.samples, whole.samples);
+        EXPECT_EQ(fast.rate, whole.rate);
+        EXPECT_EQ(fast.decodeErrors, 0);
+        // The independent reader counts as many pictures.
+        QByteArray frames;
+        testsupport::RunProgram("ffprobe",
+                                {"-v", "error", "-select_streams", "v:0", "-count_frames",
+                                 "-show_entries", "stream=nb_read_frames", "-of",
+                                 "default=nw=1:nk=1", good},
+                                &frames);
+        EXPECT_EQ(frames.split('\n').value(0).trimmed().toLongLong(), fast.frames) << frames.data();
+        const check::OutputExpectation expect =
+            check::ForVideo(QString::fromLatin1(c.id), written, 2.0);
+        EXPECT_EQ(check::Judge(expect, fast), QString());
+
+        const QString cut = dir.filePath(QStringLiteral("cut.out"));
+        write(cut);
+        CutTo(cut, 0.5);
+        const MediaMeasure cutMeasure = Measure(cut);
+        EXPECT_FALSE(cutMeasure.fromWrite);
+        EXPECT_NE(check::Judge(expect, cutMeasure), QString());
+
+        const QString flipped = dir.filePath(QStringLiteral("damaged.out"));
+        write(flipped);
+        {
+            // A damaged stretch in the middle: the pictures, not only the
+            // container's padding.
+            QFile f(flipped);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(f.size() / 2));
+            ASSERT_EQ(f.write(QByteArray(4096, '\x5a')), 4096);
+        }
+        const MediaMeasure flippedMeasure = Measure(flipped);
+        EXPECT_FALSE(flippedMeasure.fromWrite);
+        EXPECT_NE(check::Judge(expect, flippedMeasure), QString());
+    }
+}
+
 TEST_F(OutputCheckTable, AMeasureIsAbortedAndAFileThatIsNotThereSaysSo) {
     EXPECT_TRUE(fx.control.MeasureFile(dir.filePath("missing.MP3")));
     ASSERT_TRUE(Wait());
