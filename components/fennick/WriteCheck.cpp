@@ -119,8 +119,10 @@ struct WriteCheck::State {
     std::string muxer;
     int cores = 1;
     Side sides[2];
-    // Pictures weigh more than blocks of sound: a lane each.
-    threads::BoundedQueue<Job> queue{std::vector<std::size_t>{32, 256}, true};
+    // Pictures weigh more than blocks of sound: a lane each. Deep enough
+    // (some seconds of video) that a decoder held up for a moment does not
+    // hold up the muxer.
+    threads::BoundedQueue<Job> queue{std::vector<std::size_t>{128, 512}, true};
     std::thread decoder;
     // Written by the muxing thread, read after the decoder has ended.
     std::atomic<bool> usable{true};
