@@ -737,8 +737,7 @@ bool CFennickCtrl::StartWrite(WritePlan plan) {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     plan.cores = std::max(1, cores / std::max<std::int32_t>(1, writesAtOnce_));
     std::shared_ptr<WriteCheck> check =
-        checkWrite_ ? std::make_shared<WriteCheck>(plan.output, plan.format, &abort_, plan.cores)
-                    : nullptr;
+        checkWrite_ ? std::make_shared<WriteCheck>(plan.output, plan.format, &abort_) : nullptr;
     const char* gateVariable = std::getenv(kWriteGateVariable);
     const std::string gate = gateVariable ? gateVariable : "";
     // The thread holds no reference to the control: the control's end

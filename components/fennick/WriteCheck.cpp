@@ -117,7 +117,6 @@ struct WriteCheck::State {
         double frameRate = 0;
     };
     std::string muxer;
-    int cores = 1;
     Side sides[2];
     // Pictures weigh more than blocks of sound: a lane each. Deep enough
     // (some seconds of video) that a decoder held up for a moment does not
@@ -182,11 +181,9 @@ struct WriteCheck::State {
     }
 };
 
-WriteCheck::WriteCheck(std::string output, std::string muxer, const threads::AbortFlag* abort,
-                       int cores)
+WriteCheck::WriteCheck(std::string output, std::string muxer, const threads::AbortFlag* abort)
     : output_(std::move(output)), s_(std::make_unique<State>()) {
     s_->muxer = std::move(muxer);
-    s_->cores = std::max(1, cores);
     if (abort)
         s_->queue.AbortOn(*abort);
     try {
@@ -221,7 +218,7 @@ void WriteCheck::Muxed(const AVPacket& packet, const AVStream& stream) {
         if (!ctx || avcodec_parameters_to_context(ctx.get(), stream.codecpar) < 0)
             return s.GiveUp();
         ctx->pkt_timebase = stream.time_base;
-        ctx->thread_count = *kind == kPictures ? s.cores : 1;
+        ctx->thread_count = 1;
         if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
             return s.GiveUp();
         side.codec = std::move(ctx); // before its first packet is queued

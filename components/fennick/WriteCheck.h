@@ -30,11 +30,10 @@ namespace fennick {
 class WriteCheck {
 public:
     // output: the file the write puts in place; muxer: its container's
-    // muxer name. abort ends the decoding thread with the write. The
-    // pictures are decoded on up to cores threads: a decoder on one alone
-    // falls behind an encoder on several, and the write would wait for it.
-    WriteCheck(std::string output, std::string muxer, const threads::AbortFlag* abort,
-               int cores = 1);
+    // muxer name. abort ends the decoding thread with the write. Decoding
+    // is a fraction of encoding: one thread keeps up, and costs the least
+    // on a machine whose cores the write already keeps busy.
+    WriteCheck(std::string output, std::string muxer, const threads::AbortFlag* abort);
     ~WriteCheck();
     WriteCheck(const WriteCheck&) = delete;
     WriteCheck& operator=(const WriteCheck&) = delete;
