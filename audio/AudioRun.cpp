@@ -72,6 +72,7 @@ struct AudioRun::Lane {
     // own until it passes), and what the write put out.
     bool checking = false;
     QString placeFrom;
+    files::HeldLock placeLock; // keeps it from another run's sweep
     MediaMeasure written;
 };
 
@@ -264,7 +265,7 @@ void AudioRun::StartTask(int index) {
     // An output to be checked is written under a name of its own first.
     if (CheckOutputs() && !lane.encoderPending) {
         QString why;
-        lane.placeFrom = check::CheckTarget(lane.outputFile, &why);
+        lane.placeFrom = check::CheckTarget(lane.outputFile, &why, &lane.placeLock);
         if (lane.placeFrom.isEmpty())
             return Fail(lane, QStringLiteral("the output file could not be written: %1").arg(why));
     }
@@ -272,7 +273,10 @@ void AudioRun::StartTask(int index) {
                            : lane.placeFrom.isEmpty() ? lane.outputFile
                                                       : lane.placeFrom;
     const formats::MediaWrite write = format->write ? format->write(task) : formats::kEncoderInput;
-    QFile::remove(target);
+    // A file of ours left at the target goes; an earlier output stays until
+    // the control puts the new one in its place, complete.
+    if (target != lane.outputFile)
+        QFile::remove(target);
     bool started = false;
     if (write.kind == formats::MediaWrite::Profile) {
         media.SetMediaProfileIndex(static_cast<short>(write.profile));
@@ -354,6 +358,7 @@ void AudioRun::OnWriteFinished(Lane& lane) {
 // lanes convert; it is moved into place only once it passes.
 void AudioRun::StartCheck(Lane& lane, const QString& file) {
     lane.placeFrom = file;
+    check::HoldCheckTarget(file, lane.placeLock); // what the write put there
     if (!lane.media.MeasureFile(file)) {
         const QString why = lane.media.GetLastError();
         return Fail(lane, check::CheckFailed(why.isEmpty()

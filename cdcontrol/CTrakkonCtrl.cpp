@@ -3,6 +3,7 @@
 #include "cdcontrol/EncoderSettingsFile.h"
 #include "components/cdaccess/CdAccess.h"
 
+#include <cstdio>
 #include <filesystem>
 
 namespace trakkon {
@@ -46,6 +47,13 @@ CTrakkonCtrl::CTrakkonCtrl()
     events.checksums = [this](std::uint32_t v1, std::uint32_t v2) {
         Events().Fire(EVENTID_TrackChecksums, {Variant::I4(static_cast<std::int32_t>(v1)),
                                                Variant::I4(static_cast<std::int32_t>(v2))});
+    };
+    events.samples = [this](std::uint64_t hash, std::int64_t samples, double rms) {
+        char text[17];
+        std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+        Events().Fire(EVENTID_TrackSamples,
+                      {Variant::Str(text), Variant::I4(static_cast<std::int32_t>(samples)),
+                       Variant::R8(rms)});
     };
     events.failed = [this](int why) {
         Events().Fire(EVENTID_RipFailed, {Variant::I4(why), Variant::Str(engine_->FailureText())});

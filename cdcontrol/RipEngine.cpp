@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -332,6 +333,24 @@ void RipEngine::RipThread(std::vector<RipTrack> selection, StreamSettings settin
             ring_ = ring.get();
         }
         ArChecksum sums(expected / 4, track.firstAudio, track.lastAudio);
+        // The samples as the check of the file will hash them (left-aligned
+        // 16-bit values, in order) and their level.
+        std::uint64_t hash = 14695981039346656037ull;
+        double squares = 0;
+        int low = -1; // the first byte of a value a block ended in
+        auto tally = [&hash, &squares, &low](const unsigned char* bytes, long long n) {
+            for (long long i = 0; i < n; ++i) {
+                if (low < 0) {
+                    low = bytes[i];
+                    continue;
+                }
+                const auto v = static_cast<std::int16_t>(low | (bytes[i] << 8));
+                low = -1;
+                hash = (hash ^ (static_cast<std::uint32_t>(static_cast<std::uint16_t>(v)) << 16)) *
+                       1099511628211ull;
+                squares += double(v) * v;
+            }
+        };
 
         // Values are moved through the buffer as bytes: a block may end in
         // the middle of a chunk, and its rest waits at the buffer's start.
@@ -342,6 +361,7 @@ void RipEngine::RipThread(std::vector<RipTrack> selection, StreamSettings settin
             if (n <= 0)
                 return;
             sums.Add(bytes, static_cast<size_t>(n));
+            tally(bytes, n);
             std::memcpy(buffer.data() + carried, bytes, static_cast<size_t>(n));
             delivered += n;
             int values = (carried + static_cast<int>(n)) / 2;
@@ -439,6 +459,11 @@ void RipEngine::RipThread(std::vector<RipTrack> selection, StreamSettings settin
         }
         if (stopped != 0)
             break;
+        if (events_.samples) {
+            const long long values = delivered / 2;
+            events_.samples(hash, delivered / 4,
+                            values > 0 ? std::sqrt(squares / double(values)) / 32768.0 : 0.0);
+        }
         if (events_.checksums)
             events_.checksums(sums.V1(), sums.V2());
     }

@@ -66,6 +66,9 @@ public:
         std::function<void(int failure)> failed;
         // The finished track's AccurateRip sums, just before endRip.
         std::function<void(std::uint32_t v1, std::uint32_t v2)> checksums;
+        // The finished track's samples, before its sums: their hash (see
+        // EVENTID_TrackSamples), how many per channel and their level.
+        std::function<void(std::uint64_t hash, std::int64_t samples, double rms)> samples;
     };
 
     // controlDir ends with "/"; encoder.ini lives there.

@@ -1,11 +1,15 @@
 #include "cdpage/RipRun.h"
 
+#include "batch/Placement.h"
 #include "cdpage/DiscInfo.h"
+#include "check/OutputCheck.h"
 #include "disclookup/FileNames.h"
 #include "platform/UiPost.h"
+#include "wrappers/CFennick.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -23,14 +27,17 @@ QString FailureText(int why) {
     case trakkon::kRipFailWrite:
         return QCoreApplication::translate("RipRun", "The output file could not be written.");
     case trakkon::kRipFailEncoderLoad:
-        return QCoreApplication::translate("RipRun", "The encoder library could not be loaded, so the track could not "
-                              "be ripped.");
+        return QCoreApplication::translate(
+            "RipRun", "The encoder library could not be loaded, so the track could not "
+                      "be ripped.");
     case trakkon::kRipFailEncoderOpen:
-        return QCoreApplication::translate("RipRun", "The encoder could not create the output file, so the track could "
-                              "not be ripped.");
+        return QCoreApplication::translate(
+            "RipRun", "The encoder could not create the output file, so the track could "
+                      "not be ripped.");
     default:
-        return QCoreApplication::translate("RipRun", "The track could not be read from the CD, so it could not be "
-                              "ripped.");
+        return QCoreApplication::translate(
+            "RipRun", "The track could not be read from the CD, so it could not be "
+                      "ripped.");
     }
 }
 
@@ -51,6 +58,12 @@ RipRun::~RipRun() {
     // A rip left running would go on writing for nobody.
     if (awaiting_ && control_.IsAttached())
         control_.AbortRip();
+    if (checker_) {
+        if (checking_)
+            checker_->AbortWrite();
+        checker_.reset();
+    }
+    DropCheckFile();
     StopFetch();
 }
 
@@ -134,8 +147,9 @@ void RipRun::StartTask(int index) {
     lastPercent_ = -1;
     if (refused_ >= 0) {
         FailTask(index,
-                 QCoreApplication::translate("RipRun", "Not ripped: the CD control refused Track %1 before it, which "
-                                "ended the run.")
+                 QCoreApplication::translate(
+                     "RipRun", "Not ripped: the CD control refused Track %1 before it, which "
+                               "ended the run.")
                      .arg(queue_[refused_].track + 1));
         return;
     }
@@ -144,16 +158,28 @@ void RipRun::StartTask(int index) {
         FailTask(index, QStringLiteral("The folder %1 could not be made.").arg(folder));
         return;
     }
-    if (SendRequest(queue_[index])) {
+    DropCheckFile();
+    ripped_ = {};
+    if (CheckOutputs()) {
+        QString why;
+        placeFrom_ = check::CheckTarget(queue_[index].output, &why, &placeLock_);
+        if (placeFrom_.isEmpty()) {
+            FailTask(index, check::TargetFailed(why));
+            return;
+        }
+    }
+    if (SendRequest(queue_[index], placeFrom_.isEmpty() ? queue_[index].output : placeFrom_)) {
         awaiting_ = true;
         return;
     }
+    DropCheckFile();
     refused_ = index;
     emit Refused(index);
-    FailTask(index, QCoreApplication::translate("RipRun", "The CD control did not accept the request."));
+    FailTask(index,
+             QCoreApplication::translate("RipRun", "The CD control did not accept the request."));
 }
 
-bool RipRun::SendRequest(const RipEntry& entry) {
+bool RipRun::SendRequest(const RipEntry& entry, const QString& output) {
     const int t = entry.track;
     const short pos = static_cast<short>(t);
     // The file gets the track's number and what the control lists for it
@@ -171,7 +197,7 @@ bool RipRun::SendRequest(const RipEntry& entry) {
                            static_cast<short>(t + 1), tracks.FindYear(pos));
     // Events fired from here on belong to this request.
     ++request_;
-    const std::string path = entry.output.toStdString();
+    const std::string path = output.toStdString();
     const RipOptions& o = options_;
     if (format_ == RipFormat::Flac)
         return control_.Rip2Flac(pos, path);
@@ -193,12 +219,18 @@ void RipRun::Cancel() {
     if (awaiting_)
         control_.AbortRip();
     awaiting_ = false;
+    if (checking_) {
+        checking_ = false;
+        checker_->AbortWrite();
+    }
+    DropCheckFile();
     Abandon();
 }
 
 bool RipRun::TakeEvent(DISPID id, const std::vector<Variant>& args) {
     if (id != trakkon::EVENTID_Ripping && id != trakkon::EVENTID_EndRip &&
-        id != trakkon::EVENTID_RipFailed && id != trakkon::EVENTID_TrackChecksums)
+        id != trakkon::EVENTID_RipFailed && id != trakkon::EVENTID_TrackChecksums &&
+        id != trakkon::EVENTID_TrackSamples)
         return false;
     const quint64 request = request_.load();
     platform::PostToUiThread(this, [this, id, args, request] { OnRipEvent(id, args, request); });
@@ -228,12 +260,25 @@ void RipRun::OnRipEvent(DISPID id, const std::vector<Variant>& args, quint64 req
             OnChecksums(index, static_cast<std::uint32_t>(value), static_cast<std::uint32_t>(v2));
         break;
     }
+    case trakkon::EVENTID_TrackSamples: {
+        std::string hash;
+        std::int32_t samples = 0;
+        double rms = 0;
+        if (args.size() >= 3 && Succeeded(args[0].ToStr(hash)) &&
+            Succeeded(args[1].ToI4(samples)) && Succeeded(args[2].ToR8(rms)))
+            ripped_ = {true, QString::fromStdString(hash), samples, rms};
+        break;
+    }
     case trakkon::EVENTID_EndRip:
         awaiting_ = false;
-        EndOfTask(index);
+        if (placeFrom_.isEmpty())
+            EndOfTask(index);
+        else
+            StartCheck(index);
         break;
     case trakkon::EVENTID_RipFailed: {
         awaiting_ = false;
+        DropCheckFile();
         if (!args.empty())
             args[0].ToI4(value);
         std::string reason;
@@ -245,6 +290,82 @@ void RipRun::OnRipEvent(DISPID id, const std::vector<Variant>& args, quint64 req
     default:
         break;
     }
+}
+
+void RipRun::DropCheckFile() {
+    if (!placeFrom_.isEmpty())
+        QFile::remove(placeFrom_);
+    placeFrom_.clear();
+    placeLock_.Release();
+}
+
+// The ripped file is decoded back whole by a media control of the run's own.
+void RipRun::StartCheck(int index) {
+    check::HoldCheckTarget(placeFrom_, placeLock_); // what the control put there
+    if (!checker_) {
+        checker_ = std::make_unique<CFennick>();
+        checker_->Create(CFennick::Events::OnThreadOf(this, [this] { OnCheckFinished(); }));
+    }
+    if (!checker_->IsCreated() || !checker_->MeasureFile(placeFrom_)) {
+        const QString why = checker_->IsCreated() ? checker_->GetLastError() : QString();
+        DropCheckFile();
+        MarkCheckFailed(index);
+        FailTask(index, check::CheckFailed(why.isEmpty() ? check::NoMediaControl() : why));
+        return;
+    }
+    checking_ = true;
+}
+
+void RipRun::OnCheckFinished() {
+    if (!checking_ || !IsRunning())
+        return;
+    checking_ = false;
+    const int index = CurrentIndex();
+    MediaMeasure found = checker_->GetMeasure();
+    if (!found.valid)
+        found.error = checker_->GetLastError();
+    check::OutputExpectation expect;
+    expect.sound = true;
+    expect.lossless = format_ == RipFormat::Flac || format_ == RipFormat::Wav;
+    expect.audioCodecs = format_ == RipFormat::Flac  ? QStringLiteral("flac")
+                         : format_ == RipFormat::Wav ? QStringLiteral("pcm_s16le")
+                         : format_ == RipFormat::Ogg ? QStringLiteral("vorbis")
+                                                     : QStringLiteral("mp3");
+    constexpr int kDiscRate = 44100;
+    if (expect.lossless) {
+        expect.rate = kDiscRate;
+        expect.channels = 2;
+    }
+    if (ripped_.have) {
+        // A lossy encoder may resample: its file is held against the
+        // track's length and level, the disc's samples only by a lossless one.
+        MediaMeasure& w = expect.written;
+        w.valid = true;
+        w.rms = ripped_.rms;
+        expect.seconds = double(ripped_.samples) / kDiscRate;
+        if (expect.lossless) {
+            w.hash = ripped_.hash;
+            w.samples = ripped_.samples;
+            w.rate = kDiscRate;
+            w.channels = 2;
+        }
+    }
+    const QString reason = check::Judge(expect, found);
+    if (!reason.isEmpty()) {
+        // A file that does not hold its track is no rip: it does not stay.
+        DropCheckFile();
+        MarkCheckFailed(index);
+        FailTask(index, check::CheckFailed(reason));
+        return;
+    }
+    const QString moveError = batch::MoveIntoPlace(placeFrom_, queue_[index].output);
+    DropCheckFile();
+    if (!moveError.isEmpty()) {
+        FailTask(index, check::TargetFailed(moveError));
+        return;
+    }
+    MarkChecked(index);
+    EndOfTask(index);
 }
 
 void RipRun::OnChecksums(int index, std::uint32_t v1, std::uint32_t v2) {

@@ -10,6 +10,7 @@
 #include "batch/BatchRun.h"
 #include "cdpage/RipOptions.h"
 #include "disclookup/DiscLookup.h"
+#include "platform/files/Temporaries.h"
 #include "wrappers/CTrakkon.h"
 
 #include <QString>
@@ -18,6 +19,8 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+class CFennick;
 
 enum class RipFormat { Mp3, Ogg, Flac, Wav };
 
@@ -72,6 +75,13 @@ public:
     // Why a list could not be written; empty when none failed.
     QString ListsError() const { return listsError_; }
 
+    // With the check on (SetCheckOutputs, on by default), each track is
+    // ripped under a hidden name of its own, decoded back by the media
+    // control and held against the samples ripped from the disc (a lossless
+    // rip bit for bit; a lossy one by its length and level); only then is it
+    // moved onto its output. A track that fails is removed and fails with
+    // the reason; an earlier file of the output's name stays.
+
     // Ends the rip under way at once (the control removes what it wrote, so
     // no partial file takes the output's name) and then the run, with a
     // cancelled Finished. Outputs ripped before stay. The control's rip
@@ -115,7 +125,10 @@ protected:
 private:
     void OnRipEvent(automation::DISPID id, const std::vector<automation::Variant>& args,
                     quint64 request);
-    bool SendRequest(const RipEntry& entry);
+    bool SendRequest(const RipEntry& entry, const QString& path);
+    void StartCheck(int index);
+    void OnCheckFinished();
+    void DropCheckFile();
     void OnChecksums(int index, std::uint32_t v1, std::uint32_t v2);
     void OnDatabase(quint64 run, disclookup::ArLookup found,
                     const std::vector<std::vector<disclookup::ArEntry>>& blocks,
@@ -135,6 +148,21 @@ private:
     bool awaiting_ = false;
     int refused_ = -1;
     int lastPercent_ = -1;
+
+    // The check: the file the track is ripped to before it passes, held
+    // locked against other runs' sweeps; what the control said the track
+    // held; the media control that decodes it back (made on the first check).
+    QString placeFrom_;
+    files::HeldLock placeLock_;
+    struct Ripped {
+        bool have = false;
+        QString hash;
+        qint64 samples = 0;
+        double rms = 0;
+    };
+    Ripped ripped_;
+    std::unique_ptr<CFennick> checker_;
+    bool checking_ = false;
 
     QString albumArtist_, coverPath_;
     QStringList lists_;

@@ -5,6 +5,7 @@
 // when it does not match; nothing when it does.
 
 #include "formats/AudioTask.h"
+#include "platform/files/Temporaries.h"
 #include "wrappers/MediaMeasure.h"
 
 #include <QString>
@@ -35,11 +36,23 @@ OutputExpectation ForAudio(const AudioTask& task, const MediaMeasure& written, d
 OutputExpectation ForVideo(const QString& kindId, const MediaMeasure& written, double seconds);
 
 // A new, empty, uniquely named hidden file beside output for a write to
-// fill before its check ("" with why set when none can be made). It is
-// moved onto output only once checked.
-QString CheckTarget(const QString& output, QString* why = nullptr);
+// fill before its check: ".NAME.XXXXXX.check.EXT" for "NAME.EXT" ("" with
+// why set when none can be made). It is moved onto output only once
+// checked. Given a lock, the file is held locked by it; a run that holds
+// the lock on what the write put there (HoldCheckTarget) keeps it from the
+// sweep: such files that no one holds, left by a killed run, are removed
+// from the folder first.
+QString CheckTarget(const QString& output, QString* why = nullptr, files::HeldLock* lock = nullptr);
+// Locks the file a write put at a check target, for as long as lock lives.
+void HoldCheckTarget(const QString& target, files::HeldLock& lock);
+// Whether a file name is one of CheckTarget's.
+bool IsCheckTarget(const std::string& name);
 
 // "check failed: " + reason: how a failed check is reported.
 QString CheckFailed(const QString& reason);
+// Why a check could not be made: no output file to fill and move (why, as
+// the system gives it), or no media control to decode it.
+QString TargetFailed(const QString& why);
+QString NoMediaControl();
 
 } // namespace check

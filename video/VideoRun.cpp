@@ -139,10 +139,11 @@ void VideoRun::StartTask(int index) {
     placeFrom_.clear();
     if (CheckOutputs()) {
         QString why;
-        placeFrom_ = check::CheckTarget(outputFile_, &why);
+        placeFrom_ = check::CheckTarget(outputFile_, &why, &placeLock_);
         if (placeFrom_.isEmpty())
             return Fail(QStringLiteral("the output file could not be written: %1").arg(why));
     }
+    media_.SetCheckWrite(!placeFrom_.isEmpty());
     if (!media_.WriteVideoFile(placeFrom_.isEmpty() ? outputFile_ : placeFrom_)) {
         const QString why = media_.GetLastError();
         return Fail(why.isEmpty() ? QCoreApplication::translate("VideoRun", "Save failed! Please check your settings or "
@@ -183,6 +184,7 @@ void VideoRun::OnWriteFinished() {
     if (placeFrom_.isEmpty())
         return EndOfTask();
     written_ = media_.GetMeasure();
+    check::HoldCheckTarget(placeFrom_, placeLock_); // what the write put there
     // Tasks are written one at a time: the check has the machine to itself.
     if (!media_.MeasureFile(placeFrom_, 0)) {
         const QString reason = media_.GetLastError();

@@ -7,6 +7,7 @@
 
 #include "batch/BatchRun.h"
 #include "formats/VideoTask.h"
+#include "platform/files/Temporaries.h"
 #include "wrappers/CFennick.h"
 #include "wrappers/MediaMeasure.h"
 
@@ -65,6 +66,8 @@ private:
     // passes, and what the write put out.
     bool checking_ = false;
     QString placeFrom_;
+    // Keeps placeFrom_ from another run's sweep of left-over check files.
+    files::HeldLock placeLock_;
     MediaMeasure written_;
     double clipSeconds_ = 0;
 };

@@ -176,6 +176,9 @@ void CFennick::SetSoundKbps(long v) {
 QString CFennick::GetLastError() {
     return Text(Control().Get<std::string>(id::LastError));
 }
+void CFennick::SetCheckWrite(bool v) {
+    Control().Put(id::CheckWrite, v);
+}
 void CFennick::SetWritesAtOnce(long v) {
     Control().Put(id::WritesAtOnce, static_cast<std::int32_t>(v));
 }

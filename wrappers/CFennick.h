@@ -99,6 +99,9 @@ public:
     void SetCustomMpegType(long value);
     QString GetLastError();
     void SetWritesAtOnce(long value);
+    // The next writes are measured as they are written, so that a
+    // MeasureFile of a written file is cheap.
+    void SetCheckWrite(bool value);
     long GetVideoQuality();
     void SetVideoQuality(long value);
     QString GetVideoPreset();

@@ -46,6 +46,8 @@ MediaMeasure MediaMeasure::FromText(const QString& text) {
             m.height = value.toInt();
         else if (key == QLatin1String("frameRate"))
             m.frameRate = value.toDouble();
+        else if (key == QLatin1String("fromWrite"))
+            m.fromWrite = value == QLatin1String("1");
     }
     return m;
 }

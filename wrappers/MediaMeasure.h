@@ -16,6 +16,8 @@ struct MediaMeasure {
     qint64 frames = 0, lively = 0, measured = 0;
     int width = 0, height = 0;
     double frameRate = 0;
+    // Measured as it was written, its packets read back (no second decode).
+    bool fromWrite = false;
     bool valid = false; // false: the control gave no measure
 
     double Seconds() const { return rate > 0 ? double(samples) / rate : 0; }

@@ -92,6 +92,12 @@ enum TrakkonEventId : automation::DISPID {
     EVENTID_RipFailed = 6,
     // A track's AccurateRip sums (v1, v2 as I4), fired before its EndRip.
     EVENTID_TrackChecksums = 7,
+    // What a finished track holds, fired before its sums: the hash of its
+    // samples (16 hex digits, each sample left-aligned to 32 bits and
+    // hashed in order: h = (h ^ w) * 1099511628211 from 14695981039346656037),
+    // its samples per channel (I4) and their level (R8, root mean square on
+    // a scale of 0..1), for a check of the file against them.
+    EVENTID_TrackSamples = 8,
 };
 
 enum RipFailure : std::int32_t {

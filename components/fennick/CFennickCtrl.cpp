@@ -11,6 +11,7 @@
 #include "components/fennick/Overlay.h"
 #include "components/fennick/PrxProfile.h"
 #include "components/fennick/VideoPlan.h"
+#include "components/fennick/WriteCheck.h"
 #include "platform/automation/ControlObject.h"
 
 #include <algorithm>
@@ -267,6 +268,10 @@ private:
     std::mutex errorMutex_;
     std::string lastError_;
     std::string measure_; // under errorMutex_
+    bool checkWrite_ = false;
+    // The last write's check, when it can stand in for a decode of its
+    // file (under errorMutex_).
+    std::shared_ptr<WriteCheck> writeCheck_;
 
     // The picture laid over the video; read by the writing thread.
     std::mutex overlayMutex_;
@@ -346,6 +351,8 @@ HRESULT CFennickCtrl::Property(DISPID id, std::uint16_t flags, DispatchArgs& a, 
         return longProp(customMpegType_);
     case dispid::WritesAtOnce:
         return longProp(writesAtOnce_);
+    case dispid::CheckWrite:
+        return boolProp(checkWrite_);
     case dispid::VideoQuality:
         return longProp(videoQuality_);
     case dispid::VideoPreset:
@@ -768,9 +775,15 @@ bool CFennickCtrl::StartWrite(WritePlan plan) {
     // work only where the host's writes at once leave a core for it.
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     plan.cores = std::max(1, cores / std::max<std::int32_t>(1, writesAtOnce_));
+    std::shared_ptr<WriteCheck> check =
+        checkWrite_ ? std::make_shared<WriteCheck>(plan.output, plan.format, &abort_) : nullptr;
+    {
+        std::lock_guard lock(errorMutex_);
+        writeCheck_.reset();
+    }
     const char* gateVariable = std::getenv(kWriteGateVariable);
     const std::string gate = gateVariable ? gateVariable : "";
-    RunOnWorker([this, gate, plan = std::move(plan)](const Deliver& deliver) {
+    RunOnWorker([this, gate, check, plan = std::move(plan)](const Deliver& deliver) {
         WriteHooks hooks;
         hooks.abort = &abort_;
         hooks.progress = [&](double pos, double total) {
@@ -799,10 +812,19 @@ bool CFennickCtrl::StartWrite(WritePlan plan) {
         hooks.written = [&sound, &pictures](const AVFrame& frame, bool picture) {
             picture ? pictures.Add(frame) : sound.Add(frame);
         };
+        if (check)
+            hooks.muxed = [c = check.get()](const AVPacket& p, const AVStream& s) {
+                c->Muxed(p, s);
+            };
         std::string error;
         const bool ok = RunWrite(plan, hooks, error);
         if (!ok && !abort_.load())
             SetLastError(error);
+        if (check) {
+            ok ? check->Finish() : check->Abandon();
+            std::lock_guard lock(errorMutex_);
+            writeCheck_ = ok && check->Usable() ? check : nullptr;
+        }
         if (ok) {
             const std::string text = MeasureText(MeasureOf(plan.writeAudio ? &sound : nullptr,
                                                            plan.writeVideo ? &pictures : nullptr));
@@ -816,9 +838,26 @@ bool CFennickCtrl::StartWrite(WritePlan plan) {
 bool CFennickCtrl::StartMeasure(std::string path, int threads) {
     if (!Idle())
         return false;
-    RunOnWorker([this, threads, path = std::move(path)](const Deliver&) {
+    std::shared_ptr<WriteCheck> check;
+    {
+        // Once only: the file may change after this measure.
+        std::lock_guard lock(errorMutex_);
+        check = std::move(writeCheck_);
+    }
+    RunOnWorker([this, threads, check, path = std::move(path)](const Deliver&) {
         FileMeasure m;
-        const bool ok = MeasureFile(path, abort_, m, threads);
+        // The file the last write measured as it wrote it: its packets
+        // read back suffice when they are those written. When they are
+        // not, it is decoded whole, and the difference is its first fault.
+        std::string differs;
+        bool ok = check && check->Output() == path && check->Verify(path, abort_, m, differs);
+        if (!ok) {
+            ok = MeasureFile(path, abort_, m, threads);
+            if (ok && !differs.empty()) {
+                m.firstDecodeError = differs;
+                ++m.decodeErrors;
+            }
+        }
         if (!abort_.load()) {
             std::lock_guard lock(errorMutex_);
             if (ok)

@@ -171,6 +171,7 @@ void Writer::OpenInputs() {
 
 void Writer::OpenOutput() {
     muxer_.Create(plan_.format, plan_.maxDelay, plan_.output, temp_.path);
+    muxer_.Observe(hooks_.muxed);
     if (vsrc_) {
         const VideoShape shape = venc_.OpenVideo(plan_.video, *vsrc_, muxer_.GlobalHeader());
         venc_.stream = muxer_.AddVideoStream(*venc_.Context(), shape.rate, plan_.video.codecTag);

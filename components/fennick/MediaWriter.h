@@ -18,6 +18,8 @@
 
 extern "C" {
 struct AVFrame;
+struct AVPacket;
+struct AVStream;
 }
 
 namespace fennick {
@@ -144,6 +146,10 @@ struct WriteHooks {
     // caller can measure what the file should hold; called from the
     // decoding thread.
     std::function<void(const AVFrame& frame, bool picture)> written;
+    // Each packet as it goes to the muxer, its times in its stream's time
+    // base, so the caller can check the file against it; called from the
+    // thread that muxes.
+    std::function<void(const AVPacket& packet, const AVStream& stream)> muxed;
 };
 
 // Runs the write on the calling thread, which demuxes, decodes and filters,

@@ -97,6 +97,8 @@ void Muxer::Open(const std::string& file, const threads::AbortFlag* abort, const
 void Muxer::Write(AVPacket* packet, AVRational from, AVStream* st) {
     av_packet_rescale_ts(packet, from, st->time_base);
     packet->stream_index = st->index;
+    if (observer_)
+        observer_(*packet, *st);
     const int rc = av_interleaved_write_frame(out_.get(), packet);
     if (rc < 0) {
         if (Raised(abort_))

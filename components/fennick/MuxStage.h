@@ -6,6 +6,7 @@
 #include "components/fennick/DemuxStage.h"
 #include "components/fennick/MediaWriter.h"
 
+#include <functional>
 #include <string>
 
 namespace fennick::stage {
@@ -31,6 +32,11 @@ public:
     // blocks.
     void Open(const std::string& file, const threads::AbortFlag* abort, const Options& options,
               const Source* from);
+    // Called with each packet as it goes into the file, its times in its
+    // stream's time base.
+    void Observe(std::function<void(const AVPacket& packet, const AVStream& stream)> observer) {
+        observer_ = std::move(observer);
+    }
     // Writes packet (in the time base from) into st.
     void Write(AVPacket* packet, AVRational from, AVStream* st);
     // Writes the trailer and closes the file, checking that all of it went.
@@ -40,6 +46,7 @@ private:
     OutputPtr out_;
     std::string output_;
     const threads::AbortFlag* abort_ = nullptr;
+    std::function<void(const AVPacket&, const AVStream&)> observer_;
 };
 
 } // namespace fennick::stage

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -13,7 +14,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/murmur3.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -90,13 +90,9 @@ std::string OneLine(std::string s) {
 
 } // namespace
 
-SoundTally::SoundTally() : hash_(av_murmur3_alloc()) {
-    if (hash_)
-        av_murmur3_init(hash_);
-}
+SoundTally::SoundTally() = default;
 
 SoundTally::~SoundTally() {
-    av_free(hash_);
     std::free(scratch_);
 }
 
@@ -132,8 +128,10 @@ void SoundTally::Add(const AVFrame& frame) {
             if (std::fabs(l) > this->peak)
                 this->peak = std::fabs(l);
         }
-    if (hash_)
-        av_murmur3_update(hash_, reinterpret_cast<const std::uint8_t*>(scratch_), count * 4);
+    std::uint64_t h = hash_;
+    for (std::size_t i = 0; i < count; ++i)
+        h = (h ^ static_cast<std::uint32_t>(scratch_[i])) * 1099511628211ull;
+    hash_ = h;
     samples += n;
     rate = frame.sample_rate;
     channels = ch;
@@ -142,18 +140,10 @@ void SoundTally::Add(const AVFrame& frame) {
 }
 
 std::string SoundTally::FinishHash() {
-    if (!hash_ || samples == 0)
+    if (samples == 0)
         return {};
-    std::uint8_t digest[16] = {};
-    av_murmur3_final(hash_, digest);
-    av_free(hash_);
-    hash_ = nullptr;
-    static const char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (std::uint8_t b : digest) {
-        text += kHex[b >> 4];
-        text += kHex[b & 15];
-    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash_));
     return text;
 }
 
@@ -391,7 +381,8 @@ std::string MeasureText(const FileMeasure& m) {
       << "measured=" << m.measured << '\n'
       << "width=" << m.width << '\n'
       << "height=" << m.height << '\n'
-      << "frameRate=" << m.frameRate << '\n';
+      << "frameRate=" << m.frameRate << '\n'
+      << "fromWrite=" << (m.fromWrite ? 1 : 0) << '\n';
     return s.str();
 }
 

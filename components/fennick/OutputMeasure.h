@@ -6,6 +6,12 @@
 // pictures show, and a hash of the samples that is the same for one sound
 // whatever the sample format it is stored in (8, 16, 24 or 32 bits), so a
 // lossless file can be matched bit for bit against the samples written.
+//
+// The hash is 64 bits over the samples in order, each as its left-aligned
+// 32-bit value w: h = (h ^ w) * 1099511628211, from h = 14695981039346656037
+// (FNV-1a taken a sample at a time). Each step is one-to-one, so a change to
+// any one sample always changes it; the CD control hashes the samples it
+// rips the same way, so a lossless rip can be held against them.
 
 #include "platform/threads/AbortFlag.h"
 
@@ -15,7 +21,6 @@
 
 extern "C" {
 struct AVFrame;
-struct AVMurMur3;
 }
 
 namespace fennick {
@@ -33,11 +38,11 @@ public:
     int rate = 0, channels = 0;
     int largestFrame = 0;            // samples per channel of the longest frame
     double sumSquares = 0, peak = 0; // on a scale of -1..1
-    // 32 hex digits; empty before any sample. Ends the tally: once only.
+    // 16 hex digits; empty before any sample.
     std::string FinishHash();
 
 private:
-    AVMurMur3* hash_ = nullptr;
+    std::uint64_t hash_ = 14695981039346656037ull;
     std::int32_t* scratch_ = nullptr;
     std::size_t scratchSize_ = 0;
 };
@@ -64,6 +69,9 @@ struct FileMeasure {
     std::int64_t frames = 0, lively = 0, measured = 0;
     int width = 0, height = 0;
     double frameRate = 0;
+    // Decoded as it was written, the file's packets read back and found to
+    // be those written (see WriteCheck); otherwise decoded from the file.
+    bool fromWrite = false;
 };
 
 // Decodes the whole of path; false with error when it cannot be opened or

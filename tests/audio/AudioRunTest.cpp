@@ -8,6 +8,7 @@
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/support/EncoderGate.h"
 #include "tests/support/Wait.h"
+#include "tests/support/WriteGate.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -347,6 +348,32 @@ TEST_F(AudioRunAlone, CancelWhileTwoTasksEncodeStopsBoth) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(sorted.size(), events.size());
+}
+
+// With the check off, the control still writes under a name of its own:
+// an earlier WAV or WMA output stays whole until the new one is complete,
+// and a write cancelled before then leaves it as it was.
+TEST_F(AudioRunAlone, WithoutTheCheckAnEarlierOutputStaysUntilTheNewOneIsComplete) {
+    run->SetCheckOutputs(false);
+    for (const auto& [format, name] :
+         {std::pair{kFormatWav, "tone.WAV"}, std::pair{kFormatWma, "tone.WMA"}}) {
+        const QString earlier = out + "/" + name;
+        {
+            QFile f(earlier);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("earlier") == 7);
+        }
+        AudioTaskTable table;
+        table.Append(Task(tone, format));
+        testsupport::WriteGate gate; // the write waits here, complete
+        run->Start(table, out);
+        ASSERT_TRUE(run->IsRunning() && events.contains("start 0")); // the write has begun
+        EXPECT_EQ(Hash(earlier), QCryptographicHash::hash("earlier", QCryptographicHash::Sha1))
+            << name;
+        run->Cancel();
+        EXPECT_EQ(Hash(earlier), QCryptographicHash::hash("earlier", QCryptographicHash::Sha1))
+            << name;
+        QFile::remove(earlier);
+    }
 }
 
 // An output folder without room, two tasks at once: each fails with the

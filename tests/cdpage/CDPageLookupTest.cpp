@@ -66,6 +66,9 @@ protected:
         automation::HRESULT hr = automation::E_FAIL;
         ASSERT_EQ(automation::SelfRegistration::Called,
                   automation::RegisterServer(QUINTREL_TRAKKON_LIBRARY, &hr));
+        // The media control decodes each rip back for its check.
+        ASSERT_EQ(automation::SelfRegistration::Called,
+                  automation::RegisterServer(QUINTREL_FENNICK_LIBRARY, &hr));
         out = dir.path() + "/out";
         QDir().mkpath(out);
         toc.starts = {image.starts[0], image.starts[1]};

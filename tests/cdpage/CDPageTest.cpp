@@ -65,6 +65,9 @@ protected:
         automation::HRESULT hr = automation::E_FAIL;
         ASSERT_EQ(automation::SelfRegistration::Called,
                   automation::RegisterServer(QUINTREL_TRAKKON_LIBRARY, &hr));
+        // The media control decodes each rip back for its check.
+        ASSERT_EQ(automation::SelfRegistration::Called,
+                  automation::RegisterServer(QUINTREL_FENNICK_LIBRARY, &hr));
         out = dir.path() + QStringLiteral("/out");
         QDir().mkpath(out);
     }
@@ -150,8 +153,9 @@ TEST_F(CDPageTest, StartRipsThreeEntriesToTheCompletionMessage) {
         return !messages.shown.empty();
     }));
     EXPECT_EQ("Congratulation", messages.shown[0].caption);
+    // Each ripped file was decoded back and checked, and the message says so.
     EXPECT_EQ("Conversion has been finished successfully! Programme will open the output folder "
-              "for you to browse the converted files.",
+              "for you to browse the converted files.\n\nEvery file was decoded back and checked.",
               messages.shown[0].text);
     EXPECT_EQ(QStringList{out}, shell.opened);
     EXPECT_FALSE(page->IsRunning());

@@ -140,11 +140,16 @@ protected:
         automation::HRESULT hr = automation::E_FAIL;
         ASSERT_EQ(automation::SelfRegistration::Called,
                   automation::RegisterServer(QUINTREL_TRAKKON_LIBRARY, &hr));
+        // The media control decodes each rip back for its check.
+        ASSERT_EQ(automation::SelfRegistration::Called,
+                  automation::RegisterServer(QUINTREL_FENNICK_LIBRARY, &hr));
         host = std::make_unique<platform::ControlHost>();
         RipRun* r = &run;
         ASSERT_TRUE(automation::Succeeded(
             host->Create(trakkon::CLSID_Trakkon,
-                         [r](automation::DISPID id, std::vector<automation::Variant>& args) {
+                         [r, this](automation::DISPID id, std::vector<automation::Variant>& args) {
+                             if (tamper)
+                                 tamper(id, args);
                              r->TakeEvent(id, args);
                          })));
         trakkon.Attach(*host);
@@ -168,6 +173,8 @@ protected:
     RipRun run{trakkon};
     Reports reports{run};
     std::unique_ptr<platform::ControlHost> host;
+    // Changes an event of the control on its way to the run (its thread).
+    std::function<void(automation::DISPID, std::vector<automation::Variant>&)> tamper;
 };
 
 // Two tracks of different lengths, the second before the first: each is
@@ -421,4 +428,82 @@ TEST_F(RipRunTest, AnUnreachableDatabaseLeavesTracksUnverifiedWithTheReason) {
     // Without disc information no lists are written; the file keeps its
     // plain name.
     EXPECT_EQ(QStringList{"Track1.wav"}, Written());
+}
+
+// Each ripped file is decoded back and held against the samples ripped: a
+// lossless rip bit for bit, a lossy one by its length and level. The good
+// rips of every format pass and are counted as checked; a rip that does
+// not hold what the control read (told here, as a damaged file would be,
+// by the samples the control reports) fails with the reason, its file is
+// removed and an earlier file of that name stays. With the check off,
+// nothing is decoded back.
+TEST_F(RipRunTest, EachRipIsDecodedBackAndHeldAgainstTheSamplesRipped) {
+    Open({{true, 75 * 2, 0, 440}, {true, 75 * 1, 0, 660}});
+    for (const RipFormat format :
+         {RipFormat::Mp3, RipFormat::Ogg, RipFormat::Flac, RipFormat::Wav}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        reports.outcomes.clear();
+        run.Start({Entry(0, format), Entry(1, format)}, format, RipOptions{}, out);
+        ASSERT_TRUE(WaitUntil([&] { return !reports.outcomes.empty(); }));
+        const batch::Outcome& o = reports.outcomes[0];
+        EXPECT_TRUE(o.failures.empty()) << o.failures[0].reason.toStdString();
+        EXPECT_EQ(2, o.checked);
+        EXPECT_TRUE(run.WasChecked(0) && run.WasChecked(1));
+        const std::string probe = Probe(Entry(0, format).output);
+        EXPECT_NEAR(2.0, Duration(probe), 0.05) << probe;
+    }
+    // No check file is left beside the outputs.
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 8);
+
+    struct Case {
+        const char* name;
+        RipFormat format;
+        std::function<void(std::vector<automation::Variant>&)> change;
+        const char* reason;
+    } cases[] = {
+        {"one sample differs", RipFormat::Flac,
+         [](auto& a) { a[0] = automation::Variant::Str("0123456789abcdef"); },
+         "check failed: the decoded sound differs from the sound written"},
+        {"the WAV holds half the track", RipFormat::Wav,
+         [](auto& a) { a[1] = automation::Variant::I4(2 * 88200); },
+         "check failed: the file holds 2.00 s of sound, 4.00 s expected"},
+        {"the MP3 holds half the track", RipFormat::Mp3,
+         [](auto& a) { a[1] = automation::Variant::I4(2 * 88200); },
+         "check failed: the file holds 2.00 s of sound, 4.00 s expected"},
+        {"silence where the disc has sound", RipFormat::Ogg,
+         [](auto& a) { a[2] = automation::Variant::R8(100.0); },
+         "check failed: the file holds silence where the source has sound"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString earlier = Entry(0, c.format).output;
+        {
+            QFile f(earlier);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("earlier") == 7);
+        }
+        tamper = [&c](automation::DISPID id, std::vector<automation::Variant>& args) {
+            if (id == trakkon::EVENTID_TrackSamples && args.size() >= 3)
+                c.change(args);
+        };
+        reports.outcomes.clear();
+        reports.reasons.clear();
+        run.Start({Entry(0, c.format)}, c.format, RipOptions{}, out);
+        ASSERT_TRUE(WaitUntil([&] { return !reports.outcomes.empty(); }));
+        tamper = nullptr;
+        ASSERT_EQ(reports.reasons.size(), 1);
+        EXPECT_EQ(reports.reasons[0].toStdString(), c.reason);
+        EXPECT_EQ(reports.outcomes[0].checked, 0);
+        QFile f(earlier);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "earlier");
+        EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), 8);
+    }
+
+    run.SetCheckOutputs(false);
+    reports.outcomes.clear();
+    run.Start({Entry(1)}, RipFormat::Mp3, RipOptions{}, out);
+    ASSERT_TRUE(WaitUntil([&] { return !reports.outcomes.empty(); }));
+    EXPECT_TRUE(reports.outcomes[0].failures.empty());
+    EXPECT_EQ(0, reports.outcomes[0].checked);
+    EXPECT_FALSE(run.WasChecked(0));
 }

@@ -11,10 +11,17 @@
 #include "tests/support/RunProgram.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <ctime>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
 
 using namespace fennick_test;
 
@@ -268,6 +275,86 @@ TEST_F(OutputCheckTable, WrongVideoOutputsAreCaughtAndTheGoodOnePasses) {
     }
 }
 
+// A video written with the check on is decoded as it is written; the
+// measure of the finished file then reads its packets back only, and gives
+// what a decode of the whole file gives. A file cut short or with one byte
+// changed after the write does not match what was muxed: it is decoded
+// whole, and the check fails.
+TEST_F(OutputCheckTable, AVideoIsDecodedAsItIsWrittenAndReadBackPacketByPacket) {
+    struct Case {
+        const char* name;
+        int kind;
+        const char* id;
+    } cases[] = {{"VCD", fennick::kVcdPal, "vcd-pal"},
+                 {"DVD", fennick::kDvdPal, "dvd-pal"},
+                 {"AVI MPEG-4", fennick::kAvi, "avi"},
+                 {"WMV", fennick::kWmv, "wmv"}};
+    fx.control.SetCheckWrite(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto write = [&](const QString& out) {
+            fx.control.ClearInputs();
+            fx.control.SetOutputKind(c.kind);
+            fx.control.SetVideoCompressorOn(c.kind == fennick::kAvi); // MPEG-4, PCM sound
+            fx.control.SetVideoCompressorIndex(0);
+            fx.control.SetVideoInput(VideoSource(), 0, 0, fennick::kFitKeepAspect);
+            EXPECT_TRUE(fx.control.WriteVideoFile(out));
+            EXPECT_TRUE(Wait());
+            EXPECT_EQ(fx.control.GetLastError(), QString());
+            return fx.control.GetMeasure();
+        };
+        const QString good = dir.filePath(QStringLiteral("good.out"));
+        const MediaMeasure written = write(good);
+        const MediaMeasure fast = Measure(good);
+        EXPECT_TRUE(fast.fromWrite);
+        const QString copy = dir.filePath(QStringLiteral("copy.out"));
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(good, copy));
+        const MediaMeasure whole = Measure(copy); // another file: decoded whole
+        EXPECT_FALSE(whole.fromWrite);
+        EXPECT_EQ(fast.videoCodec, whole.videoCodec);
+        EXPECT_EQ(fast.audioCodec, whole.audioCodec);
+        EXPECT_EQ(fast.frames, whole.frames);
+        EXPECT_EQ(fast.lively, whole.lively);
+        EXPECT_EQ(fast.width, whole.width);
+        EXPECT_EQ(fast.height, whole.height);
+        EXPECT_EQ(fast.samples, whole.samples);
+        EXPECT_EQ(fast.rate, whole.rate);
+        EXPECT_EQ(fast.decodeErrors, 0);
+        // The independent reader counts as many pictures.
+        QByteArray frames;
+        testsupport::RunProgram("ffprobe",
+                                {"-v", "error", "-select_streams", "v:0", "-count_frames",
+                                 "-show_entries", "stream=nb_read_frames", "-of",
+                                 "default=nw=1:nk=1", good},
+                                &frames);
+        EXPECT_EQ(frames.split('\n').value(0).trimmed().toLongLong(), fast.frames) << frames.data();
+        const check::OutputExpectation expect =
+            check::ForVideo(QString::fromLatin1(c.id), written, 2.0);
+        EXPECT_EQ(check::Judge(expect, fast), QString());
+
+        const QString cut = dir.filePath(QStringLiteral("cut.out"));
+        write(cut);
+        CutTo(cut, 0.5);
+        const MediaMeasure cutMeasure = Measure(cut);
+        EXPECT_FALSE(cutMeasure.fromWrite);
+        EXPECT_NE(check::Judge(expect, cutMeasure), QString());
+
+        const QString flipped = dir.filePath(QStringLiteral("damaged.out"));
+        write(flipped);
+        {
+            // A damaged stretch in the middle: the pictures, not only the
+            // container's padding.
+            QFile f(flipped);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(f.size() / 2));
+            ASSERT_EQ(f.write(QByteArray(4096, '\x5a')), 4096);
+        }
+        const MediaMeasure flippedMeasure = Measure(flipped);
+        EXPECT_FALSE(flippedMeasure.fromWrite);
+        EXPECT_NE(check::Judge(expect, flippedMeasure), QString());
+    }
+}
+
 TEST_F(OutputCheckTable, AMeasureIsAbortedAndAFileThatIsNotThereSaysSo) {
     EXPECT_TRUE(fx.control.MeasureFile(dir.filePath("missing.MP3")));
     ASSERT_TRUE(Wait());
@@ -282,6 +369,61 @@ TEST_F(OutputCheckTable, AMeasureIsAbortedAndAFileThatIsNotThereSaysSo) {
     const MediaMeasure m = Measure(Source());
     EXPECT_EQ(m.samples, 88200);
     EXPECT_EQ(m.audioCodec, "pcm_s16le");
+}
+
+// A check file a killed run left behind is removed when the next check file
+// is made in that folder; one a live run holds is not, nor the outputs.
+TEST(CheckTargets, ThoseLeftByAKilledRunAreSweptAndThoseOfALiveRunKept) {
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("clip.MPG"));
+    files::HeldLock mine;
+    const QString live = check::CheckTarget(output, nullptr, &mine);
+    ASSERT_TRUE(check::IsCheckTarget(QFileInfo(live).fileName().toStdString()))
+        << live.toStdString();
+    EXPECT_TRUE(QFileInfo(live).fileName().endsWith(".check.MPG"));
+    const QString left = check::CheckTarget(output);
+    // Another process holds left, as a run writing it would, and is killed.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        files::HeldLock held = files::HeldLock::Open(QFile::encodeName(left).toStdString());
+        const char c = held.Held() ? 'y' : 'n';
+        if (::write(ready[1], &c, 1) != 1)
+            ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(c, 'y');
+    // Both old enough to be swept but for their locks.
+    const std::time_t old = std::time(nullptr) - 3600;
+    const struct utimbuf times { old, old };
+    for (const QString& f : {live, left, output}) {
+        if (f == output) {
+            QFile o(output);
+            ASSERT_TRUE(o.open(QIODevice::WriteOnly));
+        }
+        ASSERT_EQ(::utime(QFile::encodeName(f).constData(), &times), 0);
+    }
+    QFile::remove(check::CheckTarget(output)); // the child still lives: nothing goes
+    EXPECT_TRUE(QFile::exists(left) && QFile::exists(live));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QFile::remove(check::CheckTarget(output));
+    EXPECT_FALSE(QFile::exists(left));
+    EXPECT_TRUE(QFile::exists(live) && QFile::exists(output));
+    // The names of the check files and nothing else.
+    for (const char* name : {".a.Ab12Cd.check", ".clip.Ab12Cd.check.MPG"})
+        EXPECT_TRUE(check::IsCheckTarget(name)) << name;
+    for (const char* name : {"clip.MPG", ".clip.Ab12Cd.part", ".clip.check.MPG", ".a.Ab1.check",
+                             ".clip.Ab12Cd.check.M-G"})
+        EXPECT_FALSE(check::IsCheckTarget(name)) << name;
 }
 
 } // namespace

@@ -68,6 +68,10 @@ inline constexpr automation::DISPID MeasureFile = 80;
 // Read-only: after MeasureFile, the file's measure; after a write, the
 // measure of what the write put out. "key=value" lines.
 inline constexpr automation::DISPID Measure = 81;
+// The writes that follow are measured as they are written (where their
+// container keeps the packets as they are), so that a MeasureFile of the
+// written file then reads its packets back instead of decoding it again.
+inline constexpr automation::DISPID CheckWrite = 82;
 
 // The lists' members (profiles and compressors).
 inline constexpr automation::DISPID ListCount = 1;

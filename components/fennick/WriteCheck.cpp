@@ -1,0 +1,362 @@
+#include "components/fennick/WriteCheck.h"
+
+#include "components/fennick/AvHandles.h"
+#include "components/fennick/PlainErrors.h"
+#include "platform/threads/BoundedQueue.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <thread>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/murmur3.h>
+}
+
+namespace fennick {
+
+namespace {
+
+// The containers and codecs whose packets are read back as they were
+// muxed (checked by the tests for each pair the writer makes).
+constexpr const char* kKeepingMuxers[] = {"mpeg", "vcd", "svcd", "dvd", "vob", "avi", "asf"};
+constexpr const char* kKeptCodecs[] = {"mpeg1video", "mpeg2video", "mpeg4", "msmpeg4v2", "msmpeg4",
+                                       "wmv1",       "wmv2",       "mjpeg", "mp2",       "mp3",
+                                       "ac3",        "wmav1",      "wmav2", "pcm_s16le", "pcm_u8"};
+
+struct CodecCloser {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecCloser>;
+struct InputCloser {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
+
+// The bytes of one stream, in order: how many and their hash.
+class ByteTally {
+public:
+    ByteTally() : hash_(av_murmur3_alloc()) {
+        if (hash_)
+            av_murmur3_init(hash_);
+    }
+    ~ByteTally() { av_free(hash_); }
+    ByteTally(const ByteTally&) = delete;
+    ByteTally& operator=(const ByteTally&) = delete;
+    void Add(const std::uint8_t* data, int size) {
+        if (size <= 0 || !data)
+            return;
+        bytes += static_cast<std::uint64_t>(size);
+        if (hash_)
+            av_murmur3_update(hash_, data, static_cast<std::size_t>(size));
+    }
+    // Ends the tally; an empty text when no hash could be made.
+    std::string Digest() {
+        if (!hash_)
+            return {};
+        std::uint8_t d[16] = {};
+        av_murmur3_final(hash_, d);
+        av_free(hash_);
+        hash_ = nullptr;
+        std::string text;
+        for (std::uint8_t b : d) {
+            static const char kHex[] = "0123456789abcdef";
+            text += kHex[b >> 4];
+            text += kHex[b & 15];
+        }
+        return text;
+    }
+    std::uint64_t bytes = 0;
+
+private:
+    AVMurMur3* hash_ = nullptr;
+};
+
+enum Kind { kPictures = 0, kSound = 1 };
+
+std::optional<Kind> KindOf(const AVStream& st) {
+    if (st.codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+        !(st.disposition & AV_DISPOSITION_ATTACHED_PIC))
+        return kPictures;
+    if (st.codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+        return kSound;
+    return std::nullopt;
+}
+
+const char* KindName(int kind) {
+    return kind == kPictures ? "pictures" : "sound";
+}
+
+int Interrupted(void* opaque) {
+    return static_cast<const threads::AbortFlag*>(opaque)->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+struct Job {
+    PacketPtr packet;
+    Kind kind = kPictures;
+};
+
+} // namespace
+
+bool KeepsPacketsAsTheyAre(const std::string& muxer, const std::string& codec) {
+    return std::any_of(std::begin(kKeepingMuxers), std::end(kKeepingMuxers),
+                       [&](const char* m) { return muxer == m; }) &&
+           std::any_of(std::begin(kKeptCodecs), std::end(kKeptCodecs),
+                       [&](const char* c) { return codec == c; });
+}
+
+struct WriteCheck::State {
+    struct Side {
+        int index = -1; // the output's stream
+        std::string codecName;
+        CodecPtr codec;
+        ByteTally bytes;
+        std::string digest;
+        double frameRate = 0;
+    };
+    std::string muxer;
+    Side sides[2];
+    // Pictures weigh more than blocks of sound: a lane each. Deep enough
+    // (some seconds of video) that a decoder held up for a moment does not
+    // hold up the muxer.
+    threads::BoundedQueue<Job> queue{std::vector<std::size_t>{128, 512}, true};
+    std::thread decoder;
+    // Written by the muxing thread, read after the decoder has ended.
+    std::atomic<bool> usable{true};
+    bool finished = false;
+    // The decoding thread's; read once it has ended.
+    SoundTally sound;
+    PictureTally pictures;
+    int decodeErrors = 0;
+    std::string firstDecodeError;
+    FileMeasure measure;
+
+    void Complain(const std::string& what) {
+        if (decodeErrors++ == 0)
+            firstDecodeError = what;
+    }
+    void Drain(Kind kind, AVFrame* frame) {
+        AVCodecContext* c = sides[kind].codec.get();
+        for (;;) {
+            const int rc = avcodec_receive_frame(c, frame);
+            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
+                return;
+            if (rc < 0) {
+                Complain(PlainAvError(rc));
+                return;
+            }
+            if (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT))
+                Complain("a damaged frame");
+            kind == kPictures ? pictures.Add(*frame) : sound.Add(*frame);
+            av_frame_unref(frame);
+        }
+    }
+    void Send(Kind kind, const AVPacket* packet, AVFrame* frame) {
+        const int rc = avcodec_send_packet(sides[kind].codec.get(), packet);
+        if (rc < 0 && rc != AVERROR_EOF)
+            Complain(PlainAvError(rc));
+        Drain(kind, frame);
+    }
+    void Decode() {
+        FramePtr frame(av_frame_alloc());
+        if (!frame) {
+            usable.store(false);
+            queue.Abort();
+            return;
+        }
+        // Ends when the write ends (closed and drained) or is abandoned.
+        while (std::optional<Job> job = queue.Pop())
+            Send(job->kind, job->packet.get(), frame.get());
+        if (queue.Aborted())
+            return;
+        for (int k : {kPictures, kSound})
+            if (sides[k].codec)
+                Send(static_cast<Kind>(k), nullptr, frame.get());
+    }
+    void GiveUp() {
+        usable.store(false);
+        queue.Abort();
+    }
+};
+
+WriteCheck::WriteCheck(std::string output, std::string muxer, const threads::AbortFlag* abort)
+    : output_(std::move(output)), s_(std::make_unique<State>()) {
+    s_->muxer = std::move(muxer);
+    if (abort)
+        s_->queue.AbortOn(*abort);
+    try {
+        s_->decoder = std::thread([s = s_.get()] { s->Decode(); });
+    } catch (const std::system_error&) {
+        s_->usable.store(false); // the file is then decoded whole
+    }
+}
+
+WriteCheck::~WriteCheck() {
+    Abandon();
+}
+
+void WriteCheck::Muxed(const AVPacket& packet, const AVStream& stream) {
+    State& s = *s_;
+    if (!s.usable.load(std::memory_order_relaxed))
+        return;
+    const std::optional<Kind> kind = KindOf(stream);
+    if (!kind)
+        return;
+    State::Side& side = s.sides[*kind];
+    if (side.index < 0) {
+        side.index = stream.index;
+        side.codecName = avcodec_get_name(stream.codecpar->codec_id);
+        side.frameRate = stream.avg_frame_rate.num > 0 && stream.avg_frame_rate.den > 0
+                             ? av_q2d(stream.avg_frame_rate)
+                             : 0;
+        if (!KeepsPacketsAsTheyAre(s.muxer, side.codecName))
+            return s.GiveUp();
+        const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
+        CodecPtr ctx(codec ? avcodec_alloc_context3(codec) : nullptr);
+        if (!ctx || avcodec_parameters_to_context(ctx.get(), stream.codecpar) < 0)
+            return s.GiveUp();
+        ctx->pkt_timebase = stream.time_base;
+        ctx->thread_count = 1;
+        if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
+            return s.GiveUp();
+        side.codec = std::move(ctx); // before its first packet is queued
+    } else if (side.index != stream.index) {
+        return s.GiveUp(); // a second stream of a kind: decoded whole instead
+    }
+    side.bytes.Add(packet.data, packet.size);
+    Job job;
+    job.kind = *kind;
+    job.packet.reset(av_packet_alloc());
+    if (!job.packet || av_packet_ref(job.packet.get(), &packet) < 0)
+        return s.GiveUp();
+    if (!s.queue.Push(std::move(job), *kind))
+        s.usable.store(false);
+}
+
+void WriteCheck::Finish() {
+    State& s = *s_;
+    if (s.finished)
+        return;
+    s.finished = true;
+    s.queue.Close();
+    if (s.decoder.joinable())
+        s.decoder.join();
+    if (!s.usable.load() || s.queue.Aborted()) {
+        s.usable.store(false);
+        return;
+    }
+    for (State::Side& side : s.sides)
+        side.digest = side.bytes.Digest();
+    const bool sound = s.sides[kSound].codec != nullptr;
+    const bool pictures = s.sides[kPictures].codec != nullptr;
+    FileMeasure m = MeasureOf(sound ? &s.sound : nullptr, pictures ? &s.pictures : nullptr);
+    if (sound) {
+        const AVCodecContext* c = s.sides[kSound].codec.get();
+        m.audioCodec = s.sides[kSound].codecName;
+        if (!m.rate)
+            m.rate = c->sample_rate;
+        if (!m.channels)
+            m.channels = c->ch_layout.nb_channels;
+    }
+    if (pictures) {
+        const AVCodecContext* c = s.sides[kPictures].codec.get();
+        m.videoCodec = s.sides[kPictures].codecName;
+        m.frameRate = s.sides[kPictures].frameRate;
+        if (!m.width || !m.height) {
+            m.width = c->width;
+            m.height = c->height;
+        }
+    }
+    m.decodeErrors = s.decodeErrors;
+    m.firstDecodeError = s.firstDecodeError;
+    s.measure = std::move(m);
+}
+
+void WriteCheck::Abandon() {
+    State& s = *s_;
+    s.finished = true;
+    s.usable.store(false);
+    s.queue.Abort();
+    if (s.decoder.joinable())
+        s.decoder.join();
+}
+
+bool WriteCheck::Usable() const {
+    return s_->finished && s_->usable.load() &&
+           (s_->sides[kPictures].codec || s_->sides[kSound].codec);
+}
+
+bool WriteCheck::Verify(const std::string& path, const threads::AbortFlag& abort, FileMeasure& out,
+                        std::string& why) const {
+    if (!Usable()) {
+        why = "the write was not measured as it was written";
+        return false;
+    }
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) {
+        why = "out of memory";
+        return false;
+    }
+    raw->interrupt_callback.callback = &Interrupted;
+    raw->interrupt_callback.opaque = const_cast<threads::AbortFlag*>(&abort);
+    if (const int rc = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); rc < 0) {
+        why = "cannot open \"" + path + "\": " + PlainAvError(rc);
+        return false;
+    }
+    InputPtr in(raw);
+    // No stream information is looked for: that would decode, and the
+    // packets are all this needs. Streams of containers without a header
+    // (MPEG) appear as their first packets do.
+    int index[2] = {-1, -1};
+    ByteTally read[2];
+    PacketPtr packet(av_packet_alloc());
+    if (!packet) {
+        why = "out of memory";
+        return false;
+    }
+    // Each read takes the file further, and a read at its end says so.
+    for (;;) {
+        const int rc = av_read_frame(in.get(), packet.get());
+        if (rc == AVERROR_EOF)
+            break;
+        if (abort.load()) {
+            why = "aborted";
+            return false;
+        }
+        if (rc < 0) {
+            why = "the file cannot be read to its end: " + PlainAvError(rc);
+            return false;
+        }
+        const AVStream* st = in->streams[packet->stream_index];
+        if (const std::optional<Kind> kind = KindOf(*st)) {
+            if (index[*kind] < 0)
+                index[*kind] = packet->stream_index;
+            if (index[*kind] != packet->stream_index) {
+                why = std::string("the file holds a second stream of ") + KindName(*kind);
+                return false;
+            }
+            read[*kind].Add(packet->data, packet->size);
+        }
+        av_packet_unref(packet.get());
+    }
+    for (int k : {kPictures, kSound}) {
+        const State::Side& side = s_->sides[k];
+        const std::uint64_t written = side.codec ? side.bytes.bytes : 0;
+        if (read[k].bytes != written) {
+            why = "the file holds " + std::to_string(read[k].bytes) + " bytes of " + KindName(k) +
+                  ", " + std::to_string(written) + " were written";
+            return false;
+        }
+        if (written > 0 && read[k].Digest() != side.digest) {
+            why = std::string("the file's ") + KindName(k) + " differ from those written";
+            return false;
+        }
+    }
+    out = s_->measure;
+    out.fromWrite = true;
+    return true;
+}
+
+} // namespace fennick
