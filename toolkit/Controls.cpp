@@ -54,7 +54,7 @@ QTreeWidget* TaskList(const QStringList& headers, const QList<int>& columnWidths
     list->header()->setSectionsMovable(true);
     list->header()->setStretchLastSection(false);
     for (int i = 0; i < columnWidths.size(); ++i)
-        list->setColumnWidth(i, look::ScaledPixels(columnWidths[i]));
+        list->setColumnWidth(i, columnWidths[i]);
     QPalette p = list->palette();
     p.setColor(QPalette::Base, look::TaskListBackground());
     p.setColor(QPalette::Text, look::TaskListText());

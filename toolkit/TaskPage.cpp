@@ -173,8 +173,13 @@ TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSetup& setup) {
     for (QPushButton* b : {c.remove, c.start, c.cancel})
         b->setAutoDefault(false);
 
-    c.list = TaskList(QStringList(setup.headers) << kStatusHeader,
-                      QList<int>(setup.columnWidths) << kStatusWidth, page);
+    // The columns' widths were laid out for the classic font; a larger
+    // desktop font widens them alike.
+    QList<int> widths;
+    for (int w : setup.columnWidths)
+        widths << look::ScaledPixels(w);
+    widths << look::ScaledPixels(kStatusWidth);
+    c.list = TaskList(QStringList(setup.headers) << kStatusHeader, widths, page);
     Name(c.list, kIdList, QCoreApplication::translate("toolkit", "Task list"));
     // Delete in the list does what Remove does, and nothing while Remove is
     // disabled.
