@@ -96,6 +96,12 @@ private:
 } // namespace
 
 TEST(DesktopNotify, ABatchEndingBehindAnotherWindowIsToldAndItsProgressShownOnTheDock) {
+#if defined(__SANITIZE_THREAD__)
+    // With a session bus reachable, Qt's own D-Bus use inside uninstrumented
+    // libraries makes ThreadSanitizer lose the UI thread's locks, and it
+    // reports the mutex-guarded queue of work posted to that thread.
+    GTEST_SKIP() << "not under ThreadSanitizer with a session bus";
+#endif
     audiotest::UseRealControl();
     PrivateBus bus;
     if (bus.Address().isEmpty())
