@@ -989,7 +989,7 @@ unvollständig oder ungültig.</translation>
     </message>
     <message>
         <source>Update</source>
-        <translation>Aktualisierung</translation>
+        <translation>Update</translation>
     </message>
     <message>
         <source>International advanced conversion engines!</source>
