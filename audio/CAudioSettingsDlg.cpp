@@ -8,16 +8,18 @@
 #include "batch/TaskTable.h"
 #include "formats/AudioFormats.h"
 #include "formats/MediaProfiles.h"
+#include "formats/SourceNames.h"
 #include "platform/Services.h"
 #include "platform/widgets/CKSFileDialog.h"
+#include "taskpage/ChosenFiles.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Icons.h"
 #include "toolkit/Look.h"
 #include "wrappers/CFennick.h"
 
-#include <QCoreApplication>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -42,6 +44,27 @@ const QString CAudioSettingsDlg::kFileFilter = QStringLiteral(
     "files)|*.qt;*.QT;*.mov;*.MOV|(Extract audio from DVD/VOB files)|*.vob;*.VOB|(Extract audio "
     "from 3GPP/MP4/SDP/YUV files)|*.mp4;*.3gp;*.sdp;*.yuv;*.MP4;*.3GP;*.SDP;*.YUV||");
 
+// The source filter's descriptions, shown translated by the file dialog.
+[[maybe_unused]] static const char* const kFilterDescriptions[] = {
+    QT_TRANSLATE_NOOP("CKSFileDialog", "All Audio/Video Formats"),
+    QT_TRANSLATE_NOOP("CKSFileDialog", "(MP3 files)"),
+    QT_TRANSLATE_NOOP("CKSFileDialog", "(WAV files)"),
+    QT_TRANSLATE_NOOP("CKSFileDialog", "(OGG files)"),
+    QT_TRANSLATE_NOOP("CKSFileDialog", "(APE files)"),
+    QT_TRANSLATE_NOOP("CKSFileDialog", "(Dolby AC3 files)"),
+    QT_TRANSLATE_NOOP("CKSFileDialog", "(AAC files)"),
+    QT_TRANSLATE_NOOP("CKSFileDialog", "(WMA files)"),
+    QT_TRANSLATE_NOOP("CKSFileDialog", "(Extract audio from AVI files)"),
+    QT_TRANSLATE_NOOP("CKSFileDialog", "(Extract audio from MPG files)"),
+    QT_TRANSLATE_NOOP("CKSFileDialog", "(Extract audio from VCD files)"),
+    QT_TRANSLATE_NOOP("CKSFileDialog", "(Extract audio from WMV files)"),
+    QT_TRANSLATE_NOOP("CKSFileDialog", "(Extract audio from ASF files)"),
+    QT_TRANSLATE_NOOP("CKSFileDialog", "(Extract audio from Real files)"),
+    QT_TRANSLATE_NOOP("CKSFileDialog", "(Extract audio from QuickTime files)"),
+    QT_TRANSLATE_NOOP("CKSFileDialog", "(Extract audio from DVD/VOB files)"),
+    QT_TRANSLATE_NOOP("CKSFileDialog", "(Extract audio from 3GPP/MP4/SDP/YUV files)"),
+};
+
 namespace {
 // A descriptor's entries as the lists show them, in the user's language;
 // the descriptor's own (English) entries stay the data.
@@ -54,8 +77,9 @@ QStringList ShownEntries(const QStringList& entries) {
 } // namespace
 
 QString CAudioSettingsDlg::SourceFilter() {
-    return batch::WithExtensions(kFileFilter, batch::ModernAudioExtensions(),
-                                 QCoreApplication::translate("CAudioSettingsDlg", "(FLAC, Opus, M4A, WebM and MKV files)"));
+    return batch::WithExtensions(
+        kFileFilter, batch::ModernAudioExtensions(),
+        QCoreApplication::translate("CAudioSettingsDlg", "(FLAC, Opus, M4A, WebM and MKV files)"));
 }
 
 namespace {
@@ -83,13 +107,15 @@ CAudioSettingsDlg::CAudioSettingsDlg(CFennick& media, QWidget* parent)
     auto* top = new QVBoxLayout(this);
 
     auto* sourceRow = new QHBoxLayout;
-    auto* sourceLabel = new QLabel(QCoreApplication::translate("CAudioSettingsDlg", "&Source file:"), this);
+    auto* sourceLabel =
+        new QLabel(QCoreApplication::translate("CAudioSettingsDlg", "&Source file:"), this);
     source_ = toolkit::FramedEdit(this);
     source_->setReadOnly(true);
     Name(source_, IDC_SOURCE, QCoreApplication::translate("CAudioSettingsDlg", "Source file"));
     sourceLabel->setBuddy(source_);
-    browse_ = toolkit::FlatIconButton(toolkit::Icon(toolkit::kIconBrowse), 16,
-                                      QCoreApplication::translate("CAudioSettingsDlg", "Browse"), this);
+    browse_ =
+        toolkit::FlatIconButton(toolkit::Icon(toolkit::kIconBrowse), 16,
+                                QCoreApplication::translate("CAudioSettingsDlg", "Browse"), this);
     Name(browse_, IDC_BROWSE, QCoreApplication::translate("CAudioSettingsDlg", "Browse"));
     sourceRow->addWidget(sourceLabel);
     sourceRow->addWidget(source_, 1);
@@ -97,7 +123,8 @@ CAudioSettingsDlg::CAudioSettingsDlg(CFennick& media, QWidget* parent)
     top->addLayout(sourceRow);
 
     auto* formatRow = new QHBoxLayout;
-    auto* formatLabel = new QLabel(QCoreApplication::translate("CAudioSettingsDlg", "Output &format:"), this);
+    auto* formatLabel =
+        new QLabel(QCoreApplication::translate("CAudioSettingsDlg", "Output &format:"), this);
     format_ = toolkit::FlatCombo(this);
     for (const formats::AudioFormat& f : formats::AudioFormats())
         format_->addItem(QCoreApplication::translate("formats", f.listEntry));
@@ -117,8 +144,8 @@ CAudioSettingsDlg::CAudioSettingsDlg(CFennick& media, QWidget* parent)
         auto* grid = new QGridLayout(group);
         int line = 0;
         for (const formats::AudioSetting& s : f.settings) {
-            QComboBox* c = AddCombo(s.controlId, QCoreApplication::translate("formats", s.label), ShownEntries(s.entries),
-                                    s.defaultPosition, grid, line);
+            QComboBox* c = AddCombo(s.controlId, QCoreApplication::translate("formats", s.label),
+                                    ShownEntries(s.entries), s.defaultPosition, grid, line);
             if (!s.shown) {
                 c->hide();
                 if (auto* label = qobject_cast<QLabel*>(grid->itemAtPosition(line, 0)->widget()))
@@ -142,21 +169,24 @@ CAudioSettingsDlg::CAudioSettingsDlg(CFennick& media, QWidget* parent)
         }
     }
 
-    hint_ =
-        toolkit::LinkLabel(QCoreApplication::translate("CAudioSettingsDlg", "Supported sources: MP3, WAV, OGG, APE, AAC, AC3, WMA, "
-                                          "and the sound of AVI, MPEG, VCD, WMV, ASF, Real, "
-                                          "QuickTime, DVD/VOB and MP4/3GP files."),
-                           QString(), false, this, look::GroupCaptionColour());
+    hint_ = toolkit::LinkLabel(
+        QCoreApplication::translate("CAudioSettingsDlg",
+                                    "Supported sources: MP3, WAV, OGG, APE, AAC, AC3, WMA, "
+                                    "and the sound of AVI, MPEG, VCD, WMV, ASF, Real, "
+                                    "QuickTime, DVD/VOB and MP4/3GP files."),
+        QString(), false, this, look::GroupCaptionColour());
     hint_->setObjectName(QString::number(IDC_HINT));
     hint_->setWordWrap(true);
     top->addWidget(hint_);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    ok_ = toolkit::FlatButton(QIcon(), QCoreApplication::translate("CAudioSettingsDlg", "OK"), 0, this);
+    ok_ = toolkit::FlatButton(QIcon(), QCoreApplication::translate("CAudioSettingsDlg", "OK"), 0,
+                              this);
     ok_->setDefault(true);
     Name(ok_, IDOK, QStringLiteral("OK"));
-    cancel_ = toolkit::FlatButton(QIcon(), QCoreApplication::translate("CAudioSettingsDlg", "Cancel"), 0, this);
+    cancel_ = toolkit::FlatButton(
+        QIcon(), QCoreApplication::translate("CAudioSettingsDlg", "Cancel"), 0, this);
     Name(cancel_, IDCANCEL, QCoreApplication::translate("CAudioSettingsDlg", "Cancel"));
     buttons->addWidget(ok_);
     buttons->addWidget(cancel_);
@@ -206,7 +236,7 @@ void CAudioSettingsDlg::OnInitDialog() {
         for (short i = 0; i < count; ++i) {
             const QString name = profiles.NameAt(i);
             if (formats::IsAudioProfileName(name))
-                b.combo->addItem(name, i);
+                b.combo->addItem(formats::ShownProfileName(name), i);
         }
         if (b.combo->count() > 0)
             b.combo->setCurrentIndex(b.combo->count() - 1);
@@ -215,26 +245,44 @@ void CAudioSettingsDlg::OnInitDialog() {
     OnFormatChanged();
     OnAacChanged();
 
+    if (!folderMode_ && preset_.isEmpty())
+        ChooseSources(true);
+    else if (!folderMode_)
+        source_->setText(preset_);
     if (folderMode_) {
         source_->setText(folderPath_);
         browse_->setEnabled(false);
         source_->setEnabled(false);
-    } else if (!preset_.isEmpty()) {
-        source_->setText(preset_);
-    } else {
-        OnBrowse();
     }
 }
 
 void CAudioSettingsDlg::OnBrowse() {
+    ChooseSources(false);
+}
+
+void CAudioSettingsDlg::ChooseSources(bool several) {
     CKSFileDialog dlg(true, QStringLiteral("fn2"), QString(), SourceFilter(), this);
     dlg.SetWindowToDisable(QApplication::activeWindow());
-    dlg.SetTitle(QCoreApplication::translate("CAudioSettingsDlg", "Please select an audio/video file to convert:"));
+    dlg.SetTitle(QCoreApplication::translate("CAudioSettingsDlg",
+                                             "Please select an audio/video file to convert:"));
     dlg.SetFilterIndex(1);
-    if (dlg.DoModal() == 1)
-        source_->setText(dlg.GetPathName());
-    else
+    dlg.SetMultipleSelection(several);
+    if (dlg.DoModal() != 1) {
         source_->clear();
+        return;
+    }
+    // Several files: one choice of format serves them all, as in a folder
+    // import (no clip dialog).
+    const batch::DropPlan plan =
+        taskpage::PlanChosenFiles(dlg.GetPathNames(), &formats::IsAudioSourceName);
+    if (!plan.singleFile.isEmpty()) {
+        source_->setText(plan.singleFile);
+    } else if (plan.names.isEmpty()) {
+        source_->clear();
+    } else {
+        SetFolderMode(plan.folder);
+        folderFiles_ = plan.names;
+    }
 }
 
 const CAudioSettingsDlg::Bound* CAudioSettingsDlg::Find(const formats::AudioFormat* format,
@@ -338,8 +386,11 @@ AudioTask CAudioSettingsDlg::TaskFromSettings() const {
 void CAudioSettingsDlg::OnOK() {
     tasks_.clear();
     if (source_->text().isEmpty()) {
-        platform::messages().Show(QCoreApplication::translate("CAudioSettingsDlg", "Please select a media file to convert."),
-                                  QCoreApplication::translate("CAudioSettingsDlg", "Task list is empty"), platform::Icon::Error);
+        platform::messages().Show(
+            QCoreApplication::translate("CAudioSettingsDlg",
+                                        "Please select a media file to convert."),
+            QCoreApplication::translate("CAudioSettingsDlg", "Task list is empty"),
+            platform::Icon::Error);
         return;
     }
     const AudioTask settings = TaskFromSettings();
@@ -369,8 +420,10 @@ void CAudioSettingsDlg::OnOK() {
         // The control says why; its reason goes on a line of its own.
         platform::messages().Show(
             batch::WithReason(
-                QCoreApplication::translate("CAudioSettingsDlg", "Can't support the audio file that you have just imported! Please "
-                               "specify another audio file."),
+                QCoreApplication::translate(
+                    "CAudioSettingsDlg",
+                    "Can't support the audio file that you have just imported! Please "
+                    "specify another audio file."),
                 media_.GetLastError()),
             QString(), platform::Icon::None);
         return;

@@ -91,6 +91,8 @@ private:
     QComboBox* AddCombo(int id, const QString& label, const QStringList& entries, int selected,
                         class QGridLayout* grid, int row);
     AudioTask TaskFromSettings() const;
+    // The source chooser; at opening it takes several files at once.
+    void ChooseSources(bool several);
 
     CFennick& media_;
     QStringList folderFiles_;

@@ -8,5 +8,8 @@
 namespace formats {
 
 bool IsAudioProfileName(const QString& name);
+// A profile's name as the lists show it, in the user's language; the
+// control's own name stays the data (lists keep the profile's index).
+QString ShownProfileName(const QString& name);
 
 } // namespace formats

@@ -8,6 +8,7 @@
 #include "toolkit/Look.h"
 #include "toolkit/MenuResources.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -65,6 +66,17 @@ CTaskPage::CTaskPage(const TaskPageConfig& config, QWidget* parent)
     c.output->setText(platform::DefaultOutputDir(config_.outputKind));
     RestoreRemembered();
     connect(c.after, &QComboBox::currentIndexChanged, this, [this] { Remember(); });
+    connect(c.checkOutputs, &QCheckBox::toggled, this, [this] { Remember(); });
+}
+
+void CTaskPage::showEvent(QShowEvent* event) {
+    // The check box is one setting for every page: a page shown again takes
+    // what another page changed meanwhile.
+    if (!IsRunning())
+        if (const auto settings = platform::OpenSettings())
+            controls_.checkOutputs->setChecked(
+                settings->value(QLatin1String(kCheckOutputsKey), true).toBool());
+    QWidget::showEvent(event);
 }
 
 QString CTaskPage::SettingsGroup() const {
@@ -85,6 +97,8 @@ void CTaskPage::RestoreRemembered() {
     if (ok && after >= 0 && after < controls_.after->count() && after != batch::kAfterAllShutDown)
         controls_.after->setCurrentIndex(after);
     settings->endGroup();
+    controls_.checkOutputs->setChecked(
+        settings->value(QLatin1String(kCheckOutputsKey), true).toBool());
 }
 
 void CTaskPage::Remember() {
@@ -100,12 +114,18 @@ void CTaskPage::Remember() {
     settings->setValue(QStringLiteral("AfterAll"),
                        after == batch::kAfterAllShutDown ? int(batch::kAfterAllNothing) : after);
     settings->endGroup();
+    settings->setValue(QLatin1String(kCheckOutputsKey), controls_.checkOutputs->isChecked());
 }
 
 CTaskPage::~CTaskPage() = default;
 
 void CTaskPage::AttachRun(batch::BatchRun* run) {
     run_ = run;
+    // The box is disabled while a batch runs, so a run keeps the choice it
+    // started with.
+    run->SetCheckOutputs(controls_.checkOutputs->isChecked());
+    connect(controls_.checkOutputs, &QCheckBox::toggled, this,
+            [this](bool on) { run_->SetCheckOutputs(on); });
     QProgressBar* taskBar = controls_.taskBar;
     QProgressBar* batchBar = controls_.batchBar;
     toolkit::ShowRunStatus(controls_.list, run);

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QMenu;
@@ -87,9 +88,13 @@ public:
     QProgressBar* BatchBar() const { return controls_.batchBar; }
     QMenu* AddMenu() const { return controls_.addMenu; }
     bool IsRunning() const { return run_ && run_->IsRunning(); }
+    QCheckBox* CheckOutputsBox() const { return controls_.checkOutputs; }
+    // The check box's setting, shared by the pages (on when never set).
+    static constexpr const char* kCheckOutputsKey = "CheckOutputs";
 
 protected:
     CTaskPage(const TaskPageConfig& config, QWidget* parent);
+    void showEvent(QShowEvent* event) override;
     // Called once by the page when its run exists: connects it.
     void AttachRun(batch::BatchRun* run);
 

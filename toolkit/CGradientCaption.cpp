@@ -1,7 +1,10 @@
 #include "toolkit/CGradientCaption.h"
 
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
+
+#include <algorithm>
 
 CGradientCaption::CGradientCaption(QWidget* parent) : QLabel(parent) {
     const QPalette& pal = palette();
@@ -67,9 +70,21 @@ void CGradientCaption::paintEvent(QPaintEvent*) {
     }
     if (text().isEmpty())
         return;
-    p.setFont(font_ ? *font_ : font());
+    const QRect textRect = centred_ ? r : r.adjusted(margin_, 0, 0, 0);
+    // A caption longer than the strip (a translation is often longer than
+    // the English) is drawn smaller, so all of it shows.
+    QFont f = font_ ? *font_ : font();
+    const int wide = QFontMetrics(f).horizontalAdvance(text());
+    if (wide > textRect.width() && textRect.width() > 0) {
+        const qreal scale = qreal(textRect.width()) / wide;
+        if (f.pixelSize() > 0)
+            f.setPixelSize(std::max(6, int(f.pixelSize() * scale)));
+        else
+            f.setPointSizeF(std::max<qreal>(5, f.pointSizeF() * scale));
+    }
+    p.setFont(f);
     p.setPen(textColour_);
     const int flags = Qt::TextSingleLine | Qt::AlignVCenter | Qt::TextDontClip |
                       (centred_ ? Qt::AlignHCenter : Qt::AlignLeft);
-    p.drawText(centred_ ? r : r.adjusted(margin_, 0, 0, 0), flags, text());
+    p.drawText(textRect, flags, text());
 }

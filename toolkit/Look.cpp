@@ -1,6 +1,10 @@
 #include "toolkit/Look.h"
 
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace look {
 
@@ -16,30 +20,75 @@ QFont BannerFont() {
     return f;
 }
 
-QFont DialogFont() {
+namespace {
+
+// Where Tahoma is missing, DejaVu Sans.
+QFont BodyFamilies() {
     QFont f;
     f.setFamilies(
         {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
-    f.setPixelSize(11);
     return f;
+}
+
+// Body text takes the size the desktop gives the application's font; with
+// none known, the classic 11 pixels.
+QFont BodyFont() {
+    QFont f = BodyFamilies();
+    const qreal points = QGuiApplication::font().pointSizeF();
+    if (points > 0)
+        f.setPointSizeF(points);
+    else
+        f.setPixelSize(kClassicFontPixels);
+    return f;
+}
+
+// How much larger the body font is than the classic one the dialog units
+// were laid out in, across and down; never below 1, so a small desktop
+// font keeps the layouts' own sizes.
+struct Scale {
+    qreal x = 1, y = 1;
+};
+Scale FontScale() {
+    QFont classic = BodyFamilies();
+    classic.setPixelSize(kClassicFontPixels);
+    const QFontMetricsF now(BodyFont()), then(classic);
+    static const QString sample =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const qreal across = then.horizontalAdvance(sample), down = then.height();
+    Scale s;
+    if (across > 0)
+        s.x = std::max<qreal>(1, now.horizontalAdvance(sample) / across);
+    if (down > 0)
+        s.y = std::max<qreal>(1, now.height() / down);
+    return s;
+}
+
+} // namespace
+
+QFont DialogFont() {
+    return BodyFont();
 }
 
 QFont TaskListFont() {
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(11);
-    return f;
+    return BodyFont();
 }
 
 // The classic dialog font averages 6 × 13 pixels: 4 horizontal and 8
-// vertical dialog units per character cell.
+// vertical dialog units per character cell; a larger body font widens the
+// cell in proportion, so text laid out in dialog units still fits.
 int DluX(int units) {
-    return (units * 6 + 2) / 4;
+    return static_cast<int>((units * 6 * FontScale().x + 2) / 4);
 }
 int DluY(int units) {
-    return (units * 13 + 4) / 8;
+    return static_cast<int>((units * 13 * FontScale().y + 4) / 8);
 }
 QSize DluSize(int w, int h) {
-    return QSize(DluX(w), DluY(h));
+    const Scale s = FontScale();
+    return QSize(static_cast<int>((w * 6 * s.x + 2) / 4), static_cast<int>((h * 13 * s.y + 4) / 8));
+}
+
+int ScaledPixels(int pixels) {
+    return static_cast<int>(pixels * FontScale().x + 0.5);
 }
 
 QPalette PagePalette() {

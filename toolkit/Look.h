@@ -45,8 +45,11 @@ inline QColor BannerTextColour() {
     return QColor(255, 255, 255);
 }
 QFont BannerFont();
-// The font of pages and dialogs; dialog units below are measured in it.
+// The font of pages and dialogs, at the desktop's size for the
+// application's font; dialog units below are measured in it.
 QFont DialogFont();
+// The pixel size of the classic dialog font the layouts were drawn for.
+inline constexpr int kClassicFontPixels = 11;
 
 // Tab headers of the main window.
 inline QColor TabBackground() {
@@ -55,10 +58,14 @@ inline QColor TabBackground() {
 inline constexpr int kTabPaintStyle = 2;
 inline constexpr unsigned kTabLook = 0x0F;
 
-// Dialog units of the classic 8-point dialog font, in pixels.
+// Dialog units of the classic 8-point dialog font, in pixels, grown with
+// the dialog font when the desktop's is larger.
 int DluX(int units);
 int DluY(int units);
 QSize DluSize(int w, int h);
+// A width in pixels laid out for the classic font (a list's columns),
+// grown likewise.
+int ScaledPixels(int pixels);
 
 // The page colour with dark text and light controls, whatever the desktop
 // theme: what pages and settings dialogs draw with.

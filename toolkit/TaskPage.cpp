@@ -13,6 +13,7 @@
 #include "toolkit/Look.h"
 #include "toolkit/MenuResources.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -172,8 +173,13 @@ TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSetup& setup) {
     for (QPushButton* b : {c.remove, c.start, c.cancel})
         b->setAutoDefault(false);
 
-    c.list = TaskList(QStringList(setup.headers) << kStatusHeader,
-                      QList<int>(setup.columnWidths) << kStatusWidth, page);
+    // The columns' widths were laid out for the classic font; a larger
+    // desktop font widens them alike.
+    QList<int> widths;
+    for (int w : setup.columnWidths)
+        widths << look::ScaledPixels(w);
+    widths << look::ScaledPixels(kStatusWidth);
+    c.list = TaskList(QStringList(setup.headers) << kStatusHeader, widths, page);
     Name(c.list, kIdList, QCoreApplication::translate("toolkit", "Task list"));
     // Delete in the list does what Remove does, and nothing while Remove is
     // disabled.
@@ -187,6 +193,11 @@ TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSetup& setup) {
     Name(c.browse, kIdBrowse, QCoreApplication::translate("toolkit", "Browse"));
     c.after = FlatCombo(page);
     Name(c.after, kIdAfter, QCoreApplication::translate("toolkit", "After conversion"));
+    c.checkOutputs = new QCheckBox(
+        QCoreApplication::translate("toolkit", "Chec&k each file after converting"), page);
+    Name(c.checkOutputs, kIdCheckOutputs,
+         QCoreApplication::translate("toolkit", "Check each file after converting"));
+    c.checkOutputs->setChecked(true);
     c.taskBar = SegmentBar(page);
     Name(c.taskBar, kIdTaskBar, QCoreApplication::translate("toolkit", "Current file"));
     c.batchBar = SegmentBar(page);
@@ -219,18 +230,21 @@ TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSetup& setup) {
     afterLabel->setBuddy(c.after);
     grid->addWidget(afterLabel, 1, 0);
     grid->addWidget(c.after, 1, 1);
-    grid->addWidget(new QLabel(QCoreApplication::translate("toolkit", "Current file:"), page), 2,
+    grid->addWidget(c.checkOutputs, 2, 1);
+    grid->addWidget(new QLabel(QCoreApplication::translate("toolkit", "Current file:"), page), 3,
                     0);
-    grid->addWidget(c.taskBar, 2, 1);
-    grid->addWidget(new QLabel(QCoreApplication::translate("toolkit", "All files:"), page), 3, 0);
-    grid->addWidget(c.batchBar, 3, 1);
+    grid->addWidget(c.taskBar, 3, 1);
+    grid->addWidget(new QLabel(QCoreApplication::translate("toolkit", "All files:"), page), 4, 0);
+    grid->addWidget(c.batchBar, 4, 1);
     top->addLayout(grid);
     return c;
 }
 
 void SetIdle(const TaskPageControls& c, bool idle) {
-    for (QWidget* w : std::initializer_list<QWidget*>{c.add, c.remove, c.browse, c.output, c.start})
-        w->setEnabled(idle);
+    for (QWidget* w : std::initializer_list<QWidget*>{c.add, c.remove, c.browse, c.output, c.start,
+                                                      c.checkOutputs})
+        if (w)
+            w->setEnabled(idle);
     c.cancel->setEnabled(!idle);
 }
 
@@ -348,8 +362,9 @@ void AcceptFileDrops(QTreeWidget* list, const std::function<bool()>& canAdd,
 void BrowseOutputFolder(QLineEdit* output, QWidget* parent) {
     CFolderChooser chooser(
         QCoreApplication::translate("toolkit", "Please select a folder to save output files"),
-        QStringLiteral("Please select a folder or create a new folder to save "
-                       "output files"),
+        QCoreApplication::translate("toolkit",
+                                    "Please select a folder or create a new folder to save "
+                                    "output files"),
         output->text(), parent);
     if (chooser.DoModal() == 1)
         output->setText(chooser.GetFolder());
@@ -357,7 +372,8 @@ void BrowseOutputFolder(QLineEdit* output, QWidget* parent) {
 
 QString ChooseFolderToImport(QWidget* parent) {
     CFolderChooser chooser(QCoreApplication::translate("toolkit", "Please specify a folder:"),
-                           QStringLiteral("Please select a folder, all supported files will be "
+                           QCoreApplication::translate(
+                               "toolkit", "Please select a folder, all supported files will be "
                                           "imported."),
                            QStringLiteral("/"), parent);
     if (chooser.DoModal() != 1)
@@ -370,7 +386,8 @@ QString ChooseFolderToImport(QWidget* parent) {
 
 void ShowFolderListingCut(int limit) {
     platform::messages().Show(
-        QStringLiteral("The folder holds more than %1 supported files; only the first %1 are "
+        QCoreApplication::translate(
+            "toolkit", "The folder holds more than %1 supported files; only the first %1 are "
                        "listed.")
             .arg(limit),
         QString(), platform::Icon::Warning);

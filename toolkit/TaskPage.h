@@ -13,6 +13,7 @@
 #include <functional>
 
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QMenu;
@@ -50,6 +51,8 @@ struct TaskPageControls {
     QLineEdit* output = nullptr;
     QToolButton* browse = nullptr;
     QComboBox* after = nullptr;
+    // Each output decoded back and checked before it is put in place.
+    QCheckBox* checkOutputs = nullptr;
     QProgressBar* taskBar = nullptr;
     QProgressBar* batchBar = nullptr;
 };
@@ -65,6 +68,8 @@ inline constexpr int kIdTaskBar = 1116;
 inline constexpr int kIdBatchBar = 1117;
 inline constexpr int kIdStart = 1111;
 inline constexpr int kIdCancel = 1115;
+// The output check's box (clear of the ids the dialogs already use).
+inline constexpr int kIdCheckOutputs = 1290;
 
 // The template of an add menu: one pop-up with the two commands, kept by the
 // pages under their menu resource ids (see MenuResources.h).
@@ -81,7 +86,7 @@ void IgnoreEnterAndEscape(QWidget* page);
 
 // What the two pages do alike with these controls.
 // Idle: everything usable but Cancel; running: only Cancel, the list and the
-// after-all list.
+// after-all list (the check box too is fixed for the run under way).
 void SetIdle(const TaskPageControls& c, bool idle);
 // A progress bar back at 0 of 0..100.
 void ResetBar(QProgressBar* bar);

@@ -16,7 +16,7 @@ import tempfile
 import xml.etree.ElementTree as ET
 
 FOLDERS = ["app", "taskpage", "toolkit", "platform", "batch", "formats", "audio", "video",
-           "cdpage", "update"]
+           "cdpage", "update", "tools/convert"]
 
 
 def problems(ts_path):

@@ -518,6 +518,133 @@ Ausgabe: %3</translation>
     </message>
 </context>
 <context>
+    <name>CKSFileDialog</name>
+    <message>
+        <source>All Audio/Video Formats</source>
+        <translation>Alle Audio-/Videoformate</translation>
+    </message>
+    <message>
+        <source>(MP3 files)</source>
+        <translation>(MP3-Dateien)</translation>
+    </message>
+    <message>
+        <source>(WAV files)</source>
+        <translation>(WAV-Dateien)</translation>
+    </message>
+    <message>
+        <source>(OGG files)</source>
+        <translation>(OGG-Dateien)</translation>
+    </message>
+    <message>
+        <source>(APE files)</source>
+        <translation>(APE-Dateien)</translation>
+    </message>
+    <message>
+        <source>(Dolby AC3 files)</source>
+        <translation>(Dolby-AC3-Dateien)</translation>
+    </message>
+    <message>
+        <source>(AAC files)</source>
+        <translation>(AAC-Dateien)</translation>
+    </message>
+    <message>
+        <source>(WMA files)</source>
+        <translation>(WMA-Dateien)</translation>
+    </message>
+    <message>
+        <source>(Extract audio from AVI files)</source>
+        <translation>(Ton aus AVI-Dateien gewinnen)</translation>
+    </message>
+    <message>
+        <source>(Extract audio from MPG files)</source>
+        <translation>(Ton aus MPG-Dateien gewinnen)</translation>
+    </message>
+    <message>
+        <source>(Extract audio from VCD files)</source>
+        <translation>(Ton aus VCD-Dateien gewinnen)</translation>
+    </message>
+    <message>
+        <source>(Extract audio from WMV files)</source>
+        <translation>(Ton aus WMV-Dateien gewinnen)</translation>
+    </message>
+    <message>
+        <source>(Extract audio from ASF files)</source>
+        <translation>(Ton aus ASF-Dateien gewinnen)</translation>
+    </message>
+    <message>
+        <source>(Extract audio from Real files)</source>
+        <translation>(Ton aus Real-Dateien gewinnen)</translation>
+    </message>
+    <message>
+        <source>(Extract audio from QuickTime files)</source>
+        <translation>(Ton aus QuickTime-Dateien gewinnen)</translation>
+    </message>
+    <message>
+        <source>(Extract audio from DVD/VOB files)</source>
+        <translation>(Ton aus DVD-/VOB-Dateien gewinnen)</translation>
+    </message>
+    <message>
+        <source>(Extract audio from 3GPP/MP4/SDP/YUV files)</source>
+        <translation>(Ton aus 3GPP-/MP4-/SDP-/YUV-Dateien gewinnen)</translation>
+    </message>
+    <message>
+        <source>All Video Formats</source>
+        <translation>Alle Videoformate</translation>
+    </message>
+    <message>
+        <source>AVI files</source>
+        <translation>AVI-Dateien</translation>
+    </message>
+    <message>
+        <source>MPG files</source>
+        <translation>MPG-Dateien</translation>
+    </message>
+    <message>
+        <source>VCD files</source>
+        <translation>VCD-Dateien</translation>
+    </message>
+    <message>
+        <source>WMV files</source>
+        <translation>WMV-Dateien</translation>
+    </message>
+    <message>
+        <source>ASF files</source>
+        <translation>ASF-Dateien</translation>
+    </message>
+    <message>
+        <source>Real files</source>
+        <translation>Real-Dateien</translation>
+    </message>
+    <message>
+        <source>QuickTime files</source>
+        <translation>QuickTime-Dateien</translation>
+    </message>
+    <message>
+        <source>DVD/VOB files</source>
+        <translation>DVD-/VOB-Dateien</translation>
+    </message>
+    <message>
+        <source>Dolby AC3 files</source>
+        <translation>Dolby-AC3-Dateien</translation>
+    </message>
+    <message>
+        <source>3GPP/MP4/SDP/YUV files</source>
+        <translation>3GPP-/MP4-/SDP-/YUV-Dateien</translation>
+    </message>
+    <message>
+        <source>All Video/Audio Formats</source>
+        <translation>Alle Video-/Audioformate</translation>
+    </message>
+    <message>
+        <source>WMV profile(*.prx)</source>
+        <translation>WMV-Profil(*.prx)</translation>
+    </message>
+    <message>
+        <source>All Support Formats</source>
+        <translation>Alle unterstützten Formate</translation>
+    </message>
+</context>
+<context>
     <name>CLinkLabel</name>
     <message>
         <source>Can&apos;t open link:
@@ -862,7 +989,7 @@ unvollständig oder ungültig.</translation>
     </message>
     <message>
         <source>Update</source>
-        <translation>Aktualisierung</translation>
+        <translation>Update</translation>
     </message>
     <message>
         <source>International advanced conversion engines!</source>
@@ -1449,6 +1576,61 @@ Um ohne Fenster zu konvertieren, siehe quintrel-convert --help.
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>MediaProfiles</name>
+    <message>
+        <source>Audio 32 Kbps, 22 kHz, Mono</source>
+        <translation>Audio 32 kbit/s, 22 kHz, Mono</translation>
+    </message>
+    <message>
+        <source>Audio 48 Kbps, 32 kHz, Mono</source>
+        <translation>Audio 48 kbit/s, 32 kHz, Mono</translation>
+    </message>
+    <message>
+        <source>Audio 64 Kbps, 44 kHz, Stereo</source>
+        <translation>Audio 64 kbit/s, 44 kHz, Stereo</translation>
+    </message>
+    <message>
+        <source>Audio 96 Kbps, 44 kHz, Stereo</source>
+        <translation>Audio 96 kbit/s, 44 kHz, Stereo</translation>
+    </message>
+    <message>
+        <source>Audio 160 Kbps, 44 kHz, Stereo</source>
+        <translation>Audio 160 kbit/s, 44 kHz, Stereo</translation>
+    </message>
+    <message>
+        <source>Audio 192 Kbps, 48 kHz, Stereo</source>
+        <translation>Audio 192 kbit/s, 48 kHz, Stereo</translation>
+    </message>
+    <message>
+        <source>Audio 128 Kbps, 44 kHz, Stereo</source>
+        <translation>Audio 128 kbit/s, 44 kHz, Stereo</translation>
+    </message>
+    <message>
+        <source>Video 176x144, 15 fps, 128 Kbps</source>
+        <translation>Video 176×144, 15 B/s, 128 kbit/s</translation>
+    </message>
+    <message>
+        <source>Video 240x180, 15 fps, 256 Kbps</source>
+        <translation>Video 240×180, 15 B/s, 256 kbit/s</translation>
+    </message>
+    <message>
+        <source>Video 320x240, 25 fps, 512 Kbps</source>
+        <translation>Video 320×240, 25 B/s, 512 kbit/s</translation>
+    </message>
+    <message>
+        <source>Video 640x480, 30 fps, 2 Mbps</source>
+        <translation>Video 640×480, 30 B/s, 2 Mbit/s</translation>
+    </message>
+    <message>
+        <source>Video 720x480, 30 fps, 3 Mbps</source>
+        <translation>Video 720×480, 30 B/s, 3 Mbit/s</translation>
+    </message>
+    <message>
+        <source>Video 320x240, 30 fps, 1 Mbps</source>
+        <translation>Video 320×240, 30 B/s, 1 Mbit/s</translation>
     </message>
 </context>
 <context>
@@ -2052,6 +2234,245 @@ kann nicht angelegt werden! Bitte wählen Sie einen anderen.</translation>
     </message>
 </context>
 <context>
+    <name>quintrel-convert</name>
+    <message>
+        <source>%1 takes no value</source>
+        <translation>%1 nimmt keinen Wert</translation>
+    </message>
+    <message>
+        <source>unknown option %1</source>
+        <translation>unbekannte Option %1</translation>
+    </message>
+    <message>
+        <source>%1 needs a value</source>
+        <translation>%1 braucht einen Wert</translation>
+    </message>
+    <message>
+        <source>--format is given more than once</source>
+        <translation>--format ist mehr als einmal angegeben</translation>
+    </message>
+    <message>
+        <source>--set takes KEY=VALUE, not &quot;%1&quot;</source>
+        <translation>--set nimmt SCHLÜSSEL=WERT, nicht „%1“</translation>
+    </message>
+    <message>
+        <source>%1 takes seconds, such as 12 or 12.5, not &quot;%2&quot;</source>
+        <translation>%1 nimmt Sekunden wie 12 oder 12.5, nicht „%2“</translation>
+    </message>
+    <message>
+        <source>--output-folder needs a folder</source>
+        <translation>--output-folder braucht einen Ordner</translation>
+    </message>
+    <message>
+        <source>--jobs takes 1 to %1, not &quot;%2&quot;</source>
+        <translation>--jobs nimmt 1 bis %1, nicht „%2“</translation>
+    </message>
+    <message>
+        <source>--format is missing (--list-formats shows the formats)</source>
+        <translation>--format fehlt (--list-formats zeigt die Formate)</translation>
+    </message>
+    <message>
+        <source>no file to convert</source>
+        <translation>keine Datei zum Konvertieren</translation>
+    </message>
+    <message>
+        <source>the stop time of the clip should be bigger than zero</source>
+        <translation>die Endzeit des Ausschnitts sollte größer als null sein</translation>
+    </message>
+    <message>
+        <source>the start time of the clip should be smaller than the stop time</source>
+        <translation>die Startzeit des Ausschnitts sollte kleiner als die Endzeit sein</translation>
+    </message>
+    <message>
+        <source>unknown format &quot;%1&quot; (formats: %2)</source>
+        <translation>unbekanntes Format „%1“ (Formate: %2)</translation>
+    </message>
+    <message>
+        <source>unknown setting &quot;%1&quot; for %2 (this format takes: %3)</source>
+        <translation>unbekannte Einstellung „%1“ für %2 (dieses Format nimmt: %3)</translation>
+    </message>
+    <message>
+        <source>%1 has no values: the media control offers no sound profile</source>
+        <translation>%1 hat keine Werte: das Medien-Steuerelement bietet kein Tonprofil</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a value of %2 (allowed: %3)</source>
+        <translation>„%1“ ist kein Wert von %2 (erlaubt: %3)</translation>
+    </message>
+    <message>
+        <source>%1 has no effect with the other settings</source>
+        <translation>%1 wirkt mit den übrigen Einstellungen nicht</translation>
+    </message>
+    <message>
+        <source>%1 is not a video profile of the media control (allowed: %2, or a .prx file)</source>
+        <translation>%1 ist kein Videoprofil des Medien-Steuerelements (erlaubt: %2 oder eine .prx-Datei)</translation>
+    </message>
+    <message>
+        <source>no such file: %1</source>
+        <translation>keine solche Datei: %1</translation>
+    </message>
+    <message>
+        <source>a sound profile of the media control (default: the last)</source>
+        <translation>ein Tonprofil des Medien-Steuerelements (Vorgabe: das letzte)</translation>
+    </message>
+    <message>
+        <source>none: the media control offers no sound profile</source>
+        <translation>keine: das Medien-Steuerelement bietet kein Tonprofil</translation>
+    </message>
+    <message>
+        <source>%1 (default: %2)</source>
+        <translation>%1 (Vorgabe: %2)</translation>
+    </message>
+    <message>
+        <source>%1: %2
+Try &apos;%1 --help&apos;.</source>
+        <translation>%1: %2
+Mehr mit „%1 --help“.</translation>
+    </message>
+    <message>
+        <source>Usage: %1 --format ID [--set KEY=VALUE]... [--start SECONDS] [--stop SECONDS]
+           [--output-folder DIR] [--jobs N] [--no-check] FILE...
+       %1 --list-formats | --help | --version
+
+Converts each FILE with the formats and settings of Quintrel&apos;s audio and video
+pages. A folder adds the files in it that the page&apos;s folder import takes.
+
+  --format ID          the output format: an audio format or a video kind
+  --set KEY=VALUE      one of the format&apos;s settings; may be repeated
+  --list-formats       lists each format with its settings (default marked *)
+  --start SECONDS      convert a clip from here (default 0)
+  --stop SECONDS       ... to here (default: the end of each file)
+  --output-folder DIR  where the outputs go, made if missing (default:
+                       %2 for audio,
+                       %3 for video)
+  --jobs N             audio files converted at once, 1 to %4 (default: one per
+                       core); video is written one file at a time
+  --no-check           do not decode each output back to check it before it is
+                       put in place (checked by default)
+  --help, --version
+
+Outputs are named as the pages name them; a name an earlier file of the same
+run took gets &quot; (2)&quot;. Standard output lists each written file; progress (on a
+terminal) and failures, as FILE: reason, go to standard error.
+
+Exit status: 0 every file converted, 1 some failed, 2 a usage error,
+130 interrupted (Ctrl+C cancels as the page&apos;s Cancel does: no partial output
+is left under a final name).
+</source>
+        <translation>Aufruf: %1 --format ID [--set SCHLÜSSEL=WERT]... [--start SEKUNDEN] [--stop SEKUNDEN]
+           [--output-folder ORDNER] [--jobs N] [--no-check] DATEI...
+       %1 --list-formats | --help | --version
+
+Konvertiert jede DATEI mit den Formaten und Einstellungen der Audio- und
+Videoseite von Quintrel. Ein Ordner fügt die Dateien darin hinzu, die der
+Ordnerimport der Seite nimmt.
+
+  --format ID             das Ausgabeformat: ein Audioformat oder eine Videoart
+  --set SCHLÜSSEL=WERT    eine Einstellung des Formats; mehrfach möglich
+  --list-formats          zeigt jedes Format mit seinen Einstellungen (Vorgabe mit *)
+  --start SEKUNDEN        einen Ausschnitt ab hier konvertieren (Vorgabe 0)
+  --stop SEKUNDEN         ... bis hier (Vorgabe: das Ende jeder Datei)
+  --output-folder ORDNER  wohin die Ausgaben gehen, angelegt wenn nötig (Vorgabe:
+                          %2 für Audio,
+                          %3 für Video)
+  --jobs N                gleichzeitig konvertierte Audiodateien, 1 bis %4 (Vorgabe:
+                          eine je Kern); Video wird Datei für Datei geschrieben
+  --no-check              jede Ausgabe nicht zurück dekodieren und prüfen, bevor sie
+                          an ihren Platz kommt (Vorgabe: geprüft)
+  --help, --version
+
+Ausgaben werden benannt wie auf den Seiten; ein Name, den eine frühere Datei
+desselben Laufs schon belegt, bekommt &quot; (2)&quot;. Die Standardausgabe nennt jede
+geschriebene Datei; Fortschritt (auf einem Terminal) und Fehler, als DATEI: Grund,
+gehen auf die Standardfehlerausgabe.
+
+Rückgabewert: 0 jede Datei konvertiert, 1 manche fehlgeschlagen, 2 ein
+Aufruffehler, 130 unterbrochen (Strg+C bricht ab wie Abbrechen auf der Seite:
+keine halbe Ausgabe bleibt unter einem endgültigen Namen zurück).
+</translation>
+    </message>
+    <message>
+        <source>%1: the version file %2 cannot be read: %3</source>
+        <translation>%1: die Versionsdatei %2 kann nicht gelesen werden: %3</translation>
+    </message>
+    <message>
+        <source>%1: the media control %2 cannot be registered</source>
+        <translation>%1: das Medien-Steuerelement %2 kann nicht registriert werden</translation>
+    </message>
+    <message>
+        <source>%1: no such file or folder</source>
+        <translation>%1: keine solche Datei und kein solcher Ordner</translation>
+    </message>
+    <message>
+        <source>%1: no supported files were found in %2</source>
+        <translation>%1: in %2 wurden keine unterstützten Dateien gefunden</translation>
+    </message>
+    <message>
+        <source>the file cannot be read</source>
+        <translation>die Datei kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>the start time of the clip can&apos;t be bigger than the total time (%1 s)</source>
+        <translation>die Startzeit des Ausschnitts darf nicht größer als die Gesamtzeit sein (%1 s)</translation>
+    </message>
+    <message>
+        <source>the stop time of the clip can&apos;t be bigger than the total time (%1 s)</source>
+        <translation>die Endzeit des Ausschnitts darf nicht größer als die Gesamtzeit sein (%1 s)</translation>
+    </message>
+    <message>
+        <source>%1: the output folder %2 is not a valid folder path</source>
+        <translation>%1: der Ausgabeordner %2 ist kein gültiger Ordnerpfad</translation>
+    </message>
+    <message>
+        <source>%1: the output folder %2 is not a folder</source>
+        <translation>%1: der Ausgabeordner %2 ist kein Ordner</translation>
+    </message>
+    <message>
+        <source>%1: the output folder %2 cannot be made</source>
+        <translation>%1: der Ausgabeordner %2 kann nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>%1: made the output folder %2</source>
+        <translation>%1: Ausgabeordner %2 angelegt</translation>
+    </message>
+    <message>
+        <source>%1: cannot watch for Ctrl+C; nothing was converted</source>
+        <translation>%1: Strg+C kann nicht überwacht werden; nichts wurde konvertiert</translation>
+    </message>
+    <message>
+        <source>%1: --jobs does not apply: video is written one file at a time</source>
+        <translation>%1: --jobs gilt hier nicht: Video wird Datei für Datei geschrieben</translation>
+    </message>
+    <message>
+        <source>%1: the media control is not available; nothing was converted</source>
+        <translation>%1: das Medien-Steuerelement ist nicht verfügbar; nichts wurde konvertiert</translation>
+    </message>
+    <message>
+        <source>too many files: one run takes at most %1</source>
+        <translation>zu viele Dateien: ein Lauf nimmt höchstens %1</translation>
+    </message>
+    <message>
+        <source>the sound source %1: %2</source>
+        <translation>die Tonquelle %1: %2</translation>
+    </message>
+    <message>
+        <source>%1: nothing to convert</source>
+        <translation>%1: nichts zu konvertieren</translation>
+    </message>
+    <message>
+        <source>%1: checked</source>
+        <translation>%1: geprüft</translation>
+    </message>
+    <message>
+        <source>%1: standard output is closed; cancelling</source>
+        <translation>%1: die Standardausgabe ist geschlossen; Abbruch</translation>
+    </message>
+    <message>
+        <source>%1: %2 was taken by an earlier file of this run; written as %3</source>
+        <translation>%1: %2 war schon von einer früheren Datei dieses Laufs belegt; geschrieben als %3</translation>
+    </message>
+</context>
+<context>
     <name>toolkit</name>
     <message>
         <source>Add</source>
@@ -2164,6 +2585,26 @@ kann nicht angelegt werden! Bitte wählen Sie einen anderen.</translation>
     <message>
         <source>check failed</source>
         <translation>Prüfung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Chec&amp;k each file after converting</source>
+        <translation>Jede Datei nach dem Konvertieren &amp;prüfen</translation>
+    </message>
+    <message>
+        <source>Check each file after converting</source>
+        <translation>Jede Datei nach dem Konvertieren prüfen</translation>
+    </message>
+    <message>
+        <source>Please select a folder or create a new folder to save output files</source>
+        <translation>Bitte wählen Sie einen Ordner oder legen Sie einen neuen an, um die Ausgabedateien zu speichern</translation>
+    </message>
+    <message>
+        <source>Please select a folder, all supported files will be imported.</source>
+        <translation>Bitte wählen Sie einen Ordner; alle unterstützten Dateien darin werden importiert.</translation>
+    </message>
+    <message>
+        <source>The folder holds more than %1 supported files; only the first %1 are listed.</source>
+        <translation>Der Ordner enthält mehr als %1 unterstützte Dateien; nur die ersten %1 werden aufgeführt.</translation>
     </message>
 </context>
 </TS>

@@ -1,5 +1,6 @@
 #include "video/CVideoSettingsDlg.h"
 #include "formats/MediaProfiles.h"
+#include "formats/SourceNames.h"
 #include "formats/VideoKinds.h"
 #include "platform/widgets/DialogRunner.h"
 
@@ -10,6 +11,7 @@
 #include "platform/Paths.h"
 #include "platform/Services.h"
 #include "platform/widgets/CKSFileDialog.h"
+#include "taskpage/ChosenFiles.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Icons.h"
 #include "toolkit/Look.h"
@@ -19,9 +21,9 @@
 #include "video/VideoDialogParts.h"
 #include "wrappers/CFennick.h"
 
-#include <QCoreApplication>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -66,6 +68,25 @@ const QString CVideoSettingsDlg::kLogoFilter = QStringLiteral(
     "*.bmp;*.BMP|*.bmp;*.BMP|*.gif;*.GIF|*.gif;*.GIF|*.tif;*.TIF|*.tif;*.TIF|*.png;*.PNG|*.png;*."
     "PNG||");
 
+// The filters' descriptions, shown translated by the file dialog (the sound
+// source's are the audio dialog's).
+[[maybe_unused]] static const char* const kFilterDescriptions[] = {
+    QT_TRANSLATE_NOOP("CKSFileDialog", "All Video Formats"),
+    QT_TRANSLATE_NOOP("CKSFileDialog", "AVI files"),
+    QT_TRANSLATE_NOOP("CKSFileDialog", "MPG files"),
+    QT_TRANSLATE_NOOP("CKSFileDialog", "VCD files"),
+    QT_TRANSLATE_NOOP("CKSFileDialog", "WMV files"),
+    QT_TRANSLATE_NOOP("CKSFileDialog", "ASF files"),
+    QT_TRANSLATE_NOOP("CKSFileDialog", "Real files"),
+    QT_TRANSLATE_NOOP("CKSFileDialog", "QuickTime files"),
+    QT_TRANSLATE_NOOP("CKSFileDialog", "DVD/VOB files"),
+    QT_TRANSLATE_NOOP("CKSFileDialog", "Dolby AC3 files"),
+    QT_TRANSLATE_NOOP("CKSFileDialog", "3GPP/MP4/SDP/YUV files"),
+    QT_TRANSLATE_NOOP("CKSFileDialog", "All Video/Audio Formats"),
+    QT_TRANSLATE_NOOP("CKSFileDialog", "WMV profile(*.prx)"),
+    QT_TRANSLATE_NOOP("CKSFileDialog", "All Support Formats"),
+};
+
 namespace {
 
 using videodlg::GroupGrid;
@@ -78,13 +99,19 @@ QGroupBox* Group(QWidget* parent, int id, const QString& title) {
 }
 
 // Runs a file chooser modal to the main window; the chosen path, or empty.
-QString ChooseFile(QWidget* owner, const QString& title, const QString& filter,
-                   const QString& start = QString()) {
+QStringList ChooseFiles(QWidget* owner, const QString& title, const QString& filter, bool several,
+                        const QString& start = QString()) {
     CKSFileDialog dlg(true, QStringLiteral("fn2"), start, filter, owner);
     dlg.SetWindowToDisable(QApplication::activeWindow());
     dlg.SetTitle(title);
     dlg.SetFilterIndex(1);
-    return dlg.DoModal() == 1 ? dlg.GetPathName() : QString();
+    dlg.SetMultipleSelection(several);
+    return dlg.DoModal() == 1 ? dlg.GetPathNames() : QStringList();
+}
+
+QString ChooseFile(QWidget* owner, const QString& title, const QString& filter,
+                   const QString& start = QString()) {
+    return ChooseFiles(owner, title, filter, false, start).value(0);
 }
 
 } // namespace
@@ -127,88 +154,126 @@ CVideoSettingsDlg::CVideoSettingsDlg(CFennick& media, QWidget* parent)
         return std::pair{e, b};
     };
     std::tie(videoSource_, browseVideo_) =
-        addPath(IDC_VIDEO_SOURCE, IDC_BROWSE_VIDEO, QCoreApplication::translate("CVideoSettingsDlg", "&Video source:"),
+        addPath(IDC_VIDEO_SOURCE, IDC_BROWSE_VIDEO,
+                QCoreApplication::translate("CVideoSettingsDlg", "&Video source:"),
                 QCoreApplication::translate("CVideoSettingsDlg", "Video source"), 0);
     std::tie(audioSource_, browseAudio_) =
-        addPath(IDC_AUDIO_SOURCE, IDC_BROWSE_AUDIO, QCoreApplication::translate("CVideoSettingsDlg", "A&udio source:"),
+        addPath(IDC_AUDIO_SOURCE, IDC_BROWSE_AUDIO,
+                QCoreApplication::translate("CVideoSettingsDlg", "A&udio source:"),
                 QCoreApplication::translate("CVideoSettingsDlg", "Audio source"), 1);
     std::tie(logo_, browseLogo_) =
-        addPath(IDC_LOGO, IDC_BROWSE_LOGO, QCoreApplication::translate("CVideoSettingsDlg", "&Logo picture:"),
+        addPath(IDC_LOGO, IDC_BROWSE_LOGO,
+                QCoreApplication::translate("CVideoSettingsDlg", "&Logo picture:"),
                 QCoreApplication::translate("CVideoSettingsDlg", "Logo picture"), 2);
-    resize_ = AddCombo(IDC_RESIZE, QCoreApplication::translate("CVideoSettingsDlg", "&Resize:"), QCoreApplication::translate("CVideoSettingsDlg", "Resize"),
+    resize_ = AddCombo(IDC_RESIZE, QCoreApplication::translate("CVideoSettingsDlg", "&Resize:"),
+                       QCoreApplication::translate("CVideoSettingsDlg", "Resize"),
                        ShownEntries(formats::ResizeEntries()), 0, files, 3, 0, 2);
     QStringList formatEntries;
     for (const formats::VideoFormatEntry& f : formats::VideoFormats())
         formatEntries << QCoreApplication::translate("formats", f.listEntry);
-    format_ = AddCombo(IDC_FORMAT, QCoreApplication::translate("CVideoSettingsDlg", "Output &format:"),
-                       QCoreApplication::translate("CVideoSettingsDlg", "Output format"), formatEntries, 0, files, 4, 0, 2);
+    format_ =
+        AddCombo(IDC_FORMAT, QCoreApplication::translate("CVideoSettingsDlg", "Output &format:"),
+                 QCoreApplication::translate("CVideoSettingsDlg", "Output format"), formatEntries,
+                 0, files, 4, 0, 2);
     files->setColumnStretch(1, 1);
 
     auto* groups = new QGridLayout;
     top->addLayout(groups);
 
-    QGroupBox* avi = Group(this, IDC_GROUP_AVI, QCoreApplication::translate("CVideoSettingsDlg", "AVI parameters"));
+    QGroupBox* avi = Group(this, IDC_GROUP_AVI,
+                           QCoreApplication::translate("CVideoSettingsDlg", "AVI parameters"));
     auto* aviGrid = GroupGrid(avi, this);
-    compressor_ =
-        AddCombo(IDC_COMPRESSOR, QCoreApplication::translate("CVideoSettingsDlg", "Co&mpressors:"), QCoreApplication::translate("CVideoSettingsDlg", "Compressors"),
-                 {QCoreApplication::translate("CVideoSettingsDlg", "Disable video & audio compressor"),
-                  QCoreApplication::translate("CVideoSettingsDlg", "Enable video compressor only"),
-                  QCoreApplication::translate("CVideoSettingsDlg", "Enable audio compressor only"),
-                  QCoreApplication::translate("CVideoSettingsDlg", "Enable video & audio compressor")},
-                 0, aviGrid, 0, 0, 5);
-    videoCompressor_ = AddCombo(IDC_VIDEO_COMPRESSOR, QCoreApplication::translate("CVideoSettingsDlg", "Vi&deo compressor:"),
-                                QCoreApplication::translate("CVideoSettingsDlg", "Video compressor"), {}, -1, aviGrid, 1, 0, 4);
-    compressorSettings_ = toolkit::FlatButton(QIcon(), QCoreApplication::translate("CVideoSettingsDlg", "&Settings..."), 0, this);
-    Name(compressorSettings_, IDC_COMPRESSOR_SETTINGS, QCoreApplication::translate("CVideoSettingsDlg", "Video compressor settings"));
+    compressor_ = AddCombo(
+        IDC_COMPRESSOR, QCoreApplication::translate("CVideoSettingsDlg", "Co&mpressors:"),
+        QCoreApplication::translate("CVideoSettingsDlg", "Compressors"),
+        {QCoreApplication::translate("CVideoSettingsDlg", "Disable video & audio compressor"),
+         QCoreApplication::translate("CVideoSettingsDlg", "Enable video compressor only"),
+         QCoreApplication::translate("CVideoSettingsDlg", "Enable audio compressor only"),
+         QCoreApplication::translate("CVideoSettingsDlg", "Enable video & audio compressor")},
+        0, aviGrid, 0, 0, 5);
+    videoCompressor_ =
+        AddCombo(IDC_VIDEO_COMPRESSOR,
+                 QCoreApplication::translate("CVideoSettingsDlg", "Vi&deo compressor:"),
+                 QCoreApplication::translate("CVideoSettingsDlg", "Video compressor"), {}, -1,
+                 aviGrid, 1, 0, 4);
+    compressorSettings_ = toolkit::FlatButton(
+        QIcon(), QCoreApplication::translate("CVideoSettingsDlg", "&Settings..."), 0, this);
+    Name(compressorSettings_, IDC_COMPRESSOR_SETTINGS,
+         QCoreApplication::translate("CVideoSettingsDlg", "Video compressor settings"));
     aviGrid->addWidget(compressorSettings_, 1, 5);
-    audioCompressor_ = AddCombo(IDC_AUDIO_COMPRESSOR, QCoreApplication::translate("CVideoSettingsDlg", "Aud&io compressor:"),
-                                QCoreApplication::translate("CVideoSettingsDlg", "Audio compressor"), {}, -1, aviGrid, 2, 0, 5);
-    width_ = AddEdit(IDC_WIDTH, QCoreApplication::translate("CVideoSettingsDlg", "&Width:"), QCoreApplication::translate("CVideoSettingsDlg", "Width (pixels)"),
-                     aviGrid, 3, 0);
-    height_ = AddEdit(IDC_HEIGHT, QCoreApplication::translate("CVideoSettingsDlg", "&Height:"), QCoreApplication::translate("CVideoSettingsDlg", "Height (pixels)"),
-                      aviGrid, 3, 2);
-    frameRate_ = AddEdit(IDC_FRAME_RATE, QCoreApplication::translate("CVideoSettingsDlg", "Frame r&ate:"),
-                         QCoreApplication::translate("CVideoSettingsDlg", "Frame rate (frames per second)"), aviGrid, 3, 4);
+    audioCompressor_ =
+        AddCombo(IDC_AUDIO_COMPRESSOR,
+                 QCoreApplication::translate("CVideoSettingsDlg", "Aud&io compressor:"),
+                 QCoreApplication::translate("CVideoSettingsDlg", "Audio compressor"), {}, -1,
+                 aviGrid, 2, 0, 5);
+    width_ =
+        AddEdit(IDC_WIDTH, QCoreApplication::translate("CVideoSettingsDlg", "&Width:"),
+                QCoreApplication::translate("CVideoSettingsDlg", "Width (pixels)"), aviGrid, 3, 0);
+    height_ =
+        AddEdit(IDC_HEIGHT, QCoreApplication::translate("CVideoSettingsDlg", "&Height:"),
+                QCoreApplication::translate("CVideoSettingsDlg", "Height (pixels)"), aviGrid, 3, 2);
+    frameRate_ =
+        AddEdit(IDC_FRAME_RATE, QCoreApplication::translate("CVideoSettingsDlg", "Frame r&ate:"),
+                QCoreApplication::translate("CVideoSettingsDlg", "Frame rate (frames per second)"),
+                aviGrid, 3, 4);
     aviGrid->setColumnStretch(1, 1);
     aviGrid->setColumnStretch(3, 1);
     aviGrid->setColumnStretch(5, 1);
     groups->addWidget(avi, 0, 0, 1, 2);
 
-    QGroupBox* mpg = Group(this, IDC_GROUP_MPG, QCoreApplication::translate("CVideoSettingsDlg", "MPG parameters"));
+    QGroupBox* mpg = Group(this, IDC_GROUP_MPG,
+                           QCoreApplication::translate("CVideoSettingsDlg", "MPG parameters"));
     auto* mpgGrid = GroupGrid(mpg, this);
-    mpegQuality_ =
-        AddCombo(IDC_MPEG_QUALITY, QCoreApplication::translate("CVideoSettingsDlg", "MPEG &quality:"), QCoreApplication::translate("CVideoSettingsDlg", "MPEG quality"),
-                 ShownEntries(formats::ModeEntries(kVideoMpg)), 0, mpgGrid, 0, 0, 3);
-    encodingMode_ = AddCombo(IDC_ENCODING_MODE, QCoreApplication::translate("CVideoSettingsDlg", "E&ncoding mode:"),
+    mpegQuality_ = AddCombo(IDC_MPEG_QUALITY,
+                            QCoreApplication::translate("CVideoSettingsDlg", "MPEG &quality:"),
+                            QCoreApplication::translate("CVideoSettingsDlg", "MPEG quality"),
+                            ShownEntries(formats::ModeEntries(kVideoMpg)), 0, mpgGrid, 0, 0, 3);
+    encodingMode_ = AddCombo(IDC_ENCODING_MODE,
+                             QCoreApplication::translate("CVideoSettingsDlg", "E&ncoding mode:"),
                              QCoreApplication::translate("CVideoSettingsDlg", "Encoding mode"),
-                             {QCoreApplication::translate("CVideoSettingsDlg", "VBR Mode"), QCoreApplication::translate("CVideoSettingsDlg", "CBR Mode")},
+                             {QCoreApplication::translate("CVideoSettingsDlg", "VBR Mode"),
+                              QCoreApplication::translate("CVideoSettingsDlg", "CBR Mode")},
                              formats::kMpegCbr, mpgGrid, 1, 0, 3);
-    mpegWidth_ = AddEdit(IDC_MPEG_WIDTH, QCoreApplication::translate("CVideoSettingsDlg", "Wid&th:"),
-                         QCoreApplication::translate("CVideoSettingsDlg", "Custom MPEG width (pixels)"), mpgGrid, 2, 0);
-    mpegHeight_ = AddEdit(IDC_MPEG_HEIGHT, QCoreApplication::translate("CVideoSettingsDlg", "Hei&ght:"),
-                          QCoreApplication::translate("CVideoSettingsDlg", "Custom MPEG height (pixels)"), mpgGrid, 2, 2);
-    mpegBitrate_ = AddEdit(IDC_MPEG_BITRATE, QCoreApplication::translate("CVideoSettingsDlg", "Video &bitrate (kbps):"),
-                           QCoreApplication::translate("CVideoSettingsDlg", "Custom MPEG video bitrate (kbps)"), mpgGrid, 3, 0, 3);
+    mpegWidth_ =
+        AddEdit(IDC_MPEG_WIDTH, QCoreApplication::translate("CVideoSettingsDlg", "Wid&th:"),
+                QCoreApplication::translate("CVideoSettingsDlg", "Custom MPEG width (pixels)"),
+                mpgGrid, 2, 0);
+    mpegHeight_ =
+        AddEdit(IDC_MPEG_HEIGHT, QCoreApplication::translate("CVideoSettingsDlg", "Hei&ght:"),
+                QCoreApplication::translate("CVideoSettingsDlg", "Custom MPEG height (pixels)"),
+                mpgGrid, 2, 2);
+    mpegBitrate_ = AddEdit(
+        IDC_MPEG_BITRATE,
+        QCoreApplication::translate("CVideoSettingsDlg", "Video &bitrate (kbps):"),
+        QCoreApplication::translate("CVideoSettingsDlg", "Custom MPEG video bitrate (kbps)"),
+        mpgGrid, 3, 0, 3);
     mpgGrid->setColumnStretch(1, 1);
     mpgGrid->setColumnStretch(3, 1);
     groups->addWidget(mpg, 1, 0);
 
-    QGroupBox* wmv = Group(this, IDC_GROUP_WMV, QCoreApplication::translate("CVideoSettingsDlg", "WMV parameters"));
+    QGroupBox* wmv = Group(this, IDC_GROUP_WMV,
+                           QCoreApplication::translate("CVideoSettingsDlg", "WMV parameters"));
     auto* wmvGrid = GroupGrid(wmv, this);
-    wmvQuality_ = AddCombo(IDC_WMV_QUALITY, QCoreApplication::translate("CVideoSettingsDlg", "WMV qualit&y:"),
-                           QCoreApplication::translate("CVideoSettingsDlg", "WMV quality"), {}, -1, wmvGrid, 0, 0, 2);
-    auto* profileLabel = new QLabel(QCoreApplication::translate("CVideoSettingsDlg", "Custom &profile:"), this);
+    wmvQuality_ = AddCombo(
+        IDC_WMV_QUALITY, QCoreApplication::translate("CVideoSettingsDlg", "WMV qualit&y:"),
+        QCoreApplication::translate("CVideoSettingsDlg", "WMV quality"), {}, -1, wmvGrid, 0, 0, 2);
+    auto* profileLabel =
+        new QLabel(QCoreApplication::translate("CVideoSettingsDlg", "Custom &profile:"), this);
     profileFile_ = toolkit::FramedEdit(this);
     profileFile_->setReadOnly(true);
-    Name(profileFile_, IDC_PROFILE_FILE, QCoreApplication::translate("CVideoSettingsDlg", "Custom WMV profile"));
+    Name(profileFile_, IDC_PROFILE_FILE,
+         QCoreApplication::translate("CVideoSettingsDlg", "Custom WMV profile"));
     profileLabel->setBuddy(profileFile_);
-    browseProfile_ = AddBrowse(IDC_BROWSE_PROFILE, QCoreApplication::translate("CVideoSettingsDlg", "Custom WMV profile"));
+    browseProfile_ = AddBrowse(
+        IDC_BROWSE_PROFILE, QCoreApplication::translate("CVideoSettingsDlg", "Custom WMV profile"));
     wmvGrid->addWidget(profileLabel, 1, 0);
     wmvGrid->addWidget(profileFile_, 1, 1);
     wmvGrid->addWidget(browseProfile_, 1, 2);
-    createProfile_ = toolkit::FlatButton(toolkit::Icon(toolkit::kIconCreateProfile),
-                                         QCoreApplication::translate("CVideoSettingsDlg", "&Create profile..."), 16, this);
-    Name(createProfile_, IDC_CREATE_PROFILE, QCoreApplication::translate("CVideoSettingsDlg", "Create a WMV profile"));
+    createProfile_ = toolkit::FlatButton(
+        toolkit::Icon(toolkit::kIconCreateProfile),
+        QCoreApplication::translate("CVideoSettingsDlg", "&Create profile..."), 16, this);
+    Name(createProfile_, IDC_CREATE_PROFILE,
+         QCoreApplication::translate("CVideoSettingsDlg", "Create a WMV profile"));
     wmvGrid->addWidget(createProfile_, 2, 1, 1, 2, Qt::AlignRight);
     wmvGrid->setColumnStretch(1, 1);
     groups->addWidget(wmv, 1, 1);
@@ -242,10 +307,12 @@ CVideoSettingsDlg::CVideoSettingsDlg(CFennick& media, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    ok_ = toolkit::FlatButton(QIcon(), QCoreApplication::translate("CVideoSettingsDlg", "OK"), 0, this);
+    ok_ = toolkit::FlatButton(QIcon(), QCoreApplication::translate("CVideoSettingsDlg", "OK"), 0,
+                              this);
     ok_->setDefault(true);
     Name(ok_, IDOK, QStringLiteral("OK"));
-    cancel_ = toolkit::FlatButton(QIcon(), QCoreApplication::translate("CVideoSettingsDlg", "Cancel"), 0, this);
+    cancel_ = toolkit::FlatButton(
+        QIcon(), QCoreApplication::translate("CVideoSettingsDlg", "Cancel"), 0, this);
     Name(cancel_, IDCANCEL, QCoreApplication::translate("CVideoSettingsDlg", "Cancel"));
     buttons->addWidget(ok_);
     buttons->addWidget(cancel_);
@@ -292,9 +359,11 @@ QLineEdit* CVideoSettingsDlg::AddEdit(int id, const QString& label, const QStrin
 }
 
 QToolButton* CVideoSettingsDlg::AddBrowse(int id, const QString& what) {
-    QToolButton* b = toolkit::FlatIconButton(toolkit::Icon(toolkit::kIconBrowse), 16,
-                                             QCoreApplication::translate("CVideoSettingsDlg", "Browse"), this);
-    Name(b, id, QCoreApplication::translate("CVideoSettingsDlg", "Browse for the %1").arg(what.toLower()));
+    QToolButton* b =
+        toolkit::FlatIconButton(toolkit::Icon(toolkit::kIconBrowse), 16,
+                                QCoreApplication::translate("CVideoSettingsDlg", "Browse"), this);
+    Name(b, id,
+         QCoreApplication::translate("CVideoSettingsDlg", "Browse for the %1").arg(what.toLower()));
     return b;
 }
 
@@ -335,7 +404,7 @@ void CVideoSettingsDlg::OnInitDialog() {
     for (short i = 0, n = profiles.GetCount(); i < n; ++i) {
         const QString name = profiles.NameAt(i);
         if (!formats::IsAudioProfileName(name))
-            wmvQuality_->addItem(name, i);
+            wmvQuality_->addItem(formats::ShownProfileName(name), i);
     }
     if (wmvQuality_->count() > 0)
         wmvQuality_->setCurrentIndex(wmvQuality_->count() - 1);
@@ -346,6 +415,10 @@ void CVideoSettingsDlg::OnInitDialog() {
     mpegHeight_->setEnabled(false);
     mpegBitrate_->setEnabled(false);
 
+    if (!folderMode_ && preset_.isEmpty())
+        ChooseVideoSources(true);
+    else if (!folderMode_)
+        UseVideoSource(preset_);
     if (folderMode_) {
         videoSource_->setText(folderPath_);
         audioSource_->setText(folderPath_);
@@ -354,10 +427,6 @@ void CVideoSettingsDlg::OnInitDialog() {
               static_cast<QWidget*>(browseVideo_), static_cast<QWidget*>(browseAudio_)})
             w->setEnabled(false);
         FillFrameBoxes(firstFile_, false);
-    } else if (!preset_.isEmpty()) {
-        UseVideoSource(preset_);
-    } else {
-        OnBrowseVideo();
     }
 
     mpegWidth_->setText(QStringLiteral("352"));
@@ -383,10 +452,29 @@ void CVideoSettingsDlg::FillFrameBoxes(const QString& file, bool replaceZeros) {
 }
 
 void CVideoSettingsDlg::OnBrowseVideo() {
-    const QString path =
-        ChooseFile(this, QCoreApplication::translate("CVideoSettingsDlg", "Please select a video file to convert:"),
-                   batch::WithExtensions(kVideoFilter, batch::ModernVideoExtensions(),
-                                         QCoreApplication::translate("CVideoSettingsDlg", "WebM, MKV and MP4 files")));
+    ChooseVideoSources(false);
+}
+
+void CVideoSettingsDlg::ChooseVideoSources(bool several) {
+    QStringList paths = ChooseFiles(
+        this,
+        QCoreApplication::translate("CVideoSettingsDlg", "Please select a video file to convert:"),
+        batch::WithExtensions(
+            kVideoFilter, batch::ModernVideoExtensions(),
+            QCoreApplication::translate("CVideoSettingsDlg", "WebM, MKV and MP4 files")),
+        several);
+    // Several files: one choice of kind serves them all, each with its own
+    // sound, as in a folder import (no clip dialog).
+    QString path;
+    if (!paths.isEmpty()) {
+        const batch::DropPlan plan = taskpage::PlanChosenFiles(paths, &formats::IsVideoSourceName);
+        if (!plan.names.isEmpty()) {
+            SetFolderMode(plan.folder, QDir(plan.folder).filePath(plan.names.constFirst()));
+            folderFiles_ = plan.names;
+            return;
+        }
+        path = plan.singleFile;
+    }
     if (path.isEmpty()) {
         videoSource_->clear();
         audioSource_->clear();
@@ -405,17 +493,22 @@ void CVideoSettingsDlg::UseVideoSource(const QString& path) {
 }
 
 void CVideoSettingsDlg::OnBrowseAudio() {
-    audioSource_->setText(
-        ChooseFile(this, QCoreApplication::translate("CVideoSettingsDlg", "Please choose a corresponding audio source:"),
-                   batch::WithExtensions(kAudioFilter, batch::ModernAudioExtensions(),
-                                         QCoreApplication::translate("CVideoSettingsDlg", "(FLAC, Opus, M4A, WebM and MKV files)"))));
+    audioSource_->setText(ChooseFile(
+        this,
+        QCoreApplication::translate("CVideoSettingsDlg",
+                                    "Please choose a corresponding audio source:"),
+        batch::WithExtensions(kAudioFilter, batch::ModernAudioExtensions(),
+                              QCoreApplication::translate(
+                                  "CVideoSettingsDlg", "(FLAC, Opus, M4A, WebM and MKV files)"))));
 }
 
 void CVideoSettingsDlg::OnBrowseLogo() {
     // Any failure (cancel, an extension the library does not know, a picture
     // it cannot read, no BMP written) leaves the box empty, without a word.
     const QString picture =
-        ChooseFile(this, QCoreApplication::translate("CVideoSettingsDlg", "Please select a bitmap as your personality logo:"),
+        ChooseFile(this,
+                   QCoreApplication::translate("CVideoSettingsDlg",
+                                               "Please select a bitmap as your personality logo:"),
                    kLogoFilter, platform::InstallDir() + QStringLiteral("/BMPFlag/"));
     logo_->setText(picture.isEmpty() ? QString() : logo::PrepareLogo(picture));
 }
@@ -428,8 +521,9 @@ void CVideoSettingsDlg::OnBrowseProfile() {
     if (folder != platform::ShippedProfileDir() &&
         QDir(folder).entryList({QStringLiteral("*.prx")}, QDir::Files).isEmpty())
         folder = platform::ShippedProfileDir();
-    const QString path = ChooseFile(this, QCoreApplication::translate("CVideoSettingsDlg", "Custom WMV profile:"), kProfileFilter,
-                                    folder + QLatin1Char('/'));
+    const QString path =
+        ChooseFile(this, QCoreApplication::translate("CVideoSettingsDlg", "Custom WMV profile:"),
+                   kProfileFilter, folder + QLatin1Char('/'));
     profileFile_->setText(path);
     wmvQuality_->setEnabled(path.isEmpty());
 }
@@ -531,8 +625,10 @@ void CVideoSettingsDlg::OnCompressorSettings() {
     const CFennickCompressors videos = media_.GetVideoCompressors();
     const short index = videos.IndexOfName(videoCompressor_->currentText());
     if (!videos.ShowPropertyPage(index))
-        platform::messages().Show(QCoreApplication::translate("CVideoSettingsDlg", "This compressor has no property page."),
-                                  QCoreApplication::translate("CVideoSettingsDlg", "Tips"), platform::Icon::Information);
+        platform::messages().Show(QCoreApplication::translate(
+                                      "CVideoSettingsDlg", "This compressor has no property page."),
+                                  QCoreApplication::translate("CVideoSettingsDlg", "Tips"),
+                                  platform::Icon::Information);
 }
 
 VideoTask CVideoSettingsDlg::TaskFromSettings() const {
@@ -571,14 +667,19 @@ VideoTask CVideoSettingsDlg::TaskFromSettings() const {
 void CVideoSettingsDlg::OnOK() {
     tasks_.clear();
     if (videoSource_->text().isEmpty()) {
-        platform::messages().Show(QCoreApplication::translate("CVideoSettingsDlg", "Please choose a video file to convert."),
-                                  QCoreApplication::translate("CVideoSettingsDlg", "Task list is empty"), platform::Icon::Error);
+        platform::messages().Show(
+            QCoreApplication::translate("CVideoSettingsDlg",
+                                        "Please choose a video file to convert."),
+            QCoreApplication::translate("CVideoSettingsDlg", "Task list is empty"),
+            platform::Icon::Error);
         return;
     }
     if (LeadingInteger(mpegBitrate_->text()) > 8000) {
-        platform::messages().Show(QCoreApplication::translate("CVideoSettingsDlg", "The Video Bitrate must be smaller than 8000 kbps "
-                                                 "which is the best quality of DVD format!"),
-                                  QCoreApplication::translate("CVideoSettingsDlg", "Error"), platform::Icon::Warning);
+        platform::messages().Show(
+            QCoreApplication::translate("CVideoSettingsDlg",
+                                        "The Video Bitrate must be smaller than 8000 kbps "
+                                        "which is the best quality of DVD format!"),
+            QCoreApplication::translate("CVideoSettingsDlg", "Error"), platform::Icon::Warning);
         return;
     }
     const QString videoPath = videoSource_->text();
@@ -586,19 +687,21 @@ void CVideoSettingsDlg::OnOK() {
     if (!folderMode_) {
         if (media_.QueryDuration(videoPath) <= 0) {
             platform::messages().Show(
-                batch::WithReason(
-                    QCoreApplication::translate("CVideoSettingsDlg", "Can't support the video file that you have just imported! "
-                                   "Please specify another video file."),
-                    media_.GetLastError()),
+                batch::WithReason(QCoreApplication::translate(
+                                      "CVideoSettingsDlg",
+                                      "Can't support the video file that you have just imported! "
+                                      "Please specify another video file."),
+                                  media_.GetLastError()),
                 QString(), platform::Icon::None);
             return;
         }
         if (media_.QueryDuration(audioPath) <= 0) {
             platform::messages().Show(
-                batch::WithReason(
-                    QCoreApplication::translate("CVideoSettingsDlg", "Can't support the audio file that you have just imported! "
-                                   "Please specify another audio file."),
-                    media_.GetLastError()),
+                batch::WithReason(QCoreApplication::translate(
+                                      "CVideoSettingsDlg",
+                                      "Can't support the audio file that you have just imported! "
+                                      "Please specify another audio file."),
+                                  media_.GetLastError()),
                 QString(), platform::Icon::None);
             return;
         }

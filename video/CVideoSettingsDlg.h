@@ -110,6 +110,8 @@ public:
     QWidget* Control(int id) const;
 
 private:
+    // The video source chooser; at opening it takes several files at once.
+    void ChooseVideoSources(bool several);
     QComboBox* AddCombo(int id, const QString& label, const QString& accessible,
                         const QStringList& entries, int selected, QGridLayout* grid, int row,
                         int column = 0, int span = 1);

@@ -3,6 +3,7 @@
 #include "platform/Services.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QScreen>
 #include <QWidget>
@@ -20,7 +21,11 @@ QStringList CKSFileDialog::NameFilters() const {
             break;
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+        // The filter string is data; its descriptions are shown in the
+        // user's language (the dialogs mark theirs for translation).
+        const QString description =
+            QCoreApplication::translate("CKSFileDialog", parts[i].toUtf8().constData());
+        out << QStringLiteral("%1 (%2)").arg(description, patterns);
     }
     return out;
 }
@@ -32,7 +37,7 @@ QString CKSFileDialog::SelectedNameFilter() const {
 }
 
 int CKSFileDialog::DoModal() {
-    path_.clear();
+    SetPathName(QString());
     QPointer<QWidget> focus = QApplication::focusWidget();
     QPointer<QWidget> disabled;
     if (disable_ && disable_->isEnabled()) {
@@ -53,7 +58,9 @@ int CKSFileDialog::RunSystemDialog() {
     QFileDialog dialog(nullptr, title_);
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setAcceptMode(open_ ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dialog.setFileMode(open_ ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setFileMode(!open_      ? QFileDialog::AnyFile
+                       : multiple_ ? QFileDialog::ExistingFiles
+                                   : QFileDialog::ExistingFile);
     if (!defExt_.isEmpty())
         dialog.setDefaultSuffix(defExt_);
     const QStringList filters = NameFilters();
@@ -72,6 +79,6 @@ int CKSFileDialog::RunSystemDialog() {
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return 2;
-    path_ = dialog.selectedFiles().constFirst();
+    SetPathNames(multiple_ ? dialog.selectedFiles() : dialog.selectedFiles().mid(0, 1));
     return 1;
 }

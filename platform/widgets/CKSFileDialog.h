@@ -18,10 +18,15 @@ public:
     void SetWindowToDisable(QWidget* w) { disable_ = w; }
     void SetFilterIndex(int oneBased) { filterIndex_ = oneBased; }
     void SetTitle(const QString& title) { title_ = title; }
+    // An open dialog that takes several files at once.
+    void SetMultipleSelection(bool on) { multiple_ = on; }
+    bool IsMultipleSelection() const { return multiple_; }
 
     // 1 when the user confirmed a file, 2 otherwise.
     int DoModal();
+    // The (first) file chosen; all of them, in order, with GetPathNames.
     QString GetPathName() const { return path_; }
+    QStringList GetPathNames() const { return paths_; }
 
     // What the real dialog is shown with, and how it answers.
     bool IsOpenDialog() const { return open_; }
@@ -33,7 +38,14 @@ public:
     // The filter as Qt name filters, and the one chosen by the filter index.
     QStringList NameFilters() const;
     QString SelectedNameFilter() const;
-    void SetPathName(const QString& path) { path_ = path; }
+    void SetPathName(const QString& path) {
+        path_ = path;
+        paths_ = path.isEmpty() ? QStringList() : QStringList{path};
+    }
+    void SetPathNames(const QStringList& paths) {
+        paths_ = paths;
+        path_ = paths.isEmpty() ? QString() : paths.constFirst();
+    }
 
     // Shows the actual dialog (the chooser service calls this); 1 or 2.
     int RunSystemDialog();
@@ -48,4 +60,6 @@ private:
     int filterIndex_ = 1;
     QString title_;
     QString path_;
+    QStringList paths_;
+    bool multiple_ = false;
 };

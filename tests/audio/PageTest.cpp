@@ -6,6 +6,7 @@
 #include "platform/widgets/CFolderChooser.h"
 #include "tests/audio/AudioTestSupport.h"
 #include "tests/support/Recorders.h"
+#include "toolkit/Look.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -58,7 +59,8 @@ TEST_F(AudioPage, StartsIdleWithItsDefaults) {
     for (int c = 0; c < 3; ++c)
         headers << page.List()->headerItem()->text(c);
     EXPECT_EQ(headers, (QStringList{"Source Audio", "From", "To"}));
-    EXPECT_EQ(page.List()->columnWidth(0), 370);
+    // 370 pixels at the classic font, grown with a larger desktop font.
+    EXPECT_EQ(page.List()->columnWidth(0), look::ScaledPixels(370));
     const QList<QAction*> commands = page.AddMenu()->actions();
     ASSERT_EQ(commands.size(), 2);
     EXPECT_EQ(commands[0]->objectName(), "32782");

@@ -435,6 +435,22 @@ TEST_F(ConvertTest, ListsEveryFormatWithItsSettingsAndTellsItsVersion) {
     const Result help = Convert({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_TRUE(help.out.contains("--format ID")) << help.out.toStdString();
+
+    // Help and errors in the user's language.
+    const QByteArray lcAll = qgetenv("LC_ALL"), language = qgetenv("LANGUAGE");
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    qunsetenv("LANGUAGE");
+    const Result german = Convert({"--help"});
+    const Result refused = Convert({"--jobs", "0", "song.wav"});
+    lcAll.isNull() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", lcAll);
+    if (!language.isNull())
+        qputenv("LANGUAGE", language);
+    EXPECT_EQ(german.code, 0);
+    EXPECT_TRUE(german.out.contains("Aufruf: quintrel-convert --format ID"))
+        << german.out.toStdString();
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_TRUE(refused.err.contains(QString::fromUtf8("--jobs nimmt 1 bis")))
+        << refused.err.toStdString();
 }
 
 // On a terminal each running task has a line whose percent moves; the

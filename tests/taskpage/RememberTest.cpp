@@ -6,11 +6,18 @@
 #include "batch/BatchRun.h"
 #include "platform/Settings.h"
 #include "tests/audio/AudioTestSupport.h"
+#include "tests/support/Recorders.h"
+#include "toolkit/TaskPage.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -104,4 +111,49 @@ TEST(Remembered, TheSettingsDialogsLastChoicesComeBack) {
     EXPECT_EQ(formatSeen, chosen);
     // The two tasks were made with the chosen format.
     EXPECT_EQ(page.Tasks()[0].format, page.Tasks()[1].format);
+}
+
+// The check box of the page: off by its mnemonic, the batch's outputs are put
+// in place unchecked ("done", never "checked"); the choice is still off after
+// a restart, and back on the next batch's files are checked again.
+TEST(Remembered, TheOutputCheckBoxDecidesAndIsKept) {
+    audiotest::UseRealControl();
+    Remembering on;
+    QTemporaryDir dir;
+    const QString tone = dir.filePath(QStringLiteral("tone.wav"));
+    audiotest::MakeTone(tone, 0.5);
+    int batches = 0;
+    const auto convert = [&](CAudioPage& page) {
+        const QString out = dir.filePath(QStringLiteral("out%1").arg(++batches));
+        EXPECT_TRUE(QDir().mkdir(out));
+        page.OutputEdit()->setText(out);
+        testing_support::MessageRecorder messages;
+        QTest::mouseClick(page.StartButton(), Qt::LeftButton);
+        EXPECT_TRUE(audiotest::WaitForRunEnd(page, 60000));
+        return toolkit::TaskStateOf(page.List(), 0);
+    };
+    {
+        CAudioPage page;
+        QCheckBox* box = page.CheckOutputsBox();
+        EXPECT_TRUE(box->isChecked()); // on until the user says otherwise
+        audiotest::AddFile(page, tone);
+        page.show();
+        page.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+        QTest::keyClick(&page, Qt::Key_K, Qt::AltModifier);
+        // A mnemonic presses its button visibly: the click follows shortly.
+        EXPECT_TRUE(QTest::qWaitFor([box] { return !box->isChecked(); }, 2000));
+        EXPECT_EQ(convert(page), toolkit::TaskState::Done);
+        EXPECT_NE(page.List()->topLevelItem(0)->text(toolkit::StatusColumn(page.List())),
+                  QStringLiteral("checked"));
+    }
+    EXPECT_TRUE(FileText().contains("CheckOutputs=false")) << FileText().constData();
+    CAudioPage page;
+    EXPECT_FALSE(page.CheckOutputsBox()->isChecked());
+    page.CheckOutputsBox()->click();
+    audiotest::AddFile(page, tone);
+    page.show();
+    EXPECT_EQ(convert(page), toolkit::TaskState::Checked);
+    EXPECT_EQ(page.List()->topLevelItem(0)->text(toolkit::StatusColumn(page.List())),
+              QStringLiteral("checked"));
 }

@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -110,6 +111,77 @@ TEST(TaskPage, AsTheVideoPageAddsStartsAndCancels) {
     AddStartAndCancel(page, source, out);
     EXPECT_EQ(page.List()->topLevelItem(0)->text(1), source); // its own sound
     EXPECT_EQ(page.List()->topLevelItem(0)->text(3), "AVI");
+}
+
+// The add command's chooser takes several files at once: one settings dialog
+// serves them all (no clip dialog), a file of another type is left out and
+// said so, and each chosen file becomes a task with its own sound. One file
+// chosen still goes through the clip dialog.
+void AddSeveral(CTaskPage& page, const QStringList& supported, const QString& other) {
+    ChooserRecorder chooser;
+    QStringList answer;
+    bool several = false;
+    chooser.onFile = [&](CKSFileDialog& d) {
+        several = d.IsMultipleSelection();
+        d.SetPathNames(answer);
+        return 1;
+    };
+    QStringList dialogs;
+    platform::InstallDialogRunner([&](QDialog& dialog) {
+        dialogs << QString::fromLatin1(dialog.metaObject()->className());
+        if (auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("1")))
+            ok->click();
+        return dialog.result();
+    });
+    MessageRecorder messages;
+    answer = QStringList(supported) << other;
+    page.OnAddFile();
+    EXPECT_TRUE(several);
+    ASSERT_EQ(dialogs.size(), 1) << dialogs.join(' ').toStdString();
+    EXPECT_TRUE(dialogs[0].endsWith("SettingsDlg"));
+    ASSERT_EQ(page.List()->topLevelItemCount(), supported.size());
+    for (int row = 0; row < supported.size(); ++row)
+        EXPECT_EQ(page.List()->topLevelItem(row)->text(0), supported[row]);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "1 file was left out because its type is not supported.");
+
+    dialogs.clear();
+    answer = {supported[0]};
+    page.OnAddFile();
+    EXPECT_EQ(dialogs.size(), 2) << dialogs.join(' ').toStdString(); // settings, then clip
+    EXPECT_EQ(page.List()->topLevelItemCount(), supported.size() + 1);
+    platform::InstallDialogRunner({});
+}
+
+TEST(TaskPage, AsTheAudioPageAddsSeveralChosenFilesThroughOneDialog) {
+    audiotest::UseRealControl();
+    QTemporaryDir dir;
+    QStringList files;
+    for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
+        files << dir.filePath(name);
+        audiotest::MakeTone(files.last(), 0.3);
+    }
+    QFile notes(dir.filePath("notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    CAudioPage page;
+    AddSeveral(page, files, notes.fileName());
+}
+
+TEST(TaskPage, AsTheVideoPageAddsSeveralChosenFilesThroughOneDialog) {
+    videotest::UseRealControl();
+    QTemporaryDir dir;
+    QStringList files;
+    for (const char* name : {"a.avi", "b.avi"}) {
+        files << dir.filePath(name);
+        videotest::MakeVideo(files.last(), 0.5);
+    }
+    QFile notes(dir.filePath("notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    CVideoPage page;
+    AddSeveral(page, files, notes.fileName());
+    // Each file is its own sound source.
+    for (int row = 0; row < files.size(); ++row)
+        EXPECT_EQ(page.List()->topLevelItem(row)->text(1), files[row]);
 }
 
 } // namespace

@@ -496,6 +496,15 @@ TEST(GradientCaption, GradientRunsLeftToRightUnderCentredOrIndentedText) {
     img = Grab(caption);
     std::tie(first, last) = whiteColumns(img);
     EXPECT_NEAR((first + last) / 2.0, 200, 3);
+
+    // A caption longer than the strip is drawn smaller, whole and centred.
+    caption->SetCaption(QStringLiteral("Internationale, fortschrittliche Konvertierungs-Engines!"));
+    img = Grab(caption);
+    std::tie(first, last) = whiteColumns(img);
+    ASSERT_GE(first, 0);
+    EXPECT_GT(first, 0);
+    EXPECT_LT(last, 399);
+    EXPECT_NEAR((first + last) / 2.0, 200, 4);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "audio/AudioRun.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace convert {
@@ -43,7 +44,8 @@ bool ReadArguments(const QStringList& args, Arguments* out, QString* error) {
         if (name == QLatin1String("--help") || name == QLatin1String("--version") ||
             name == QLatin1String("--list-formats")) {
             if (hasValue) {
-                *error = QStringLiteral("%1 takes no value").arg(name);
+                *error =
+                    QCoreApplication::translate("quintrel-convert", "%1 takes no value").arg(name);
                 return false;
             }
             a.action = name == QLatin1String("--help")      ? Arguments::Action::Help
@@ -53,7 +55,8 @@ bool ReadArguments(const QStringList& args, Arguments* out, QString* error) {
         }
         if (name == QLatin1String("--no-check")) {
             if (hasValue) {
-                *error = QStringLiteral("%1 takes no value").arg(name);
+                *error =
+                    QCoreApplication::translate("quintrel-convert", "%1 takes no value").arg(name);
                 return false;
             }
             a.check = false;
@@ -62,19 +65,21 @@ bool ReadArguments(const QStringList& args, Arguments* out, QString* error) {
         static const QStringList kWithValue = {"--format", "--set",           "--start",
                                                "--stop",   "--output-folder", "--jobs"};
         if (!kWithValue.contains(name)) {
-            *error = QStringLiteral("unknown option %1").arg(name);
+            *error = QCoreApplication::translate("quintrel-convert", "unknown option %1").arg(name);
             return false;
         }
         if (!hasValue) {
             if (i + 1 >= args.size()) {
-                *error = QStringLiteral("%1 needs a value").arg(name);
+                *error =
+                    QCoreApplication::translate("quintrel-convert", "%1 needs a value").arg(name);
                 return false;
             }
             value = args[++i];
         }
         if (name == QLatin1String("--format")) {
             if (formatGiven) {
-                *error = QStringLiteral("--format is given more than once");
+                *error = QCoreApplication::translate("quintrel-convert",
+                                                     "--format is given more than once");
                 return false;
             }
             formatGiven = true;
@@ -82,20 +87,24 @@ bool ReadArguments(const QStringList& args, Arguments* out, QString* error) {
         } else if (name == QLatin1String("--set")) {
             const int eq = value.indexOf(QLatin1Char('='));
             if (eq <= 0) {
-                *error = QStringLiteral("--set takes KEY=VALUE, not \"%1\"").arg(value);
+                *error = QCoreApplication::translate("quintrel-convert",
+                                                     "--set takes KEY=VALUE, not \"%1\"")
+                             .arg(value);
                 return false;
             }
             a.settings.emplace_back(value.left(eq), value.mid(eq + 1));
         } else if (name == QLatin1String("--start") || name == QLatin1String("--stop")) {
             if (!IsSeconds(value)) {
-                *error = QStringLiteral("%1 takes seconds, such as 12 or 12.5, not \"%2\"")
+                *error = QCoreApplication::translate(
+                             "quintrel-convert", "%1 takes seconds, such as 12 or 12.5, not \"%2\"")
                              .arg(name, value);
                 return false;
             }
             (name == QLatin1String("--start") ? a.start : a.stop) = value;
         } else if (name == QLatin1String("--output-folder")) {
             if (value.isEmpty()) {
-                *error = QStringLiteral("--output-folder needs a folder");
+                *error = QCoreApplication::translate("quintrel-convert",
+                                                     "--output-folder needs a folder");
                 return false;
             }
             a.outputFolder = value;
@@ -103,29 +112,34 @@ bool ReadArguments(const QStringList& args, Arguments* out, QString* error) {
             bool ok = false;
             a.jobs = value.toInt(&ok);
             if (!ok || a.jobs < 1 || a.jobs > kMaxJobs) {
-                *error =
-                    QStringLiteral("--jobs takes 1 to %1, not \"%2\"").arg(kMaxJobs).arg(value);
+                *error = QCoreApplication::translate("quintrel-convert",
+                                                     "--jobs takes 1 to %1, not \"%2\"")
+                             .arg(kMaxJobs)
+                             .arg(value);
                 return false;
             }
         }
     }
     if (a.action == Arguments::Action::Convert) {
         if (!formatGiven) {
-            *error = QStringLiteral("--format is missing (--list-formats shows the formats)");
+            *error = QCoreApplication::translate(
+                "quintrel-convert", "--format is missing (--list-formats shows the formats)");
             return false;
         }
         if (a.files.isEmpty()) {
-            *error = QStringLiteral("no file to convert");
+            *error = QCoreApplication::translate("quintrel-convert", "no file to convert");
             return false;
         }
         // The clip dialogs' rules that need no file.
         if (!a.stop.isEmpty() && a.stop.toDouble() <= 0) {
-            *error = QStringLiteral("the stop time of the clip should be bigger than zero");
+            *error = QCoreApplication::translate(
+                "quintrel-convert", "the stop time of the clip should be bigger than zero");
             return false;
         }
         if (!a.start.isEmpty() && !a.stop.isEmpty() && a.start.toDouble() >= a.stop.toDouble()) {
-            *error =
-                QStringLiteral("the start time of the clip should be smaller than the stop time");
+            *error = QCoreApplication::translate(
+                "quintrel-convert",
+                "the start time of the clip should be smaller than the stop time");
             return false;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "formats/MediaProfiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -142,7 +143,7 @@ FormatChoice ChoiceById(const QString& id) {
 }
 
 QString UnknownFormatText(const QString& id) {
-    return QStringLiteral("unknown format \"%1\" (formats: %2)")
+    return QCoreApplication::translate("quintrel-convert", "unknown format \"%1\" (formats: %2)")
         .arg(id, AllIds().join(QStringLiteral(", ")));
 }
 
@@ -167,19 +168,24 @@ bool MakeAudioTask(const formats::AudioFormat& format, const Settings& settings,
                 setting = s;
         }
         if (!setting) {
-            *error = QStringLiteral("unknown setting \"%1\" for %2 (this format takes: %3)")
-                         .arg(key, QString::fromLatin1(format.id), keys.join(QStringLiteral(", ")));
+            *error =
+                QCoreApplication::translate("quintrel-convert",
+                                            "unknown setting \"%1\" for %2 (this format takes: %3)")
+                    .arg(key, QString::fromLatin1(format.id), keys.join(QStringLiteral(", ")));
             return false;
         }
         const Offered o = OfferedBy(*setting, profiles);
         const int position = o.PositionOf(value);
         if (position < 0) {
-            *error = o.values.isEmpty()
-                         ? QStringLiteral("%1 has no values: the media control offers no sound "
-                                          "profile")
-                               .arg(key)
-                         : QStringLiteral("\"%1\" is not a value of %2 (allowed: %3)")
-                               .arg(value, key, o.values.join(QLatin1Char('|')));
+            *error =
+                o.values.isEmpty()
+                    ? QCoreApplication::translate(
+                          "quintrel-convert", "%1 has no values: the media control offers no sound "
+                                              "profile")
+                          .arg(key)
+                    : QCoreApplication::translate("quintrel-convert",
+                                                  "\"%1\" is not a value of %2 (allowed: %3)")
+                          .arg(value, key, o.values.join(QLatin1Char('|')));
             return false;
         }
         access.Choose(*setting, position);
@@ -194,7 +200,9 @@ bool MakeAudioTask(const formats::AudioFormat& format, const Settings& settings,
         const QString key = QString::fromLatin1(setting->key);
         if (access.IsDisabled(key) && !told.contains(key)) {
             told.insert(key);
-            *notes << QStringLiteral("%1 has no effect with the other settings").arg(key);
+            *notes << QCoreApplication::translate("quintrel-convert",
+                                                  "%1 has no effect with the other settings")
+                          .arg(key);
         }
     }
     *task = t;
@@ -218,17 +226,19 @@ bool MakeVideoTask(const formats::VideoKind& kind, const Settings& settings,
     // A chosen profile must be one the dialog would have offered.
     if (t.profileFile.isEmpty() && t.wmvProfile != lastProfile && profiles.known &&
         !videoProfiles.contains(QString::number(t.wmvProfile))) {
-        *error = QStringLiteral("%1 is not a video profile of the media control (allowed: %2, "
-                                "or a .prx file)")
-                     .arg(t.wmvProfile)
-                     .arg(videoProfiles.join(QLatin1Char('|')));
+        *error =
+            QCoreApplication::translate(
+                "quintrel-convert", "%1 is not a video profile of the media control (allowed: %2, "
+                                    "or a .prx file)")
+                .arg(t.wmvProfile)
+                .arg(videoProfiles.join(QLatin1Char('|')));
         return false;
     }
     // Files named by settings are read from where the command was given.
     for (QString* file : {&t.audioSource, &t.logoPicture, &t.profileFile}) {
         *file = Absolute(*file);
         if (!file->isEmpty() && !QFileInfo(*file).isFile()) {
-            *error = QStringLiteral("no such file: %1").arg(*file);
+            *error = QCoreApplication::translate("quintrel-convert", "no such file: %1").arg(*file);
             return false;
         }
     }
@@ -244,9 +254,11 @@ QStringList FormatLines(const ControlProfiles& profiles) {
             const Offered o = OfferedBy(*s, profiles);
             QString values = ValueList(o.values, o.defaultPosition);
             if (s->fromControl && !profiles.known)
-                values = QStringLiteral("a sound profile of the media control (default: the last)");
+                values = QCoreApplication::translate(
+                    "quintrel-convert", "a sound profile of the media control (default: the last)");
             else if (o.values.isEmpty())
-                values = QStringLiteral("none: the media control offers no sound profile");
+                values = QCoreApplication::translate(
+                    "quintrel-convert", "none: the media control offers no sound profile");
             parts << QStringLiteral("%1=%2").arg(QString::fromLatin1(s->key), values);
         }
         lines << parts.join(QStringLiteral("  "));
@@ -262,7 +274,8 @@ QStringList FormatLines(const ControlProfiles& profiles) {
                 QString::fromLatin1(key.key),
                 values.size() > 1 && at >= 0
                     ? ValueList(values, at)
-                    : QStringLiteral("%1 (default: %2)").arg(allowed, fallback));
+                    : QCoreApplication::translate("quintrel-convert", "%1 (default: %2)")
+                          .arg(allowed, fallback));
         }
         for (const formats::VideoSetting& s : k.settings) {
             QStringList values;

@@ -21,8 +21,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QTranslator>
 
 #include <csignal>
 #include <cstdio>
@@ -52,12 +54,14 @@ void PrintOut(const QString& text) {
 }
 
 int UsageError(Console& console, const QString& why) {
-    console.Note(QStringLiteral("%1: %2\nTry '%1 --help'.").arg(Tool(), why));
+    console.Note(QCoreApplication::translate("quintrel-convert", "%1: %2\nTry '%1 --help'.")
+                     .arg(Tool(), why));
     return kExitUsage;
 }
 
 QString HelpText() {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+               "quintrel-convert",
                "Usage: %1 --format ID [--set KEY=VALUE]... [--start SECONDS] [--stop SECONDS]\n"
                "           [--output-folder DIR] [--jobs N] [--no-check] FILE...\n"
                "       %1 --list-formats | --help | --version\n"
@@ -94,7 +98,8 @@ QString HelpText() {
 int PrintVersion(Console& console) {
     QFile file(platform::InstallDir() + QStringLiteral("/vertxt.ver"));
     if (!file.open(QIODevice::ReadOnly)) {
-        console.Note(QStringLiteral("%1: the version file %2 cannot be read: %3")
+        console.Note(QCoreApplication::translate("quintrel-convert",
+                                                 "%1: the version file %2 cannot be read: %3")
                          .arg(Tool(), file.fileName(), file.errorString()));
         return kExitFailed;
     }
@@ -137,8 +142,9 @@ bool RegisterControl(Console& console) {
     if (automation::RegisterServer(QFile::encodeName(library).toStdString(), &hr) !=
             automation::SelfRegistration::Called ||
         automation::Failed(hr)) {
-        console.Note(
-            QStringLiteral("%1: the media control %2 cannot be registered").arg(Tool(), library));
+        console.Note(QCoreApplication::translate("quintrel-convert",
+                                                 "%1: the media control %2 cannot be registered")
+                         .arg(Tool(), library));
         return false;
     }
     return true;
@@ -174,7 +180,9 @@ Sources CollectSources(const QStringList& args, bool audio, Console& console, in
         const QString path = AbsolutePath(arg);
         struct stat st {};
         if (::stat(platform::FileNameBytes(path).constData(), &st) != 0) {
-            console.Note(QStringLiteral("%1: no such file or folder").arg(arg));
+            console.Note(
+                QCoreApplication::translate("quintrel-convert", "%1: no such file or folder")
+                    .arg(arg));
             ++*failures;
             continue;
         }
@@ -188,8 +196,9 @@ Sources CollectSources(const QStringList& args, bool audio, Console& console, in
         if (overflow)
             s.tooMany = true;
         if (names.isEmpty())
-            console.Note(
-                QStringLiteral("%1: no supported files were found in %2").arg(Tool(), path));
+            console.Note(QCoreApplication::translate("quintrel-convert",
+                                                     "%1: no supported files were found in %2")
+                             .arg(Tool(), path));
         const QString base = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
         for (const QString& name : names)
             s.files << base + name;
@@ -211,16 +220,20 @@ QString ClipOf(CFennick& media, const QString& file, const Arguments& a, QString
         return {};
     const double total = media.QueryDuration(file);
     if (total <= 0)
-        return QStringLiteral("the file cannot be read");
+        return QCoreApplication::translate("quintrel-convert", "the file cannot be read");
     const QString from = a.start.isEmpty() ? QStringLiteral("0") : a.start;
     const QString to = a.stop.isEmpty() ? QString::asprintf("%lf", total) : a.stop;
     if (LeadingDecimal(from) >= total)
-        return QStringLiteral("the start time of the clip can't be bigger than the total time "
-                              "(%1 s)")
+        return QCoreApplication::translate(
+                   "quintrel-convert",
+                   "the start time of the clip can't be bigger than the total time "
+                   "(%1 s)")
             .arg(total);
     if (LeadingDecimal(to) > total)
-        return QStringLiteral("the stop time of the clip can't be bigger than the total time "
-                              "(%1 s)")
+        return QCoreApplication::translate(
+                   "quintrel-convert",
+                   "the stop time of the clip can't be bigger than the total time "
+                   "(%1 s)")
             .arg(total);
     *start = from;
     *stop = to;
@@ -238,7 +251,8 @@ QString PrepareOutputFolder(const Arguments& a, bool audio, Console& console, bo
     *usage = false;
     if (platform::CheckFolderPath(folder, true) == platform::kPathMalformed) {
         *usage = true;
-        console.Note(QStringLiteral("%1: the output folder %2 is not a valid folder path")
+        console.Note(QCoreApplication::translate(
+                         "quintrel-convert", "%1: the output folder %2 is not a valid folder path")
                          .arg(Tool(), folder));
         return {};
     }
@@ -246,15 +260,19 @@ QString PrepareOutputFolder(const Arguments& a, bool audio, Console& console, bo
     if (::stat(platform::FileNameBytes(folder).constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             return folder;
-        console.Note(
-            QStringLiteral("%1: the output folder %2 is not a folder").arg(Tool(), folder));
+        console.Note(QCoreApplication::translate("quintrel-convert",
+                                                 "%1: the output folder %2 is not a folder")
+                         .arg(Tool(), folder));
         return {};
     }
     if (platform::CheckFolderPath(folder, false) != platform::kPathValid) {
-        console.Note(QStringLiteral("%1: the output folder %2 cannot be made").arg(Tool(), folder));
+        console.Note(QCoreApplication::translate("quintrel-convert",
+                                                 "%1: the output folder %2 cannot be made")
+                         .arg(Tool(), folder));
         return {};
     }
-    console.Note(QStringLiteral("%1: made the output folder %2").arg(Tool(), folder));
+    console.Note(QCoreApplication::translate("quintrel-convert", "%1: made the output folder %2")
+                     .arg(Tool(), folder));
     return folder;
 }
 
@@ -262,6 +280,11 @@ QString PrepareOutputFolder(const Arguments& a, bool audio, Console& console, bo
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // Messages and help in the user's language, where a translation exists.
+    QTranslator translator;
+    if (translator.load(QLocale(), QStringLiteral("quintrel"), QStringLiteral("_"),
+                        QStringLiteral(":/i18n")))
+        QCoreApplication::installTranslator(&translator);
     Console console;
     QStringList args;
     for (int i = 1; i < argc; ++i)
@@ -279,8 +302,9 @@ int main(int argc, char** argv) {
 
     // Registered before anything is written, so that a cancel finds it.
     if (a.action == Arguments::Action::Convert && !InstallSignalHandlers()) {
-        console.Note(
-            QStringLiteral("%1: cannot watch for Ctrl+C; nothing was converted").arg(Tool()));
+        console.Note(QCoreApplication::translate(
+                         "quintrel-convert", "%1: cannot watch for Ctrl+C; nothing was converted")
+                         .arg(Tool()));
         return kExitFailed;
     }
     const convert::FormatChoice choice = convert::ChoiceById(a.format);
@@ -323,13 +347,16 @@ int main(int argc, char** argv) {
         if (!convert::MakeVideoTask(*choice.video, a.settings, profiles, 0, 0, 0, &probe, &error))
             return UsageError(console, error);
         if (a.jobs > 1)
-            console.Note(QStringLiteral("%1: --jobs does not apply: video is written one file at "
-                                        "a time")
+            console.Note(QCoreApplication::translate(
+                             "quintrel-convert",
+                             "%1: --jobs does not apply: video is written one file at "
+                             "a time")
                              .arg(Tool()));
     }
     if (!media.IsCreated()) {
-        console.Note(QStringLiteral("%1: the media control is not available; nothing was "
-                                    "converted")
+        console.Note(QCoreApplication::translate(
+                         "quintrel-convert", "%1: the media control is not available; nothing was "
+                                             "converted")
                          .arg(Tool()));
         return kExitFailed;
     }
@@ -337,9 +364,10 @@ int main(int argc, char** argv) {
     int failures = 0; // files refused before the run
     const Sources sources = CollectSources(a.files, choice.audio != nullptr, console, &failures);
     if (sources.tooMany)
-        return UsageError(
-            console,
-            QStringLiteral("too many files: one run takes at most %1").arg(batch::kTaskSlots));
+        return UsageError(console,
+                          QCoreApplication::translate("quintrel-convert",
+                                                      "too many files: one run takes at most %1")
+                              .arg(batch::kTaskSlots));
     bool usage = false;
     const QString outputFolder = PrepareOutputFolder(a, choice.audio != nullptr, console, &usage);
     if (outputFolder.isEmpty())
@@ -385,7 +413,8 @@ int main(int argc, char** argv) {
             if (const QString why =
                     ClipOf(media, t.audioSource, a, &t.audioClipStart, &t.audioClipStop);
                 !why.isEmpty()) {
-                refuse(QStringLiteral("the sound source %1: %2").arg(t.audioSource, why));
+                refuse(QCoreApplication::translate("quintrel-convert", "the sound source %1: %2")
+                           .arg(t.audioSource, why));
                 continue;
             }
             videoTasks->Append(t);
@@ -394,7 +423,8 @@ int main(int argc, char** argv) {
     }
     if (taskSources.isEmpty()) {
         if (failures == 0)
-            console.Note(QStringLiteral("%1: nothing to convert").arg(Tool()));
+            console.Note(QCoreApplication::translate("quintrel-convert", "%1: nothing to convert")
+                             .arg(Tool()));
         return kExitFailed;
     }
 
@@ -423,19 +453,23 @@ int main(int argc, char** argv) {
     QObject::connect(run.get(), &batch::BatchRun::TaskFinished, [&](int index, bool ok) {
         console.TaskEnded(index);
         if (ok && run->WasChecked(index))
-            console.Note(QStringLiteral("%1: checked").arg(taskSources.value(index)));
+            console.Note(QCoreApplication::translate("quintrel-convert", "%1: checked")
+                             .arg(taskSources.value(index)));
         if (ok && !console.Result(run->OutputOf(index)) && !outputClosed) {
             // Nobody would learn what is written from here on.
             outputClosed = true;
-            console.Note(QStringLiteral("%1: standard output is closed; cancelling").arg(Tool()));
+            console.Note(QCoreApplication::translate("quintrel-convert",
+                                                     "%1: standard output is closed; cancelling")
+                             .arg(Tool()));
             run->Cancel();
         }
     });
     QObject::connect(run.get(), &batch::BatchRun::Finished, [&](const batch::Outcome& outcome) {
         for (const batch::Renamed& r : outcome.renamed)
             console.Note(
-                QStringLiteral("%1: %2 was taken by an earlier file of this run; "
-                               "written as %3")
+                QCoreApplication::translate("quintrel-convert",
+                                            "%1: %2 was taken by an earlier file of this run; "
+                                            "written as %3")
                     .arg(Tool(), QFileInfo(r.wanted).fileName(), QFileInfo(r.given).fileName()));
         int code = failures + static_cast<int>(outcome.failures.size()) > 0 ? kExitFailed : 0;
         if (outcome.cancelled)
