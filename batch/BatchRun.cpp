@@ -42,8 +42,8 @@ QString CheckedSummary(const Outcome& outcome) {
     if (outcome.checked <= 0)
         return {};
     if (outcome.checked == written)
-        return QStringLiteral("\n\nEvery file was decoded back and checked.");
-    return QStringLiteral("\n\n%1 of the files were decoded back and checked.")
+        return QCoreApplication::translate("batch", "\n\nEvery file was decoded back and checked.");
+    return QCoreApplication::translate("batch", "\n\n%1 of the files were decoded back and checked.")
         .arg(outcome.checked);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/FolderPath.h"
 #include "platform/Paths.h"
 #include "platform/Services.h"
+#include "platform/Settings.h"
 #include "platform/widgets/CFolderChooser.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Icons.h"
@@ -717,6 +718,8 @@ void CCDPage::OnStart() {
             cover = QString::fromStdString(it->second);
     run_.SetAlbumInfo(albumArtist_->text().trimmed(), cover);
     run_.SetVerification(verify_->isChecked() ? toc_ : disclookup::DiscToc{}, config_.lookup);
+    // The audio and video pages' "Check each file after converting".
+    run_.SetCheckOutputs(platform::CheckOutputsSetting());
     if (verify_->isChecked())
         discStatus_->setText(tr("Ripping; each track is verified with AccurateRip."));
     run_.Start(entries, format, TheRipOptions(), folder);

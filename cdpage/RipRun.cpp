@@ -19,6 +19,20 @@ using namespace automation;
 
 namespace {
 
+// The verdict of one track as the page shows it (the words of
+// disclookup::VerdictText, translated).
+QString VerdictShown(disclookup::ArVerdict verdict, int confidence) {
+    switch (verdict) {
+    case disclookup::ArVerdict::Match:
+        return QCoreApplication::translate("RipRun", "accurately ripped (confidence %1)")
+            .arg(confidence);
+    case disclookup::ArVerdict::Mismatch:
+        return QCoreApplication::translate("RipRun", "does not match (the rip may hold errors)");
+    default:
+        return QCoreApplication::translate("RipRun", "not in the database");
+    }
+}
+
 // The reason of a failure the control gave no words for.
 QString FailureText(int why) {
     switch (why) {
@@ -155,7 +169,7 @@ void RipRun::StartTask(int index) {
     }
     const QString folder = QFileInfo(queue_[index].output).absolutePath();
     if (!QDir().mkpath(folder)) {
-        FailTask(index, QStringLiteral("The folder %1 could not be made.").arg(folder));
+        FailTask(index, QCoreApplication::translate("RipRun", "The folder %1 could not be made.").arg(folder));
         return;
     }
     DropCheckFile();
@@ -405,8 +419,7 @@ void RipRun::GiveVerdicts() {
             ++accurate;
         if (!s.judged && found_ != disclookup::ArLookup::Failed) {
             s.judged = true;
-            emit Verified(static_cast<int>(i),
-                          QString::fromStdString(disclookup::VerdictText(verdict, confidence)));
+            emit Verified(static_cast<int>(i), VerdictShown(verdict, confidence));
         }
     }
     if (!summaryDue_)
@@ -414,13 +427,14 @@ void RipRun::GiveVerdicts() {
     summaryDue_ = false;
     if (found_ == disclookup::ArLookup::Failed)
         emit VerificationSummary(
-            QStringLiteral("AccurateRip could not be asked (%1): none of the %2 ripped tracks "
-                           "was verified.")
+            QCoreApplication::translate("RipRun", "AccurateRip could not be asked (%1): none of "
+                                                  "the %2 ripped tracks was verified.")
                 .arg(databaseError_)
                 .arg(ripped));
     else
         emit VerificationSummary(
-            QStringLiteral("%1 of %2 ripped tracks verified as accurately ripped by AccurateRip.")
+            QCoreApplication::translate(
+                "RipRun", "%1 of %2 ripped tracks verified as accurately ripped by AccurateRip.")
                 .arg(accurate)
                 .arg(ripped));
 }
@@ -453,6 +467,6 @@ void RipRun::WriteLists() {
             lists_ << path;
         else
             listsError_ =
-                QStringLiteral("%1 could not be written: %2").arg(path, file.errorString());
+                QCoreApplication::translate("RipRun", "%1 could not be written: %2").arg(path, file.errorString());
     }
 }

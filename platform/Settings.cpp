@@ -48,4 +48,9 @@ std::unique_ptr<QSettings> OpenSettings() {
     return settings;
 }
 
+bool CheckOutputsSetting() {
+    const auto settings = OpenSettings();
+    return !settings || settings->value(QLatin1String(kCheckOutputsKey), true).toBool();
+}
+
 } // namespace platform

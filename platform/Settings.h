@@ -23,4 +23,9 @@ QString SettingsFile();
 // standard error) and the program starts from its defaults: never fatal.
 std::unique_ptr<QSettings> OpenSettings();
 
+// Whether each output is decoded back and checked before it counts: one
+// setting for the audio, video and CD pages, on unless turned off.
+inline constexpr char kCheckOutputsKey[] = "CheckOutputs";
+bool CheckOutputsSetting();
+
 } // namespace platform

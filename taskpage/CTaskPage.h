@@ -9,6 +9,7 @@
 #include "batch/BatchRun.h"
 #include "batch/TaskTable.h"
 #include "platform/Paths.h"
+#include "platform/Settings.h"
 #include "toolkit/TaskPage.h"
 #include "wrappers/CFennick.h"
 
@@ -90,7 +91,7 @@ public:
     bool IsRunning() const { return run_ && run_->IsRunning(); }
     QCheckBox* CheckOutputsBox() const { return controls_.checkOutputs; }
     // The check box's setting, shared by the pages (on when never set).
-    static constexpr const char* kCheckOutputsKey = "CheckOutputs";
+    static constexpr const char* kCheckOutputsKey = platform::kCheckOutputsKey;
 
 protected:
     CTaskPage(const TaskPageConfig& config, QWidget* parent);

@@ -15,7 +15,7 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
-FOLDERS = ["app", "taskpage", "toolkit", "platform", "batch", "formats", "audio", "video",
+FOLDERS = ["app", "taskpage", "toolkit", "platform", "batch", "check", "formats", "audio", "video",
            "cdpage", "update", "tools/convert"]
 
 

@@ -1634,6 +1634,85 @@ Um ohne Fenster zu konvertieren, siehe quintrel-convert --help.
     </message>
 </context>
 <context>
+    <name>OutputCheck</name>
+    <message>
+        <source> or </source>
+        <translation> oder </translation>
+    </message>
+    <message>
+        <source>the file cannot be read: %1</source>
+        <translation>die Datei kann nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>the file could not be measured</source>
+        <translation>die Datei konnte nicht gemessen werden</translation>
+    </message>
+    <message>
+        <source>the file holds no sound</source>
+        <translation>die Datei enthält keinen Ton</translation>
+    </message>
+    <message>
+        <source>the sound is %1, %2 expected</source>
+        <translation>der Ton ist %1, erwartet war %2</translation>
+    </message>
+    <message>
+        <source>the sound is at %1 Hz, %2 Hz expected</source>
+        <translation>der Ton hat %1 Hz, erwartet waren %2 Hz</translation>
+    </message>
+    <message>
+        <source>the sound has %1 channels, %2 expected</source>
+        <translation>der Ton hat %1 Kanäle, erwartet waren %2</translation>
+    </message>
+    <message>
+        <source>the file holds no pictures</source>
+        <translation>die Datei enthält keine Bilder</translation>
+    </message>
+    <message>
+        <source>the pictures are %1, %2 expected</source>
+        <translation>die Bilder sind %1, erwartet war %2</translation>
+    </message>
+    <message>
+        <source>the pictures are %1 x %2, %3 x %4 expected</source>
+        <translation>die Bilder sind %1 x %2, erwartet waren %3 x %4</translation>
+    </message>
+    <message>
+        <source>the file holds %1 s of sound, %2 s expected</source>
+        <translation>die Datei enthält %1 s Ton, erwartet waren %2 s</translation>
+    </message>
+    <message>
+        <source>the file holds %1 s of pictures, %2 s expected</source>
+        <translation>die Datei enthält %1 s Bild, erwartet waren %2 s</translation>
+    </message>
+    <message>
+        <source>the file does not decode cleanly (%1 errors; the first: %2)</source>
+        <translation>die Datei lässt sich nicht fehlerfrei dekodieren (%1 Fehler; der erste: %2)</translation>
+    </message>
+    <message>
+        <source>the decoded sound differs from the sound written</source>
+        <translation>der dekodierte Ton weicht vom geschriebenen Ton ab</translation>
+    </message>
+    <message>
+        <source>the file holds silence where the source has sound</source>
+        <translation>die Datei enthält Stille, wo die Quelle Ton hat</translation>
+    </message>
+    <message>
+        <source>the pictures are blank where the source has pictures</source>
+        <translation>die Bilder sind leer, wo die Quelle Bilder hat</translation>
+    </message>
+    <message>
+        <source>the output file could not be written: %1</source>
+        <translation>die Ausgabedatei konnte nicht geschrieben werden: %1</translation>
+    </message>
+    <message>
+        <source>the media control is not available</source>
+        <translation>die Mediensteuerung ist nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>check failed: %1</source>
+        <translation>Prüfung fehlgeschlagen: %1</translation>
+    </message>
+</context>
+<context>
     <name>RipOptionsDlg</name>
     <message>
         <source>MP3 Settings</source>
@@ -1741,6 +1820,34 @@ Um ohne Fenster zu konvertieren, siehe quintrel-convert --help.
     <message>
         <source>The CD control did not accept the request.</source>
         <translation>Die CD-Steuerung hat die Anfrage nicht angenommen.</translation>
+    </message>
+    <message>
+        <source>accurately ripped (confidence %1)</source>
+        <translation>fehlerfrei gelesen (Vertrauen %1)</translation>
+    </message>
+    <message>
+        <source>does not match (the rip may hold errors)</source>
+        <translation>stimmt nicht überein (die Aufnahme kann Fehler enthalten)</translation>
+    </message>
+    <message>
+        <source>not in the database</source>
+        <translation>nicht in der Datenbank</translation>
+    </message>
+    <message>
+        <source>The folder %1 could not be made.</source>
+        <translation>Der Ordner %1 konnte nicht angelegt werden.</translation>
+    </message>
+    <message>
+        <source>AccurateRip could not be asked (%1): none of the %2 ripped tracks was verified.</source>
+        <translation>AccurateRip konnte nicht befragt werden (%1): keiner der %2 gelesenen Titel wurde geprüft.</translation>
+    </message>
+    <message>
+        <source>%1 of %2 ripped tracks verified as accurately ripped by AccurateRip.</source>
+        <translation>%1 von %2 gelesenen Titeln von AccurateRip als fehlerfrei bestätigt.</translation>
+    </message>
+    <message>
+        <source>%1 could not be written: %2</source>
+        <translation>%1 konnte nicht geschrieben werden: %2</translation>
     </message>
 </context>
 <context>
@@ -1893,6 +2000,22 @@ Es wurde keine Datei konvertiert.</translation>
     <message>
         <source>Task list is full</source>
         <translation>Die Aufgabenliste ist voll</translation>
+    </message>
+    <message>
+        <source>
+
+Every file was decoded back and checked.</source>
+        <translation>
+
+Jede Datei wurde zurückgelesen und geprüft.</translation>
+    </message>
+    <message>
+        <source>
+
+%1 of the files were decoded back and checked.</source>
+        <translation>
+
+%1 der Dateien wurden zurückgelesen und geprüft.</translation>
     </message>
 </context>
 <context>
