@@ -36,7 +36,7 @@ VideoSetting Quality(std::initializer_list<int> crfs, int defaultPosition) {
     }
     return {"quality",
             kQualityList,
-            "Quality",
+            QT_TRANSLATE_NOOP("CVideoSettingsDlg", "Quality"),
             entries,
             values,
             defaultPosition,
@@ -48,7 +48,7 @@ VideoSetting Quality(std::initializer_list<int> crfs, int defaultPosition) {
 VideoSetting Preset(const QStringList& entries, const QStringList& values, int defaultPosition) {
     return {"preset",
             kPresetList,
-            "Encoder speed",
+            QT_TRANSLATE_NOOP("CVideoSettingsDlg", "Encoder speed"),
             entries,
             values,
             defaultPosition,
@@ -60,7 +60,7 @@ VideoSetting Preset(const QStringList& entries, const QStringList& values, int d
 VideoSetting SoundKbps(const QStringList& entries, int defaultPosition) {
     return {"audiokbps",
             kSoundList,
-            "Sound bitrate (kbps)",
+            QT_TRANSLATE_NOOP("CVideoSettingsDlg", "Sound bitrate (kbps)"),
             entries,
             {},
             defaultPosition,
@@ -98,9 +98,14 @@ const std::vector<VideoKind>& All() {
                       kLogo}});
         const char* mpegIds[] = {"vcd-pal", "vcd-ntsc", "svcd-pal", "svcd-ntsc",
                                  "dvd-pal", "dvd-ntsc", "mpeg1",    "mpeg2"};
-        const char* modeEntries[] = {QT_TRANSLATE_NOOP("formats", "VCD PAL Mode"),   QT_TRANSLATE_NOOP("formats", "VCD NTSC Mode"), QT_TRANSLATE_NOOP("formats", "SVCD PAL Mode"),
-                                     QT_TRANSLATE_NOOP("formats", "SVCD NTSC Mode"), QT_TRANSLATE_NOOP("formats", "DVD PAL Mode"),  QT_TRANSLATE_NOOP("formats", "DVD NTSC Mode"),
-                                     QT_TRANSLATE_NOOP("formats", "CUSTOM MPEG1"),   QT_TRANSLATE_NOOP("formats", "CUSTOM MPEG2")};
+        const char* modeEntries[] = {QT_TRANSLATE_NOOP("formats", "VCD PAL Mode"),
+                                     QT_TRANSLATE_NOOP("formats", "VCD NTSC Mode"),
+                                     QT_TRANSLATE_NOOP("formats", "SVCD PAL Mode"),
+                                     QT_TRANSLATE_NOOP("formats", "SVCD NTSC Mode"),
+                                     QT_TRANSLATE_NOOP("formats", "DVD PAL Mode"),
+                                     QT_TRANSLATE_NOOP("formats", "DVD NTSC Mode"),
+                                     QT_TRANSLATE_NOOP("formats", "CUSTOM MPEG1"),
+                                     QT_TRANSLATE_NOOP("formats", "CUSTOM MPEG2")};
         for (int mode = 0; mode < 8; ++mode) {
             VideoKind kind{mpegIds[mode],
                            kVideoMpg,
@@ -208,7 +213,8 @@ const VideoKind* VideoKindOf(const VideoTask& task) {
 
 QStringList ResizeEntries() {
     return {QString::fromLatin1(QT_TRANSLATE_NOOP("formats", "Resize preserving the aspect ratio")),
-            QString::fromLatin1(QT_TRANSLATE_NOOP("formats", "Stretched to fit")), QString::fromLatin1(QT_TRANSLATE_NOOP("formats", "Resize crop"))};
+            QString::fromLatin1(QT_TRANSLATE_NOOP("formats", "Stretched to fit")),
+            QString::fromLatin1(QT_TRANSLATE_NOOP("formats", "Resize crop"))};
 }
 
 fennick::FitMode FitOf(int resizePosition) {
@@ -252,8 +258,9 @@ bool SetVideoKey(VideoTask& task, const QString& key, const QString& value, QStr
             QStringList allowed;
             for (int i = 0; i < s->entries.size(); ++i)
                 allowed << s->ValueAt(i);
-            *error = QStringLiteral("\"%1\" is not a value of %2 (allowed: %3)")
-                         .arg(value, key, allowed.join(QLatin1Char('|')));
+            *error =
+                QCoreApplication::translate("formats", "\"%1\" is not a value of %2 (allowed: %3)")
+                    .arg(value, key, allowed.join(QLatin1Char('|')));
             return false;
         }
         s->store(task, position, s->entries.value(position), -1);
@@ -272,12 +279,13 @@ bool SetVideoKey(VideoTask& task, const QString& key, const QString& value, QStr
             for (const VideoSetting& s : kind->settings)
                 keys << QString::fromLatin1(s.key);
         }
-        *error = QStringLiteral("unknown setting \"%1\" (this format takes: %2)")
-                     .arg(key, keys.join(QStringLiteral(", ")));
+        *error =
+            QCoreApplication::translate("formats", "unknown setting \"%1\" (this format takes: %2)")
+                .arg(key, keys.join(QStringLiteral(", ")));
         return false;
     }
     const auto bad = [&] {
-        *error = QStringLiteral("\"%1\" is not a value of %2 (allowed: %3)")
+        *error = QCoreApplication::translate("formats", "\"%1\" is not a value of %2 (allowed: %3)")
                      .arg(value, key, QString::fromLatin1(known->allowed));
         return false;
     };

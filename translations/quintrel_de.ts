@@ -1529,6 +1529,18 @@ Ausgabe: %5</translation>
         <source>%1:</source>
         <translation>%1:</translation>
     </message>
+    <message>
+        <source>Quality</source>
+        <translation>Qualität</translation>
+    </message>
+    <message>
+        <source>Encoder speed</source>
+        <translation>Geschwindigkeit des Encoders</translation>
+    </message>
+    <message>
+        <source>Sound bitrate (kbps)</source>
+        <translation>Ton-Bitrate (kbit/s)</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>
@@ -2303,6 +2315,14 @@ Jede Datei wurde zurückgelesen und geprüft.</translation>
     <message>
         <source>WebM (AV1 + Opus)</source>
         <translation>WebM (AV1 + Opus)</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a value of %2 (allowed: %3)</source>
+        <translation>„%1“ ist kein Wert von %2 (erlaubt: %3)</translation>
+    </message>
+    <message>
+        <source>unknown setting &quot;%1&quot; (this format takes: %2)</source>
+        <translation>unbekannte Einstellung „%1“ (dieses Format nimmt: %2)</translation>
     </message>
 </context>
 <context>

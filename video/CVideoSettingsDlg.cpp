@@ -286,7 +286,8 @@ CVideoSettingsDlg::CVideoSettingsDlg(CFennick& media, QWidget* parent)
             continue;
         const formats::VideoFormatEntry* f = formats::VideoFormatAt(k.format);
         QGroupBox* box =
-            Group(this, f->groupId, tr("%1 parameters").arg(QString::fromLatin1(f->listEntry)));
+            Group(this, f->groupId,
+                  tr("%1 parameters").arg(QCoreApplication::translate("formats", f->listEntry)));
         auto* grid = GroupGrid(box, this);
         KindGroup g{&k, box, {}};
         int row = 0;
