@@ -38,6 +38,10 @@ template <class Task> struct Setting {
     std::function<void(Task&, int position, const QString& entry, int controlIndex)> store;
     bool shown = true;        // false: kept in the task, never on screen
     bool fromControl = false; // entries are the media control's profiles
+    // The entry at a position as the dialog shows it, in the user's
+    // language, where the entries are made from numbers; unset: the entry
+    // through the "formats" translations.
+    std::function<QString(int position)> shownEntry;
 
     QString ValueAt(int position) const {
         if (position < 0)

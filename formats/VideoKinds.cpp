@@ -27,34 +27,45 @@ constexpr int kSoundList = 1326;
 
 // Constant-quality levels, best first; the middle one is the default.
 VideoSetting Quality(std::initializer_list<int> crfs, int defaultPosition) {
-    static const char* const kWords[] = {"Best", "High", "Good", "Medium", "Low"};
+    static const char* const kEntries[] = {QT_TRANSLATE_NOOP("formats", "Best (CRF %1)"),
+                                           QT_TRANSLATE_NOOP("formats", "High (CRF %1)"),
+                                           QT_TRANSLATE_NOOP("formats", "Good (CRF %1)"),
+                                           QT_TRANSLATE_NOOP("formats", "Medium (CRF %1)"),
+                                           QT_TRANSLATE_NOOP("formats", "Low (CRF %1)")};
     QStringList entries, values;
     int i = 0;
     for (int crf : crfs) {
-        entries << QStringLiteral("%1 (CRF %2)").arg(QLatin1String(kWords[i++])).arg(crf);
+        entries << QString::fromLatin1(kEntries[i++]).arg(crf);
         values << QString::number(crf);
     }
-    return {"quality",
-            kQualityList,
-            QT_TRANSLATE_NOOP("CVideoSettingsDlg", "Quality"),
-            entries,
-            values,
-            defaultPosition,
-            [values](VideoTask& t, int p, const QString&, int) {
-                t.videoQuality = values.value(p).toInt();
-            }};
+    VideoSetting setting{"quality",
+                         kQualityList,
+                         QT_TRANSLATE_NOOP("CVideoSettingsDlg", "Quality"),
+                         entries,
+                         values,
+                         defaultPosition,
+                         [values](VideoTask& t, int p, const QString&, int) {
+                             t.videoQuality = values.value(p).toInt();
+                         }};
+    setting.shownEntry = [values](int p) {
+        return QCoreApplication::translate("formats", kEntries[p]).arg(values.value(p));
+    };
+    return setting;
 }
 
-VideoSetting Preset(const QStringList& entries, const QStringList& values, int defaultPosition) {
-    return {"preset",
-            kPresetList,
-            QT_TRANSLATE_NOOP("CVideoSettingsDlg", "Encoder speed"),
-            entries,
-            values,
-            defaultPosition,
-            [values, entries](VideoTask& t, int p, const QString&, int) {
-                t.videoPreset = (values.isEmpty() ? entries : values).value(p);
-            }};
+VideoSetting Preset(const QStringList& entries, const QStringList& values, int defaultPosition,
+                    std::function<QString(int)> shown = {}) {
+    VideoSetting setting{"preset",
+                         kPresetList,
+                         QT_TRANSLATE_NOOP("CVideoSettingsDlg", "Encoder speed"),
+                         entries,
+                         values,
+                         defaultPosition,
+                         [values, entries](VideoTask& t, int p, const QString&, int) {
+                             t.videoPreset = (values.isEmpty() ? entries : values).value(p);
+                         }};
+    setting.shownEntry = std::move(shown);
+    return setting;
 }
 
 VideoSetting SoundKbps(const QStringList& entries, int defaultPosition) {
@@ -67,14 +78,26 @@ VideoSetting SoundKbps(const QStringList& entries, int defaultPosition) {
             [](VideoTask& t, int, const QString& e, int) { t.soundKbps = LeadingInteger(e); }};
 }
 
-// A speed list of numbers, the slowest first.
+// A speed list of numbers, the slowest first: the entry at a position, in
+// English or as shown.
+QString NumberEntry(int first, int last, int position, bool shown) {
+    const int n = first + position;
+    const char* text = n == first  ? QT_TRANSLATE_NOOP("formats", "%1 (slowest, smallest)")
+                       : n == last ? QT_TRANSLATE_NOOP("formats", "%1 (fastest)")
+                                   : "%1";
+    return (shown ? QCoreApplication::translate("formats", text) : QString::fromLatin1(text))
+        .arg(n);
+}
+
 QStringList Numbers(int first, int last) {
     QStringList entries;
     for (int n = first; n <= last; ++n)
-        entries << (n == first  ? QStringLiteral("%1 (slowest, smallest)").arg(n)
-                    : n == last ? QStringLiteral("%1 (fastest)").arg(n)
-                                : QString::number(n));
+        entries << NumberEntry(first, last, n - first, false);
     return entries;
+}
+
+std::function<QString(int)> NumbersShown(int first, int last) {
+    return [first, last](int p) { return NumberEntry(first, last, p, true); };
 }
 
 // Every kind takes these.
@@ -161,11 +184,11 @@ const std::vector<VideoKind>& All() {
         for (int n = 0; n <= 13; ++n)
             av1Values << QString::number(n);
         web("webm-vp9", kVideoWebmVp9, fennick::kWebmVp9,
-            {Quality({24, 28, 32, 36, 40}, 2), Preset(Numbers(0, 5), vp9Values, 4),
-             SoundKbps(opus, 2)});
+            {Quality({24, 28, 32, 36, 40}, 2),
+             Preset(Numbers(0, 5), vp9Values, 4, NumbersShown(0, 5)), SoundKbps(opus, 2)});
         web("webm-av1", kVideoWebmAv1, fennick::kWebmAv1,
-            {Quality({25, 30, 35, 40, 45}, 2), Preset(Numbers(0, 13), av1Values, 8),
-             SoundKbps(opus, 2)});
+            {Quality({25, 30, 35, 40, 45}, 2),
+             Preset(Numbers(0, 13), av1Values, 8, NumbersShown(0, 13)), SoundKbps(opus, 2)});
         return k;
     }();
     return kinds;

@@ -2324,6 +2324,34 @@ Jede Datei wurde zurückgelesen und geprüft.</translation>
         <source>unknown setting &quot;%1&quot; (this format takes: %2)</source>
         <translation>unbekannte Einstellung „%1“ (dieses Format nimmt: %2)</translation>
     </message>
+    <message>
+        <source>Best (CRF %1)</source>
+        <translation>Beste (CRF %1)</translation>
+    </message>
+    <message>
+        <source>High (CRF %1)</source>
+        <translation>Hoch (CRF %1)</translation>
+    </message>
+    <message>
+        <source>Good (CRF %1)</source>
+        <translation>Gut (CRF %1)</translation>
+    </message>
+    <message>
+        <source>Medium (CRF %1)</source>
+        <translation>Mittel (CRF %1)</translation>
+    </message>
+    <message>
+        <source>Low (CRF %1)</source>
+        <translation>Niedrig (CRF %1)</translation>
+    </message>
+    <message>
+        <source>%1 (slowest, smallest)</source>
+        <translation>%1 (am langsamsten, am kleinsten)</translation>
+    </message>
+    <message>
+        <source>%1 (fastest)</source>
+        <translation>%1 (am schnellsten)</translation>
+    </message>
 </context>
 <context>
     <name>platform</name>

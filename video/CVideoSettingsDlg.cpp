@@ -294,8 +294,12 @@ CVideoSettingsDlg::CVideoSettingsDlg(CFennick& media, QWidget* parent)
         for (const formats::VideoSetting& s : k.settings) {
             // The list's id is unique among the groups: the format's group id
             // and the setting's id.
+            QStringList entries = ShownEntries(s.entries);
+            if (s.shownEntry)
+                for (int i = 0; i < entries.size(); ++i)
+                    entries[i] = s.shownEntry(i);
             QComboBox* c = AddCombo(s.controlId * 10 + k.format, tr("%1:").arg(tr(s.label)),
-                                    tr(s.label), s.entries, s.defaultPosition, grid, row++, 0);
+                                    tr(s.label), entries, s.defaultPosition, grid, row++, 0);
             g.lists.push_back(c);
         }
         grid->setColumnStretch(1, 1);
