@@ -41,7 +41,7 @@ template <class Task> struct Setting {
     // The entry at a position as the dialog shows it, in the user's
     // language, where the entries are made from numbers; unset: the entry
     // through the "formats" translations.
-    std::function<QString(int position)> shownEntry;
+    QString (*shownEntry)(const Setting& self, int position) = nullptr;
 
     QString ValueAt(int position) const {
         if (position < 0)

@@ -47,14 +47,14 @@ VideoSetting Quality(std::initializer_list<int> crfs, int defaultPosition) {
                          [values](VideoTask& t, int p, const QString&, int) {
                              t.videoQuality = values.value(p).toInt();
                          }};
-    setting.shownEntry = [values](int p) {
-        return QCoreApplication::translate("formats", kEntries[p]).arg(values.value(p));
+    setting.shownEntry = [](const VideoSetting& self, int p) {
+        return QCoreApplication::translate("formats", kEntries[p]).arg(self.values.value(p));
     };
     return setting;
 }
 
 VideoSetting Preset(const QStringList& entries, const QStringList& values, int defaultPosition,
-                    std::function<QString(int)> shown = {}) {
+                    QString (*shown)(const VideoSetting&, int) = nullptr) {
     VideoSetting setting{"preset",
                          kPresetList,
                          QT_TRANSLATE_NOOP("CVideoSettingsDlg", "Encoder speed"),
@@ -64,7 +64,7 @@ VideoSetting Preset(const QStringList& entries, const QStringList& values, int d
                          [values, entries](VideoTask& t, int p, const QString&, int) {
                              t.videoPreset = (values.isEmpty() ? entries : values).value(p);
                          }};
-    setting.shownEntry = std::move(shown);
+    setting.shownEntry = shown;
     return setting;
 }
 
@@ -96,8 +96,10 @@ QStringList Numbers(int first, int last) {
     return entries;
 }
 
-std::function<QString(int)> NumbersShown(int first, int last) {
-    return [first, last](int p) { return NumberEntry(first, last, p, true); };
+// The entries of Numbers as shown; the setting's values are the numbers.
+QString NumberShown(const VideoSetting& self, int position) {
+    return NumberEntry(self.values.value(0).toInt(),
+                       self.values.value(self.values.size() - 1).toInt(), position, true);
 }
 
 // Every kind takes these.
@@ -184,11 +186,11 @@ const std::vector<VideoKind>& All() {
         for (int n = 0; n <= 13; ++n)
             av1Values << QString::number(n);
         web("webm-vp9", kVideoWebmVp9, fennick::kWebmVp9,
-            {Quality({24, 28, 32, 36, 40}, 2),
-             Preset(Numbers(0, 5), vp9Values, 4, NumbersShown(0, 5)), SoundKbps(opus, 2)});
+            {Quality({24, 28, 32, 36, 40}, 2), Preset(Numbers(0, 5), vp9Values, 4, NumberShown),
+             SoundKbps(opus, 2)});
         web("webm-av1", kVideoWebmAv1, fennick::kWebmAv1,
-            {Quality({25, 30, 35, 40, 45}, 2),
-             Preset(Numbers(0, 13), av1Values, 8, NumbersShown(0, 13)), SoundKbps(opus, 2)});
+            {Quality({25, 30, 35, 40, 45}, 2), Preset(Numbers(0, 13), av1Values, 8, NumberShown),
+             SoundKbps(opus, 2)});
         return k;
     }();
     return kinds;

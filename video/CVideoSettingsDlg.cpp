@@ -297,7 +297,7 @@ CVideoSettingsDlg::CVideoSettingsDlg(CFennick& media, QWidget* parent)
             QStringList entries = ShownEntries(s.entries);
             if (s.shownEntry)
                 for (int i = 0; i < entries.size(); ++i)
-                    entries[i] = s.shownEntry(i);
+                    entries[i] = s.shownEntry(s, i);
             QComboBox* c = AddCombo(s.controlId * 10 + k.format, tr("%1:").arg(tr(s.label)),
                                     tr(s.label), entries, s.defaultPosition, grid, row++, 0);
             g.lists.push_back(c);
