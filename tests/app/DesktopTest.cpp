@@ -6,6 +6,7 @@
 #include "platform/widgets/CAboutDlg.h"
 #include "platform/widgets/DialogRunner.h"
 #include "tests/audio/AudioTestSupport.h"
+#include "tests/support/PrivateBus.h"
 #include "update/CUpdatePage.h"
 
 #include <QDBusConnection>
@@ -16,7 +17,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -52,36 +52,6 @@ Answer RunQuintrel(const QStringList& args, const QProcessEnvironment& env) {
     a.err = QString::fromLocal8Bit(p.readAllStandardError());
     return a;
 }
-
-// A session bus of the test's own, ended with it.
-class PrivateBus {
-public:
-    PrivateBus() {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            return;
-        daemon_.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                               QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-        if (!daemon_.waitForStarted(5000))
-            return;
-        for (int i = 0; i < 100 && !daemon_.canReadLine(); ++i)
-            daemon_.waitForReadyRead(100);
-        address_ = QString::fromLatin1(daemon_.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        QDBusConnection::disconnectFromBus(QStringLiteral("desktop-test"));
-        daemon_.kill();
-        daemon_.waitForFinished(5000);
-    }
-    QString Address() const { return address_; }
-    QDBusConnection Connection() const {
-        return QDBusConnection::connectToBus(address_, QStringLiteral("desktop-test"));
-    }
-
-private:
-    QProcess daemon_;
-    QString address_;
-};
 
 QStringList ListedSources(const QDBusConnection& bus) {
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -165,7 +135,7 @@ TEST(CommandLine, AnUnknownOptionIsRefusedWithStatusTwo) {
 }
 
 TEST(OpenFiles, CommandLineFilesAreListedAndASecondStartHandsItsFileOver) {
-    PrivateBus bus;
+    testing_support::PrivateBus bus;
     if (bus.Address().isEmpty())
         GTEST_SKIP() << "no dbus-daemon could be started for a private session bus";
     QDBusConnection test = bus.Connection();

@@ -6,15 +6,14 @@
 #include "audio/CAudioPage.h"
 #include "platform/session/SessionServices.h"
 #include "tests/audio/AudioTestSupport.h"
+#include "tests/support/PrivateBus.h"
 #include "tests/support/Recorders.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariantMap>
@@ -60,39 +59,6 @@ public slots:
     }
 };
 
-// A session bus of the test's own, ended with it; the program's session
-// services use it.
-class PrivateBus {
-public:
-    PrivateBus() {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            return;
-        daemon_.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                               QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-        if (!daemon_.waitForStarted(5000))
-            return;
-        for (int i = 0; i < 100 && !daemon_.canReadLine(); ++i)
-            daemon_.waitForReadyRead(100);
-        address_ = QString::fromLatin1(daemon_.readLine()).trimmed();
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toLatin1());
-    }
-    ~PrivateBus() {
-        QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
-        daemon_.kill();
-        daemon_.waitForFinished(5000);
-    }
-    QString Address() const { return address_; }
-    // The desktop's side: another connection to the same bus.
-    QDBusConnection Desktop() const {
-        return QDBusConnection::connectToBus(address_, QStringLiteral("desktop"));
-    }
-
-private:
-    QProcess daemon_;
-    QString address_;
-};
-
 } // namespace
 
 TEST(DesktopNotify, ABatchEndingBehindAnotherWindowIsToldAndItsProgressShownOnTheDock) {
@@ -103,10 +69,12 @@ TEST(DesktopNotify, ABatchEndingBehindAnotherWindowIsToldAndItsProgressShownOnTh
     GTEST_SKIP() << "not under ThreadSanitizer with a session bus";
 #endif
     audiotest::UseRealControl();
-    PrivateBus bus;
+    testing_support::PrivateBus bus;
     if (bus.Address().isEmpty())
         GTEST_SKIP() << "no dbus-daemon could be started for a private session bus";
-    QDBusConnection desktop = bus.Desktop();
+    // The program's session services use it.
+    bus.UseAsSessionBus();
+    QDBusConnection desktop = bus.Connection();
     ASSERT_TRUE(desktop.isConnected());
     FakeNotifications notifications;
     ASSERT_TRUE(desktop.registerObject(QStringLiteral("/org/freedesktop/Notifications"),
