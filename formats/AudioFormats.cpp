@@ -46,40 +46,41 @@ std::vector<AudioFormat> MakeFormats() {
     using T = AudioTask;
     std::vector<AudioFormat> f;
 
-    AudioFormat wav{kFormatWav,
-                    "wav",
-                    QT_TRANSLATE_NOOP("formats", "WAV Format"),
-                    "WAV",
-                    1183,
-                    "WAV",
-                    false,
-                    {
-                        {"channels",
-                         1176,
-                         QT_TRANSLATE_NOOP("formats", "Channels"),
-                         {QT_TRANSLATE_NOOP("formats", "Mono"), QT_TRANSLATE_NOOP("formats", "Stereo")},
-                         {"mono", "stereo"},
-                         1,
-                         [](T& t, int p, const QString&, int) { t.wavChannels = p; }},
-                        {"rate",
-                         1177,
-                         QT_TRANSLATE_NOOP("formats", "Sample rate"),
-                         kRates,
-                         {},
-                         7,
-                         [](T& t, int p, const QString& e, int) {
-                             t.wavSampleRatePos = p;
-                             t.wavSampleRate = LeadingInteger(e);
-                         }},
-                        {"bits",
-                         1178,
-                         QT_TRANSLATE_NOOP("formats", "Sample size"),
-                         {"8 Bit", "16 Bit"},
-                         {"8", "16"},
-                         1,
-                         [](T& t, int p, const QString&, int) { t.wavSampleSize = p; }},
-                    },
-                    {}};
+    AudioFormat wav{
+        kFormatWav,
+        "wav",
+        QT_TRANSLATE_NOOP("formats", "WAV Format"),
+        "WAV",
+        1183,
+        "WAV",
+        false,
+        {
+            {"channels",
+             1176,
+             QT_TRANSLATE_NOOP("formats", "Channels"),
+             {QT_TRANSLATE_NOOP("formats", "Mono"), QT_TRANSLATE_NOOP("formats", "Stereo")},
+             {"mono", "stereo"},
+             1,
+             [](T& t, int p, const QString&, int) { t.wavChannels = p; }},
+            {"rate",
+             1177,
+             QT_TRANSLATE_NOOP("formats", "Sample rate"),
+             kRates,
+             {},
+             7,
+             [](T& t, int p, const QString& e, int) {
+                 t.wavSampleRatePos = p;
+                 t.wavSampleRate = LeadingInteger(e);
+             }},
+            {"bits",
+             1178,
+             QT_TRANSLATE_NOOP("formats", "Sample size"),
+             {"8 Bit", "16 Bit"},
+             {"8", "16"},
+             1,
+             [](T& t, int p, const QString&, int) { t.wavSampleSize = p; }},
+        },
+        {}};
     wav.write = [](const T& t) {
         return MediaWrite{MediaWrite::Wave, t.wavChannels + 1, t.wavSampleRate,
                           t.wavSampleSize + 1};
@@ -113,7 +114,8 @@ std::vector<AudioFormat> MakeFormats() {
             {"mode",
              1184,
              QT_TRANSLATE_NOOP("formats", "Channel mode"),
-             {QT_TRANSLATE_NOOP("formats", "Stereo"), QT_TRANSLATE_NOOP("formats", "Joint Stereo"), QT_TRANSLATE_NOOP("formats", "Mono")},
+             {QT_TRANSLATE_NOOP("formats", "Stereo"), QT_TRANSLATE_NOOP("formats", "Joint Stereo"),
+              QT_TRANSLATE_NOOP("formats", "Mono")},
              {"stereo", "joint", "mono"},
              0,
              [](T& t, int p, const QString&, int) { t.mp3ChannelMode = p; }},
@@ -179,7 +181,9 @@ std::vector<AudioFormat> MakeFormats() {
             {"quality",
              1186,
              QT_TRANSLATE_NOOP("formats", "Quality"),
-             {QT_TRANSLATE_NOOP("formats", "Low"), QT_TRANSLATE_NOOP("formats", "Normal"), QT_TRANSLATE_NOOP("formats", "Better"), QT_TRANSLATE_NOOP("formats", "Very good"), QT_TRANSLATE_NOOP("formats", "Excellent"), QT_TRANSLATE_NOOP("formats", "Best")},
+             {QT_TRANSLATE_NOOP("formats", "Low"), QT_TRANSLATE_NOOP("formats", "Normal"),
+              QT_TRANSLATE_NOOP("formats", "Better"), QT_TRANSLATE_NOOP("formats", "Very good"),
+              QT_TRANSLATE_NOOP("formats", "Excellent"), QT_TRANSLATE_NOOP("formats", "Best")},
              {"low", "normal", "better", "very-good", "excellent", "best"},
              1,
              [](T& t, int p, const QString&, int) { t.oggQuality = p; }},
@@ -209,23 +213,26 @@ std::vector<AudioFormat> MakeFormats() {
     ogg.tags = tagcopy::TagKind::Vorbis;
     f.push_back(std::move(ogg));
 
-    AudioFormat ape{kFormatApe,
-                    "ape",
-                    QT_TRANSLATE_NOOP("formats", "APE Format"),
-                    "APE",
-                    1212,
-                    "APE",
-                    false,
-                    {
-                        {"level",
-                         1211,
-                         QT_TRANSLATE_NOOP("formats", "Compression"),
-                         {QT_TRANSLATE_NOOP("formats", "Fast(Big files)"), QT_TRANSLATE_NOOP("formats", "Normal"), QT_TRANSLATE_NOOP("formats", "Slow"), QT_TRANSLATE_NOOP("formats", "Slowest(Small file)")},
-                         {"fast", "normal", "slow", "slowest"},
-                         1,
-                         [](T& t, int p, const QString&, int) { t.apeLevel = p; }},
-                    },
-                    {}};
+    AudioFormat ape{
+        kFormatApe,
+        "ape",
+        QT_TRANSLATE_NOOP("formats", "APE Format"),
+        "APE",
+        1212,
+        "APE",
+        false,
+        {
+            {"level",
+             1211,
+             QT_TRANSLATE_NOOP("formats", "Compression"),
+             {QT_TRANSLATE_NOOP("formats", "Fast(Big files)"),
+              QT_TRANSLATE_NOOP("formats", "Normal"), QT_TRANSLATE_NOOP("formats", "Slow"),
+              QT_TRANSLATE_NOOP("formats", "Slowest(Small file)")},
+             {"fast", "normal", "slow", "slowest"},
+             1,
+             [](T& t, int p, const QString&, int) { t.apeLevel = p; }},
+        },
+        {}};
     ape.write = [](const T&) { return kEncoderInput; };
     ape.program = kMacProgram;
     ape.command = Ape;
