@@ -42,6 +42,48 @@ int AacSettingOf(int position, const QString& entry) {
     return LeadingInteger(text);
 }
 
+// The one list of a format the media control encodes itself: numbers (a
+// level or kbit/s), the chosen one kept in the task and handed to the control.
+struct NumberList {
+    const char* key;
+    int controlId;
+    const char* label;
+    QStringList entries;
+    int defaultPosition;
+};
+
+// A format the media control writes as its audio kind, at the number the
+// task keeps in field.
+template <fennick::AudioKind kind, int AudioTask::*field>
+AudioFormat ControlEncoded(AudioFormatId format, const char* id, const char* listEntry,
+                           const char* extension, int groupId, const char* groupTitle,
+                           tagcopy::TagKind tags, const NumberList& list) {
+    AudioFormat f{
+        format,
+        id,
+        listEntry,
+        extension,
+        groupId,
+        groupTitle,
+        false,
+        {{list.key,
+          list.controlId,
+          list.label,
+          list.entries,
+          {},
+          list.defaultPosition,
+          [](AudioTask& t, int, const QString& e, int) { t.*field = LeadingInteger(e); }}},
+        {}};
+    f.write = [](const AudioTask& t) {
+        MediaWrite w{MediaWrite::Encoded};
+        w.audioKind = kind;
+        w.value = t.*field;
+        return w;
+    };
+    f.tags = tags;
+    return f;
+}
+
 std::vector<AudioFormat> MakeFormats() {
     using T = AudioTask;
     std::vector<AudioFormat> f;
@@ -294,85 +336,19 @@ std::vector<AudioFormat> MakeFormats() {
     f.push_back(std::move(aac));
 
     // Formats beyond the original six, written by the media control itself.
-    AudioFormat flac{kFormatFlac,
-                     "flac",
-                     "FLAC Format",
-                     "FLAC",
-                     1301,
-                     "FLAC",
-                     false,
-                     {
-                         {"level",
-                          1302,
-                          "Compression",
-                          {"0", "1", "2", "3", "4", "5", "6", "7", "8"},
-                          {},
-                          5,
-                          [](T& t, int p, const QString&, int) { t.flacLevel = p; }},
-                     },
-                     {}};
-    flac.write = [](const T& t) {
-        MediaWrite w{MediaWrite::Encoded};
-        w.audioKind = fennick::kAudioFlac;
-        w.value = t.flacLevel;
-        return w;
-    };
-    flac.tags = tagcopy::TagKind::Flac;
-    f.push_back(std::move(flac));
-
-    AudioFormat opus{
-        kFormatOpus,
-        "opus",
-        "Opus Format",
-        "OPUS",
-        1303,
-        "Opus",
-        false,
-        {
-            {"bitrate",
-             1304,
-             "Bitrate (kbps)",
-             {"32", "48", "64", "96", "128", "160", "192", "256"},
-             {},
-             4,
-             [](T& t, int, const QString& e, int) { t.opusBitrate = LeadingInteger(e); }},
-        },
-        {}};
-    opus.write = [](const T& t) {
-        MediaWrite w{MediaWrite::Encoded};
-        w.audioKind = fennick::kAudioOpus;
-        w.value = t.opusBitrate;
-        return w;
-    };
-    opus.tags = tagcopy::TagKind::Opus;
-    f.push_back(std::move(opus));
-
-    AudioFormat m4a{
-        kFormatM4a,
-        "m4a",
-        "M4A (AAC) Format",
-        "M4A",
-        1305,
-        "M4A (AAC)",
-        false,
-        {
-            {"bitrate",
-             1306,
-             "Bitrate (kbps)",
-             {"64", "96", "128", "160", "192", "256", "320"},
-             {},
-             4,
-             [](T& t, int, const QString& e, int) { t.m4aBitrate = LeadingInteger(e); }},
-        },
-        {}};
-    m4a.write = [](const T& t) {
-        MediaWrite w{MediaWrite::Encoded};
-        w.audioKind = fennick::kAudioM4a;
-        w.value = t.m4aBitrate;
-        return w;
-    };
-    m4a.tags = tagcopy::TagKind::Mp4;
-    f.push_back(std::move(m4a));
+    f.push_back(ControlEncoded<fennick::kAudioFlac, &T::flacLevel>(
+        kFormatFlac, "flac", "FLAC Format", "FLAC", 1301, "FLAC", tagcopy::TagKind::Flac,
+        {"level", 1302, "Compression", {"0", "1", "2", "3", "4", "5", "6", "7", "8"}, 5}));
+    f.push_back(ControlEncoded<fennick::kAudioOpus, &T::opusBitrate>(
+        kFormatOpus, "opus", "Opus Format", "OPUS", 1303, "Opus", tagcopy::TagKind::Opus,
+        {"bitrate",
+         1304,
+         "Bitrate (kbps)",
+         {"32", "48", "64", "96", "128", "160", "192", "256"},
+         4}));
+    f.push_back(ControlEncoded<fennick::kAudioM4a, &T::m4aBitrate>(
+        kFormatM4a, "m4a", "M4A (AAC) Format", "M4A", 1305, "M4A (AAC)", tagcopy::TagKind::Mp4,
+        {"bitrate", 1306, "Bitrate (kbps)", {"64", "96", "128", "160", "192", "256", "320"}, 4}));
     return f;
 }
 

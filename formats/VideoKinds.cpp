@@ -108,19 +108,26 @@ const VideoKey kAudio{"audio", "a sound source file", "the video source"};
 const VideoKey kLogo{"logo", "a picture file", "none"};
 const VideoKey kRateControl{"ratecontrol", "vbr|cbr", "cbr"};
 
+// The keys of the kinds whose frame size and rate are the task's own.
+std::vector<VideoKey> OwnShapeKeys() {
+    return {{"width", "1..4096", "the source's"},
+            {"height", "1..4096", "the source's"},
+            {"fps", "1..120", "the source's"},
+            kFit,
+            kAudio,
+            kLogo};
+}
+
+// A kind without a mode list.
+VideoKind Kind(const char* id, VideoFormat format, std::vector<VideoKey> keys,
+               std::vector<VideoSetting> settings = {}, int outputKind = -1) {
+    return {id, format, -1, "", std::move(keys), std::move(settings), outputKind};
+}
+
 const std::vector<VideoKind>& All() {
     static const std::vector<VideoKind> kinds = [] {
         std::vector<VideoKind> k;
-        k.push_back({"avi",
-                     kVideoAvi,
-                     -1,
-                     "",
-                     {{"width", "1..4096", "the source's"},
-                      {"height", "1..4096", "the source's"},
-                      {"fps", "1..120", "the source's"},
-                      kFit,
-                      kAudio,
-                      kLogo}});
+        k.push_back(Kind("avi", kVideoAvi, OwnShapeKeys()));
         const char* mpegIds[] = {"vcd-pal", "vcd-ntsc", "svcd-pal", "svcd-ntsc",
                                  "dvd-pal", "dvd-ntsc", "mpeg1",    "mpeg2"};
         const char* modeEntries[] = {QT_TRANSLATE_NOOP("formats", "VCD PAL Mode"),
@@ -136,7 +143,8 @@ const std::vector<VideoKind>& All() {
                            kVideoMpg,
                            mode,
                            modeEntries[mode],
-                           {kFit, kAudio, kLogo, kRateControl}};
+                           {kFit, kAudio, kLogo, kRateControl},
+                           {}};
             if (IsCustomMpeg(mode)) {
                 kind.keys.push_back({"width", "1..4096", "352"});
                 kind.keys.push_back({"height", "1..4096", "288"});
@@ -144,15 +152,12 @@ const std::vector<VideoKind>& All() {
             }
             k.push_back(kind);
         }
-        k.push_back({"wmv",
-                     kVideoWmv,
-                     -1,
-                     "",
-                     {{"profile", "a profile index of the media control, or a .prx file",
-                       "the last video profile"},
-                      kFit,
-                      kAudio,
-                      kLogo}});
+        k.push_back(Kind("wmv", kVideoWmv,
+                         {{"profile", "a profile index of the media control, or a .prx file",
+                           "the last video profile"},
+                          kFit,
+                          kAudio,
+                          kLogo}));
 
         // The kinds for the web and phones: size and rate as AVI's, and the
         // settings their group shows.
@@ -162,19 +167,7 @@ const std::vector<VideoKind>& All() {
         const QStringList opus = {"64", "96", "128", "160", "192", "256"};
         const auto web = [&](const char* id, VideoFormat format, fennick::OutputKind kind,
                              std::vector<VideoSetting> settings) {
-            VideoKind v{id,
-                        format,
-                        -1,
-                        "",
-                        {{"width", "1..4096", "the source's"},
-                         {"height", "1..4096", "the source's"},
-                         {"fps", "1..120", "the source's"},
-                         kFit,
-                         kAudio,
-                         kLogo}};
-            v.settings = std::move(settings);
-            v.outputKind = kind;
-            k.push_back(std::move(v));
+            k.push_back(Kind(id, format, OwnShapeKeys(), std::move(settings), kind));
         };
         web("mp4-h264", kVideoMp4H264, fennick::kMp4H264,
             {Quality({18, 20, 23, 26, 28}, 2), Preset(x26x, {}, 5), SoundKbps(aac, 2)});
