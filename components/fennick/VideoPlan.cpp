@@ -1,5 +1,6 @@
 #include "components/fennick/VideoPlan.h"
 
+#include "components/fennick/PlanFrameRate.h"
 #include "components/fennick/WebVideoPlan.h"
 
 #include <algorithm>
@@ -122,21 +123,7 @@ bool Avi(const VideoProperties& props, const CompressorChoices& compressors, Wri
     plan.format = "avi";
     v.width = props.width > 0 ? props.width : 320;
     v.height = props.height > 0 ? props.height : 240;
-    const float fps = props.frameRate;
-    if (fps > 0 && fps <= 240) {
-        v.rateNum = static_cast<int>(std::lround(fps * 1000));
-        v.rateDen = 1000;
-        // 29.97 and 23.976 are the NTSC rates.
-        if (std::fabs(fps - 29.97f) < 0.006f) {
-            v.rateNum = 30000;
-            v.rateDen = 1001;
-        } else if (std::fabs(fps - 23.976f) < 0.006f) {
-            v.rateNum = 24000;
-            v.rateDen = 1001;
-        }
-    } else {
-        v.rateNum = 0;
-    }
+    PlanFrameRate(props.frameRate, v);
     if (props.videoCompressorOn) {
         const int index = props.videoCompressorIndex;
         if (index < 0 || static_cast<std::size_t>(index) >= compressors.video.size()) {

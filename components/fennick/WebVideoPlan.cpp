@@ -1,6 +1,6 @@
 #include "components/fennick/WebVideoPlan.h"
 
-#include <cmath>
+#include "components/fennick/PlanFrameRate.h"
 
 namespace fennick {
 
@@ -86,19 +86,7 @@ bool WebVideo(const VideoProperties& props, WritePlan& plan, std::string& error)
     // 0: the source's upright size.
     v.width = props.width > 0 ? props.width : 0;
     v.height = props.height > 0 ? props.height : 0;
-    const float fps = props.frameRate;
-    v.rateNum = 0; // the source's
-    if (fps > 0 && fps <= 240) {
-        v.rateNum = static_cast<int>(std::lround(fps * 1000));
-        v.rateDen = 1000;
-        if (std::fabs(fps - 29.97f) < 0.006f) {
-            v.rateNum = 30000;
-            v.rateDen = 1001;
-        } else if (std::fabs(fps - 23.976f) < 0.006f) {
-            v.rateNum = 24000;
-            v.rateDen = 1001;
-        }
-    }
+    PlanFrameRate(props.frameRate, v);
     const std::string crf = std::to_string(quality);
     switch (k->kind) {
     case kMp4H264:

@@ -250,6 +250,13 @@ TEST(VideoPlan, AviSizeAndRate) {
         EXPECT_EQ(plan.audio.bitRate, 0);
         EXPECT_EQ(plan.audio.sampleRate, 0);
         EXPECT_EQ(plan.audio.channels, 0);
+
+        // The web kinds take the rate as AVI does.
+        VideoProperties web = WithInput(kWebmVp9);
+        web.frameRate = c.fps;
+        const WritePlan webPlan = PlanOf(web);
+        EXPECT_EQ(webPlan.video.rateNum, c.rateNum);
+        EXPECT_EQ(webPlan.video.rateDen, c.rateDen);
     }
 }
 
