@@ -215,8 +215,9 @@ TEST_F(AudioRunAlone, ProgressIsMeasuredWhereItCanBeAndBusyOnlyWhereNot) {
             return p > 0 && p <= writeEnd;
         })) << "the write reported no progress";
         EXPECT_LE(measured.back(), encoded ? (c.busy ? writeEnd : 99) : 100);
-        if (encoded)
+        if (encoded) {
             EXPECT_EQ(expected, c.expectedSize);
+        }
         // Busy exactly when the encoder can be followed in no way.
         EXPECT_EQ(busy != percents.end(), c.busy);
         EXPECT_EQ(std::any_of(measured.begin(), measured.end(),
@@ -300,9 +301,9 @@ TEST_F(AudioRunAlone, TasksConvertedAtOnceGiveTheFilesOfOneAtATime) {
     ASSERT_EQ(sequential.failures.size(), 1u);
     EXPECT_EQ(parallel.failures[0].source, broken);
     EXPECT_EQ(parallel.failures[0].reason, sequential.failures[0].reason);
-    for (const QString& name : {"tone.WAV", "long.APE"})
+    for (const QString& name : QStringList{"tone.WAV", "long.APE"})
         EXPECT_EQ(Hash(one + "/" + name), Hash(three + "/" + name)) << name.toStdString();
-    for (const QString& name : {"long.MP3", "tone.OGG", "tone.AAC", "long.WMA"}) {
+    for (const QString& name : QStringList{"long.MP3", "tone.OGG", "tone.AAC", "long.WMA"}) {
         SCOPED_TRACE(name.toStdString());
         const Probe a = ProbeAudio(one + "/" + name), b = ProbeAudio(three + "/" + name);
         ASSERT_TRUE(a.ok && b.ok);
@@ -401,7 +402,8 @@ TEST_F(AudioRunAlone, AFullOutputDiskFailsEachTaskAndLeavesNoPartOfIt) {
         if (earlier.open(QIODevice::ReadOnly))
             kept = earlier.readAll();
     }
-    std::system(("umount '" + full.toStdString() + "'").c_str());
+    if (std::system(("umount '" + full.toStdString() + "'").c_str()) != 0)
+        qWarning("the small file system at %s stays mounted", qPrintable(full));
     ASSERT_TRUE(ended);
     ASSERT_EQ(outcome.failures.size(), 2u);
     for (const batch::TaskFailure& f : outcome.failures)
@@ -517,8 +519,9 @@ TEST_F(AudioRunAlone, FlacOpusAndM4aAreWrittenByTheControl) {
         EXPECT_EQ(p.sampleRate, c.rate);
         EXPECT_EQ(p.channels, c.channels);
         EXPECT_NEAR(p.duration, c.seconds, 0.03);
-        if (*c.sampleFormat)
+        if (*c.sampleFormat) {
             EXPECT_EQ(StreamField(path, "sample_fmt"), c.sampleFormat);
+        }
         if (c.lossless) {
             const QString expected = DecodedMd5(c.source);
             ASSERT_FALSE(expected.isEmpty());

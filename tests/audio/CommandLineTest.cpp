@@ -105,11 +105,13 @@ TEST(EncoderCommand, ProgressIsReadFromTheEncodersOwnLines) {
         const QByteArray line(c.line);
         const std::optional<double> lame = LameProgress(line), ogg = PercentProgress(line);
         EXPECT_EQ(lame.has_value(), c.lame >= 0) << c.line;
-        if (lame && c.lame >= 0)
+        if (lame && c.lame >= 0) {
             EXPECT_DOUBLE_EQ(*lame, c.lame) << c.line;
+        }
         EXPECT_EQ(ogg.has_value(), c.oggenc >= 0) << c.line;
-        if (ogg && c.oggenc >= 0)
+        if (ogg && c.oggenc >= 0) {
             EXPECT_DOUBLE_EQ(*ogg, c.oggenc) << c.line;
+        }
     }
 }
 

@@ -169,12 +169,14 @@ TEST(OggBitrateTest, EveryRateAndChannelCountFollowsTheNominalChoice) {
                 previous = std::max(previous, kbps);
                 if (pos == 0)
                     lowest = kbps;
-                if (const int target = NearestManaged(channels, rate, kNominal[pos]))
+                if (const int target = NearestManaged(channels, rate, kNominal[pos])) {
                     EXPECT_NEAR(target, kbps, target * 0.15) << row;
+                }
             }
             // Flat only where even the best quality stays below the choices.
-            if (!NearestManaged(channels, rate, 128))
+            if (!NearestManaged(channels, rate, 128)) {
                 EXPECT_TRUE(previous > lowest * 1.3 || previous < kNominal[1]) << row;
+            }
             std::printf("%6d Hz %d ch:%s\n", rate, channels, row.c_str());
         }
     }

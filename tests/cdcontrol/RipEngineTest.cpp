@@ -571,9 +571,10 @@ TEST(RipEndingsTest, OnlyACompleteTrackReachesItsNameAndFailuresSayWhy) {
 
         EXPECT_EQ(c.complete && !c.stop ? 1 : 0, endRips);
         EXPECT_EQ(c.failure ? std::vector<int>{c.failure} : std::vector<int>{}, failures);
-        if (c.failure)
+        if (c.failure) {
             EXPECT_NE(std::string::npos, engine.FailureText().find(c.reason))
                 << engine.FailureText();
+        }
         // Only the output and encoder.ini are left: no temporary file.
         EXPECT_EQ((std::vector<std::string>{"Track3.mp3", "encoder.ini"}), FolderNames(folder));
         const std::string content = ReadFile(out);
@@ -583,8 +584,9 @@ TEST(RipEndingsTest, OnlyACompleteTrackReachesItsNameAndFailuresSayWhy) {
             EXPECT_TRUE(content != "earlier" && content.size() <= size_t(42) * 2352);
         else
             EXPECT_EQ("earlier", content);
-        if (c.status == 3)
+        if (c.status == 3) {
             EXPECT_GT(drive.details, 0);
+        }
     }
 }
 

@@ -568,7 +568,8 @@ TEST_F(TrakkonControlTest, CutImageAndFullDiskFailWithTheirReasonAndLeaveNothing
     const bool failed = WaitFor(EVENTID_RipFailed, 2, 60000);
     const QStringList left = entries(full);
     const std::string earlier = ::Run("cat '" + full.toStdString() + "/Track1.mp3'");
-    std::system(("umount '" + full.toStdString() + "'").c_str());
+    if (std::system(("umount '" + full.toStdString() + "'").c_str()) != 0)
+        qWarning("the small file system at %s stays mounted", qPrintable(full));
     ASSERT_TRUE(failed);
     EXPECT_EQ(kRipFailWrite, lastFailure().first);
     EXPECT_NE(std::string::npos, lastFailure().second.find("No space left on device"))

@@ -236,11 +236,12 @@ TEST(FennickPipeline, SameOutputAsOneThread) {
         EXPECT_GT(packets.count('\n'), 40);
         EXPECT_EQ(packets, Packets(one));
         // Each stretch's encoder keeps to the bitrate on its own.
-        if (c.split > 0)
+        if (c.split > 0) {
             EXPECT_NEAR(QFileInfo(piped).size(), QFileInfo(one).size(),
                         QFileInfo(one).size() * 0.1);
+        }
         const QJsonObject p1 = ProbeFile(one, true), p2 = ProbeFile(piped, true);
-        for (const QString type : {QStringLiteral("video"), QStringLiteral("audio")}) {
+        for (const QString& type : {QStringLiteral("video"), QStringLiteral("audio")}) {
             const QJsonObject s1 = StreamOf(p1, type), s2 = StreamOf(p2, type);
             EXPECT_EQ(s1.value(QStringLiteral("nb_read_frames")),
                       s2.value(QStringLiteral("nb_read_frames")))

@@ -207,8 +207,9 @@ TEST_F(HostileInput, AnOutputThatIsTheInputByAnyNameIsRefused) {
         {"wave, a hard link",
          [](const QString& d) {
              MakeWav(d + "/in.wav");
-             ::link(QFile::encodeName(d + "/in.wav").constData(),
-                    QFile::encodeName(d + "/same.wav").constData());
+             if (::link(QFile::encodeName(d + "/in.wav").constData(),
+                        QFile::encodeName(d + "/same.wav").constData()) != 0)
+                 ADD_FAILURE() << "no hard link could be made";
              return QStringList{"wave", d + "/in.wav", d + "/same.wav", "2", "44100", "2"};
          },
          false,
@@ -530,8 +531,9 @@ TEST_F(HostileInput, OggVorbisOfOldEncodersConvertsAsOtherPlayersPlayIt) {
         // Two seconds, within a packet of what oggdec makes.
         EXPECT_NEAR(double(ours.size()), double(2 * 44100 * 4), 2048.0 * 4);
         EXPECT_NEAR(double(ours.size()), double(theirs.size()), 2048.0 * 4);
-        if (padded) // decoded by libvorbisfile itself: the same samples
+        if (padded) { // decoded by libvorbisfile itself: the same samples
             EXPECT_TRUE(ours == theirs);
+        }
         EXPECT_EQ((QStringList{"oggdec.wav", "old.ogg", "out.wav"}), Names(tmp.path()));
     }
 }

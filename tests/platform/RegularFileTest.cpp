@@ -61,8 +61,9 @@ TEST(RegularFile, ReadsOnlyRegularFilesWithinTheBoundAndNeverWaits) {
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
         EXPECT_EQ(c.text, text);
         EXPECT_NE(std::string::npos, error.find(c.message)) << error;
-        if (c.status != files::OpenStatus::Ok)
+        if (c.status != files::OpenStatus::Ok) {
             EXPECT_NE(std::string::npos, error.find(path)) << error; // names the file
+        }
     }
 }
 

@@ -81,8 +81,9 @@ TEST(SegmentBar, ProgressFillsWholeSegmentsThenPartOfTheNext) {
                 EXPECT_COLOUR(img, x + 1, 8, inside);
                 EXPECT_COLOUR(img, x + 8, 8, inside);
             }
-            if (i < 19)
+            if (i < 19) {
                 EXPECT_NE(Name(At(img, x + 10, 8)), Name(kSegBorder)) << "gap after " << i;
+            }
         }
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(bar);
         ASSERT_TRUE(a && a->valueInterface());
@@ -113,8 +114,9 @@ TEST(SegmentBar, BatchBarAddsTheCurrentTasksShare) {
             const int x = i * 11;
             const bool partial = i == c.full && c.partial > 0;
             EXPECT_COLOUR(img, x + 1, 8, i < c.full || partial ? kHiFill : kSegFill) << i;
-            if (partial)
+            if (partial) {
                 EXPECT_COLOUR(img, x + c.partial + 1, 8, kSegFill);
+            }
         }
         EXPECT_EQ(bar->value(), c.value); // what assistive technology reads
         // The next task's start: whole tasks only.

@@ -966,8 +966,9 @@ void CheckLayout(QWidget& dlg, const char* shotName) {
             continue;
         bool ok = false;
         w->objectName().toInt(&ok);
-        if (ok && w->focusPolicy() != Qt::NoFocus)
+        if (ok && w->focusPolicy() != Qt::NoFocus) {
             EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
+        }
         if (w->inherits("QLabel") || w->inherits("QLineEdit") || w->inherits("QComboBox") ||
             w->inherits("QAbstractButton"))
             shown << w;

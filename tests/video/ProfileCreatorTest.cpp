@@ -372,8 +372,9 @@ TEST_F(ProfileDialog, OkChecksInOrderWithTheirLimits) {
         EXPECT_TRUE(d.Result().isEmpty());
         EXPECT_EQ(d.Edit(c.id)->text(), c.text); // the input is kept
         // A disabled box cannot take the focus (checks 9 to 11 in CBR mode).
-        if (c.expected != kFailed && d.Edit(c.id)->isEnabled())
+        if (c.expected != kFailed && d.Edit(c.id)->isEnabled()) {
             EXPECT_EQ(d.focusWidget(), d.Edit(c.id));
+        }
         EXPECT_TRUE(FilesIn(dir.path()).isEmpty());
     }
 }
@@ -495,8 +496,9 @@ TEST(ProfileFolder, PerUserWhenTheProgramFolderIsReadOnly) {
     EXPECT_EQ(platform::UserProfileDir(), install.path() + "/WMVFiles");
     QFile::setPermissions(install.path() + "/WMVFiles", QFile::ReadOwner | QFile::ExeOwner);
     const bool readOnly = !QFileInfo(install.path() + "/WMVFiles").isWritable();
-    if (readOnly) // (as root every folder is writable)
+    if (readOnly) { // (as root every folder is writable)
         EXPECT_EQ(platform::UserProfileDir(), data.path() + "/Quintrel/WMVFiles");
+    }
     QFile::setPermissions(install.path() + "/WMVFiles",
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     platform::SetInstallDirForTesting({});
