@@ -62,12 +62,6 @@ public slots:
 } // namespace
 
 TEST(DesktopNotify, ABatchEndingBehindAnotherWindowIsToldAndItsProgressShownOnTheDock) {
-#if defined(__SANITIZE_THREAD__)
-    // With a session bus reachable, Qt's own D-Bus use inside uninstrumented
-    // libraries makes ThreadSanitizer lose the UI thread's locks, and it
-    // reports the mutex-guarded queue of work posted to that thread.
-    GTEST_SKIP() << "not under ThreadSanitizer with a session bus";
-#endif
     audiotest::UseRealControl();
     testing_support::PrivateBus bus;
     if (bus.Address().isEmpty())
