@@ -135,7 +135,8 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), run_(trakkon_) {
     discTracks_ = new QTreeWidget(this);
     discTracks_->setObjectName(QStringLiteral("discTracks"));
     discTracks_->setAccessibleName(tr("Track titles"));
-    discTracks_->setHeaderLabels({tr("Track"), tr("Title"), tr("Artist"), tr("Verification")});
+    discTracks_->setHeaderLabels(
+        {tr("Track"), tr("Title"), tr("Artist"), tr("Verification"), tr("Check")});
     discTracks_->setRootIsDecorated(false);
     discTracks_->setEditTriggers(QAbstractItemView::DoubleClicked |
                                  QAbstractItemView::EditKeyPressed |
@@ -278,16 +279,21 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), run_(trakkon_) {
             [this](int index, int) { OnTaskStarted(index); });
     connect(&run_, &batch::BatchRun::TaskProgress, this,
             [this](int, int percent) { OnTaskProgress(percent); });
-    connect(&run_, &batch::BatchRun::TaskFinished, this,
-            [this](int, bool ok) { OnTaskFinished(ok); });
+    connect(&run_, &batch::BatchRun::TaskFinished, this, [this](int index, bool ok) {
+        OnTaskFinished(ok);
+        if (ok && run_.WasChecked(index))
+            ShowCheck(index, toolkit::TaskStateText(toolkit::TaskState::Checked), false);
+    });
+    // The reason already reads "check failed: ...".
+    connect(&run_, &batch::BatchRun::TaskFailed, this, [this](int index, const QString& reason) {
+        if (run_.CheckFailedAt(index))
+            ShowCheck(index, reason, true);
+    });
     connect(&run_, &RipRun::Refused, this, &CCDPage::OnRefused);
     connect(&run_, &batch::BatchRun::Finished, this, &CCDPage::OnRunFinished);
     connect(&run_, &RipRun::Verified, this, [this](int index, const QString& verdict) {
-        const int track = run_.Entry(index).track;
-        for (int i = 0; i < discTracks_->topLevelItemCount(); ++i)
-            if (QTreeWidgetItem* item = discTracks_->topLevelItem(i);
-                item->data(kColTrack, Qt::UserRole).toInt() == track)
-                item->setText(kColVerified, verdict);
+        if (QTreeWidgetItem* item = DiscRowOf(run_.Entry(index).track))
+            item->setText(kColVerified, verdict);
     });
     connect(&run_, &RipRun::VerificationSummary, discStatus_, &QLabel::setText);
     connect(releases_, &QComboBox::activated, this, &CCDPage::OnReleaseChosen);
@@ -732,8 +738,13 @@ void CCDPage::OnStart() {
         }
         entries.push_back(entry);
     }
-    for (int i = 0; i < discTracks_->topLevelItemCount(); ++i)
-        discTracks_->topLevelItem(i)->setText(kColVerified, QString());
+    for (int i = 0; i < discTracks_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = discTracks_->topLevelItem(i);
+        item->setText(kColVerified, QString());
+        item->setText(kColCheck, QString());
+        item->setToolTip(kColCheck, QString());
+        item->setData(kColCheck, Qt::UserRole, false);
+    }
     QString cover;
     const int release = releases_->currentIndex();
     if (cover_->isChecked() && release >= 0 && release < static_cast<int>(found_.size()))
@@ -767,6 +778,26 @@ void CCDPage::OnTaskFinished(bool ok) {
         trackBar_->reset();
     trackBar_->setValue(0);
     trackBar_->repaint();
+}
+
+QTreeWidgetItem* CCDPage::DiscRowOf(int track) const {
+    for (int i = 0; i < discTracks_->topLevelItemCount(); ++i)
+        if (QTreeWidgetItem* item = discTracks_->topLevelItem(i);
+            item->data(kColTrack, Qt::UserRole).toInt() == track)
+            return item;
+    return nullptr;
+}
+
+// A track listed twice in the rip list has one row: a failed check of it
+// stays shown over a later pass, so no failure of the run is hidden.
+void CCDPage::ShowCheck(int index, const QString& text, bool failed) {
+    QTreeWidgetItem* item = DiscRowOf(run_.Entry(index).track);
+    if (!item || (!failed && item->data(kColCheck, Qt::UserRole).toBool()))
+        return;
+    item->setText(kColCheck, text);
+    // The column is narrow; a long reason is read whole from its tooltip.
+    item->setToolTip(kColCheck, text);
+    item->setData(kColCheck, Qt::UserRole, failed);
 }
 
 void CCDPage::OnRefused() {
