@@ -10,7 +10,6 @@
 #include "platform/Paths.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
-#include "platform/widgets/CFolderChooser.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Icons.h"
 #include "toolkit/Look.h"
@@ -625,14 +624,7 @@ void CCDPage::OnRemove() {
 }
 
 void CCDPage::OnBrowse() {
-    CFolderChooser chooser(
-        QCoreApplication::translate("CCDPage", "Please select a folder to save output files"),
-        QCoreApplication::translate("CCDPage",
-                                    "Please select a folder or create a new folder to save "
-                                    "output files"),
-        output_->text(), this);
-    if (chooser.DoModal() == 1)
-        output_->setText(chooser.GetFolder());
+    toolkit::BrowseOutputFolder(output_, this);
 }
 
 void CCDPage::OnAdvanced() {
