@@ -10,15 +10,14 @@
 #include "platform/Paths.h"
 #include "platform/Services.h"
 #include "platform/Settings.h"
-#include "platform/widgets/CFolderChooser.h"
 #include "toolkit/Controls.h"
 #include "toolkit/Icons.h"
 #include "toolkit/Look.h"
 #include "toolkit/TaskPage.h"
 
-#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -71,27 +70,45 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), run_(trakkon_) {
     look::ApplyPageColour(this);
     toolkit::IgnoreEnterAndEscape(this);
 
-    drives_ = Named(toolkit::FlatCombo(this), IDC_DRIVES, QCoreApplication::translate("CCDPage", "CD drive"));
-    refresh_ = Button(this, IDC_REFRESH, QCoreApplication::translate("CCDPage", "Refresh"), toolkit::kIconRefresh, 16);
-    tracks_ = Named(new QListWidget(this), IDC_TRACKS, QCoreApplication::translate("CCDPage", "CD tracks"));
-    play_ = Button(this, IDC_PLAY, QCoreApplication::translate("CCDPage", "Play"), toolkit::kIconPlay, 16);
-    pause_ = Button(this, IDC_PAUSE, QCoreApplication::translate("CCDPage", "Pause"), toolkit::kIconPause, 16);
-    stop_ = Button(this, IDC_STOP, QCoreApplication::translate("CCDPage", "Stop"), toolkit::kIconStop, 16);
-    add_ = Button(this, IDC_ADD, QCoreApplication::translate("CCDPage", "Add"), toolkit::kIconAddTrack, 16);
-    remove_ = Button(this, IDC_REMOVE, QCoreApplication::translate("CCDPage", "Remove"), toolkit::kIconRemove, 16);
-    ripList_ = Named(new QListWidget(this), IDC_RIP_LIST, QCoreApplication::translate("CCDPage", "Tracks to rip"));
-    format_ = Named(toolkit::FlatCombo(this), IDC_FORMAT, QCoreApplication::translate("CCDPage", "Output format"));
-    advanced_ = Button(this, IDC_ADVANCED, QCoreApplication::translate("CCDPage", "Settings"), toolkit::kIconSettings, 16);
-    output_ = Named(toolkit::FramedEdit(this), IDC_OUTPUT, QCoreApplication::translate("CCDPage", "Output folder"));
-    browse_ = Button(this, IDC_BROWSE, QCoreApplication::translate("CCDPage", "Browse"), toolkit::kIconBrowse, 16);
-    start_ = Button(this, IDC_START, QCoreApplication::translate("CCDPage", "Start"), toolkit::kIconCdStart, 24);
-    cancel_ = Button(this, IDC_CANCEL, QCoreApplication::translate("CCDPage", "Cancel"), toolkit::kIconCdCancel, 24);
-    trackBar_ = Bar(this, IDC_TRACK_BAR, QCoreApplication::translate("CCDPage", "Current track progress"));
+    drives_ = Named(toolkit::FlatCombo(this), IDC_DRIVES,
+                    QCoreApplication::translate("CCDPage", "CD drive"));
+    refresh_ = Button(this, IDC_REFRESH, QCoreApplication::translate("CCDPage", "Refresh"),
+                      toolkit::kIconRefresh, 16);
+    tracks_ = Named(new QListWidget(this), IDC_TRACKS,
+                    QCoreApplication::translate("CCDPage", "CD tracks"));
+    play_ = Button(this, IDC_PLAY, QCoreApplication::translate("CCDPage", "Play"),
+                   toolkit::kIconPlay, 16);
+    pause_ = Button(this, IDC_PAUSE, QCoreApplication::translate("CCDPage", "Pause"),
+                    toolkit::kIconPause, 16);
+    stop_ = Button(this, IDC_STOP, QCoreApplication::translate("CCDPage", "Stop"),
+                   toolkit::kIconStop, 16);
+    add_ = Button(this, IDC_ADD, QCoreApplication::translate("CCDPage", "Add"),
+                  toolkit::kIconAddTrack, 16);
+    remove_ = Button(this, IDC_REMOVE, QCoreApplication::translate("CCDPage", "Remove"),
+                     toolkit::kIconRemove, 16);
+    ripList_ = Named(new QListWidget(this), IDC_RIP_LIST,
+                     QCoreApplication::translate("CCDPage", "Tracks to rip"));
+    format_ = Named(toolkit::FlatCombo(this), IDC_FORMAT,
+                    QCoreApplication::translate("CCDPage", "Output format"));
+    advanced_ = Button(this, IDC_ADVANCED, QCoreApplication::translate("CCDPage", "Settings"),
+                       toolkit::kIconSettings, 16);
+    output_ = Named(toolkit::FramedEdit(this), IDC_OUTPUT,
+                    QCoreApplication::translate("CCDPage", "Output folder"));
+    browse_ = Button(this, IDC_BROWSE, QCoreApplication::translate("CCDPage", "Browse"),
+                     toolkit::kIconBrowse, 16);
+    start_ = Button(this, IDC_START, QCoreApplication::translate("CCDPage", "Start"),
+                    toolkit::kIconCdStart, 24);
+    cancel_ = Button(this, IDC_CANCEL, QCoreApplication::translate("CCDPage", "Cancel"),
+                     toolkit::kIconCdCancel, 24);
+    trackBar_ =
+        Bar(this, IDC_TRACK_BAR, QCoreApplication::translate("CCDPage", "Current track progress"));
     listBar_ = Bar(this, IDC_LIST_BAR, QCoreApplication::translate("CCDPage", "Rip list progress"));
-    help_ = Button(this, IDC_RIP_HELP, QCoreApplication::translate("CCDPage", "Can't rip CDs?"), toolkit::kIconHelp, 16);
-    hiddenOk_ = Named(new QPushButton(QCoreApplication::translate("CCDPage", "OK"), this), 1, QCoreApplication::translate("CCDPage", "OK"));
-    hiddenCancel_ =
-        Named(new QPushButton(QCoreApplication::translate("CCDPage", "Cancel"), this), 2, QCoreApplication::translate("CCDPage", "Cancel"));
+    help_ = Button(this, IDC_RIP_HELP, QCoreApplication::translate("CCDPage", "Can't rip CDs?"),
+                   toolkit::kIconHelp, 16);
+    hiddenOk_ = Named(new QPushButton(QCoreApplication::translate("CCDPage", "OK"), this), 1,
+                      QCoreApplication::translate("CCDPage", "OK"));
+    hiddenCancel_ = Named(new QPushButton(QCoreApplication::translate("CCDPage", "Cancel"), this),
+                          2, QCoreApplication::translate("CCDPage", "Cancel"));
     hiddenOk_->hide();
     hiddenCancel_->hide();
 
@@ -117,7 +134,8 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), run_(trakkon_) {
     discTracks_ = new QTreeWidget(this);
     discTracks_->setObjectName(QStringLiteral("discTracks"));
     discTracks_->setAccessibleName(tr("Track titles"));
-    discTracks_->setHeaderLabels({tr("Track"), tr("Title"), tr("Artist"), tr("Verification")});
+    discTracks_->setHeaderLabels(
+        {tr("Track"), tr("Title"), tr("Artist"), tr("Verification"), tr("Check")});
     discTracks_->setRootIsDecorated(false);
     discTracks_->setEditTriggers(QAbstractItemView::DoubleClicked |
                                  QAbstractItemView::EditKeyPressed |
@@ -183,7 +201,8 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), run_(trakkon_) {
     top->addLayout(middle);
     top->addLayout(right, 1);
     auto* bars = new QGridLayout;
-    bars->addWidget(new QLabel(QCoreApplication::translate("CCDPage", "Current track:"), this), 0, 0);
+    bars->addWidget(new QLabel(QCoreApplication::translate("CCDPage", "Current track:"), this), 0,
+                    0);
     bars->addWidget(trackBar_, 0, 1);
     bars->addWidget(new QLabel(QCoreApplication::translate("CCDPage", "All tracks:"), this), 1, 0);
     bars->addWidget(listBar_, 1, 1);
@@ -259,16 +278,21 @@ CCDPage::CCDPage(QWidget* parent) : QWidget(parent), run_(trakkon_) {
             [this](int index, int) { OnTaskStarted(index); });
     connect(&run_, &batch::BatchRun::TaskProgress, this,
             [this](int, int percent) { OnTaskProgress(percent); });
-    connect(&run_, &batch::BatchRun::TaskFinished, this,
-            [this](int, bool ok) { OnTaskFinished(ok); });
+    connect(&run_, &batch::BatchRun::TaskFinished, this, [this](int index, bool ok) {
+        OnTaskFinished(ok);
+        if (ok && run_.WasChecked(index))
+            ShowCheck(index, toolkit::TaskStateText(toolkit::TaskState::Checked), false);
+    });
+    // The reason already reads "check failed: ...".
+    connect(&run_, &batch::BatchRun::TaskFailed, this, [this](int index, const QString& reason) {
+        if (run_.CheckFailedAt(index))
+            ShowCheck(index, reason, true);
+    });
     connect(&run_, &RipRun::Refused, this, &CCDPage::OnRefused);
     connect(&run_, &batch::BatchRun::Finished, this, &CCDPage::OnRunFinished);
     connect(&run_, &RipRun::Verified, this, [this](int index, const QString& verdict) {
-        const int track = run_.Entry(index).track;
-        for (int i = 0; i < discTracks_->topLevelItemCount(); ++i)
-            if (QTreeWidgetItem* item = discTracks_->topLevelItem(i);
-                item->data(kColTrack, Qt::UserRole).toInt() == track)
-                item->setText(kColVerified, verdict);
+        if (QTreeWidgetItem* item = DiscRowOf(run_.Entry(index).track))
+            item->setText(kColVerified, verdict);
     });
     connect(&run_, &RipRun::VerificationSummary, discStatus_, &QLabel::setText);
     connect(releases_, &QComboBox::activated, this, &CCDPage::OnReleaseChosen);
@@ -380,7 +404,8 @@ void CCDPage::FillTrackList() {
     for (short i = 0; i < count; ++i) {
         if (!tracks.FindIsAudio(i))
             continue;
-        auto* item = new QListWidgetItem(QCoreApplication::translate("CCDPage", "Track %1").arg(i + 1), tracks_);
+        auto* item = new QListWidgetItem(
+            QCoreApplication::translate("CCDPage", "Track %1").arg(i + 1), tracks_);
         item->setData(Qt::UserRole, static_cast<int>(i));
     }
     if (count > 0 && tracks_->count() > 0)
@@ -599,12 +624,7 @@ void CCDPage::OnRemove() {
 }
 
 void CCDPage::OnBrowse() {
-    CFolderChooser chooser(QCoreApplication::translate("CCDPage", "Please select a folder to save output files"),
-                           QCoreApplication::translate("CCDPage", "Please select a folder or create a new folder to save "
-                                          "output files"),
-                           output_->text(), this);
-    if (chooser.DoModal() == 1)
-        output_->setText(chooser.GetFolder());
+    toolkit::BrowseOutputFolder(output_, this);
 }
 
 void CCDPage::OnAdvanced() {
@@ -650,15 +670,17 @@ void CCDPage::OnRipHelp() {
 #endif
     // Anchored at the button's left edge, 5 pixels above its bottom.
     const QPoint anchor = help_->mapToGlobal(QPoint(0, help_->height() - 5));
-    toolkit::ShowBalloonTip(QCoreApplication::translate("CCDPage", "Solution to the problem of ripping CDs"), lastHelp_,
-                            anchor, help_);
+    toolkit::ShowBalloonTip(
+        QCoreApplication::translate("CCDPage", "Solution to the problem of ripping CDs"), lastHelp_,
+        anchor, help_);
 }
 
 void CCDPage::OnStart() {
     output_->setFocus();
     if (ripList_->count() == 0) {
         platform::messages().Show(
-            QCoreApplication::translate("CCDPage", "You haven't added any CD audio tracks to task list on the right."),
+            QCoreApplication::translate(
+                "CCDPage", "You haven't added any CD audio tracks to task list on the right."),
             QCoreApplication::translate("CCDPage", "Task list is empty"), platform::Icon::Error);
         return;
     }
@@ -708,8 +730,13 @@ void CCDPage::OnStart() {
         }
         entries.push_back(entry);
     }
-    for (int i = 0; i < discTracks_->topLevelItemCount(); ++i)
-        discTracks_->topLevelItem(i)->setText(kColVerified, QString());
+    for (int i = 0; i < discTracks_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = discTracks_->topLevelItem(i);
+        item->setText(kColVerified, QString());
+        item->setText(kColCheck, QString());
+        item->setToolTip(kColCheck, QString());
+        item->setData(kColCheck, Qt::UserRole, false);
+    }
     QString cover;
     const int release = releases_->currentIndex();
     if (cover_->isChecked() && release >= 0 && release < static_cast<int>(found_.size()))
@@ -745,6 +772,26 @@ void CCDPage::OnTaskFinished(bool ok) {
     trackBar_->repaint();
 }
 
+QTreeWidgetItem* CCDPage::DiscRowOf(int track) const {
+    for (int i = 0; i < discTracks_->topLevelItemCount(); ++i)
+        if (QTreeWidgetItem* item = discTracks_->topLevelItem(i);
+            item->data(kColTrack, Qt::UserRole).toInt() == track)
+            return item;
+    return nullptr;
+}
+
+// A track listed twice in the rip list has one row: a failed check of it
+// stays shown over a later pass, so no failure of the run is hidden.
+void CCDPage::ShowCheck(int index, const QString& text, bool failed) {
+    QTreeWidgetItem* item = DiscRowOf(run_.Entry(index).track);
+    if (!item || (!failed && item->data(kColCheck, Qt::UserRole).toBool()))
+        return;
+    item->setText(kColCheck, text);
+    // The column is narrow; a long reason is read whole from its tooltip.
+    item->setToolTip(kColCheck, text);
+    item->setData(kColCheck, Qt::UserRole, failed);
+}
+
 void CCDPage::OnRefused() {
     trackBar_->setValue(0);
     listBar_->setValue(0);
@@ -761,7 +808,8 @@ void CCDPage::OnRunFinished(const batch::Outcome& outcome) {
     SetRunning(false);
     if (const int refused = run_.RefusedIndex(); refused >= 0) {
         platform::messages().Show(
-            QCoreApplication::translate("CCDPage", "Track %1 could not be ripped: the CD control did not accept the "
+            QCoreApplication::translate(
+                "CCDPage", "Track %1 could not be ripped: the CD control did not accept the "
                            "request. Please wait a moment and start again.")
                 .arg(run_.Entry(refused).track + 1),
             QStringLiteral("Conversion errors"), platform::Icon::Error);

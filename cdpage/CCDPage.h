@@ -27,6 +27,7 @@ class QComboBox;
 class QLabel;
 class QTabWidget;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QDialog;
 class QLineEdit;
 class QListWidget;
@@ -60,8 +61,10 @@ public:
     // Positions of the format list after MP3 and Ogg.
     static constexpr int kFormatFlac = 2;
     static constexpr int kFormatWav = 3;
-    // Columns of the disc information's track table.
-    enum DiscColumn { kColTrack, kColTitle, kColArtist, kColVerified };
+    // Columns of the disc information's track table. Check: each ripped
+    // track's check as it ends, "checked" or "check failed: <reason>"
+    // (empty with the check off).
+    enum DiscColumn { kColTrack, kColTitle, kColArtist, kColVerified, kColCheck };
     // Positions of the after-all list.
     enum AfterAll { kAfterNothing = 0, kAfterEject = 1 };
 
@@ -135,6 +138,10 @@ private:
     void OnTaskFinished(bool ok);
     void OnRefused();
     void OnRunFinished(const batch::Outcome& outcome);
+    // The disc information's row of the track at position track; null when
+    // the disc has none.
+    QTreeWidgetItem* DiscRowOf(int track) const;
+    void ShowCheck(int index, const QString& text, bool failed);
     void FillDiscTracks();
     void OnLookupDone(quint64 generation, const disclookup::LookupResult& result,
                       const std::map<std::string, std::string>& covers);

@@ -20,6 +20,9 @@ struct TrackLayout {
     int sectors = 150; // from INDEX 01 to the next track's pregap
     int pregap = 0;    // sectors of silence before INDEX 01 (INDEX 00)
     double freq = 440; // left channel; the right one plays 1.5 times higher
+    // The right channel is the left one inverted instead: the two cancel
+    // out when mixed to mono.
+    bool antiphase = false;
 };
 
 // CD-Text lines of the disc, then of each track in order; empty texts are
@@ -91,8 +94,11 @@ inline CdImage WriteImage(const std::string& dir, const std::vector<TrackLayout>
                 const double env = 0.6 + 0.4 * std::sin(2 * M_PI * 1.3 * ts);
                 img.values[base + 2 * i] =
                     static_cast<std::int16_t>(9000 * env * std::sin(2 * M_PI * layout.freq * ts));
-                img.values[base + 2 * i + 1] = static_cast<std::int16_t>(
-                    7000 * env * std::sin(2 * M_PI * layout.freq * 1.5 * ts + 0.3));
+                img.values[base + 2 * i + 1] =
+                    layout.antiphase
+                        ? static_cast<std::int16_t>(-img.values[base + 2 * i])
+                        : static_cast<std::int16_t>(
+                              7000 * env * std::sin(2 * M_PI * layout.freq * 1.5 * ts + 0.3));
             } else {
                 img.values[base + 2 * i] = static_cast<std::int16_t>(0x5A5A + i);
                 img.values[base + 2 * i + 1] = static_cast<std::int16_t>(0x1234 ^ i);

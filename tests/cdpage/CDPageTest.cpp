@@ -6,6 +6,7 @@
 #include "platform/widgets/DialogRunner.h"
 #include "tests/cdcommon/CdImage.h"
 
+#include "platform/Settings.h"
 #include "platform/automation/ComponentRegistry.h"
 #include "tests/support/Recorders.h"
 
@@ -19,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +62,9 @@ class CDPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TheRipOptions() = RipOptions{};
+        // The page looks every disc up: never at the public services (ctest
+        // may name a port of its own where nothing listens).
+        setenv("QUINTREL_DISC_SERVICES", "http://127.0.0.1:9", 0);
         image = cdtest::WriteImage(dir.path().toStdString(), cdtest::MixedDisc());
         setenv("QUINTREL_CD_IMAGES", image.cue.c_str(), 1);
         automation::HRESULT hr = automation::E_FAIL;
@@ -91,6 +96,13 @@ protected:
     void AddTrack(CCDPage& page, int row) {
         page.TrackList()->setCurrentRow(row);
         page.OnAdd();
+    }
+    // The disc information's Check column, one entry a row.
+    static QStringList CheckColumn(const CCDPage& page) {
+        QStringList shown;
+        for (int i = 0; i < page.DiscTracks()->topLevelItemCount(); ++i)
+            shown << page.DiscTracks()->topLevelItem(i)->text(CCDPage::kColCheck);
+        return shown;
     }
     bool PumpUntil(const std::function<bool()>& done, int ms = 60000) {
         QElapsedTimer t;
@@ -167,6 +179,9 @@ TEST_F(CDPageTest, StartRipsThreeEntriesToTheCompletionMessage) {
     EXPECT_NE(std::string::npos, Probe(out + "/Track1.mp3").find("codec_name=mp3"));
     EXPECT_NE(std::string::npos, Probe(out + "/Track3.mp3").find("codec_name=mp3"));
     EXPECT_FALSE(QFile::exists(out + "/Track2.mp3"));
+    // The disc information shows each ripped track's check.
+    EXPECT_EQ("Check", page->DiscTracks()->headerItem()->text(CCDPage::kColCheck));
+    EXPECT_EQ((QStringList{"checked", "checked"}), CheckColumn(*page));
 }
 
 TEST_F(CDPageTest, CancelStopsTheRunWithItsMessage) {
@@ -302,6 +317,54 @@ TEST_F(CDPageTest, AnUnreadableTrackIsListedInTheEndMessage) {
     EXPECT_EQ(0, page->TrackBar()->value());
     EXPECT_TRUE(QFile::exists(out + "/Track1.mp3"));
     EXPECT_FALSE(QFile::exists(out + "/Track3.mp3"));
+}
+
+// A check that fails shows on its own track with its reason, the others
+// "checked"; the next rip clears what the last one showed, and with the
+// check off the column stays empty. The second track's channels cancel out
+// when mixed to mono: its mono MP3 is silent where the disc has sound.
+TEST_F(CDPageTest, EachTrackShowsItsCheckAsItEnds) {
+    QTemporaryDir phaseDir;
+    cdtest::CdImage phased = cdtest::WriteImage(
+        phaseDir.path().toStdString(),
+        {{true, 75 * 2, 0, 440}, {true, 75 * 2, 0, 550, true}, {true, 75, 0, 660}});
+    setenv("QUINTREL_CD_IMAGES", phased.cue.c_str(), 1);
+    auto page = MakePage();
+    ASSERT_EQ(3, page->DiscTracks()->topLevelItemCount());
+    AddTrack(*page, 0);
+    AddTrack(*page, 1);
+    TheRipOptions().mp3Channels = 3; // "Mono"
+    std::vector<QStringList> seen;
+    QObject::connect(&page->Run(), &batch::BatchRun::TaskFinished,
+                     [&] { seen.push_back(CheckColumn(*page)); });
+    page->OnStart();
+    ASSERT_TRUE(PumpUntil([&] { return !messages.shown.empty(); }));
+    EXPECT_EQ("Conversion errors", messages.shown[0].caption);
+    const QString failed = "check failed: the file holds silence where the source has sound";
+    // Shown as each track ends, not only at the end of the run.
+    EXPECT_EQ((std::vector<QStringList>{{"checked", "", ""}, {"checked", failed, ""}}), seen);
+    QTreeWidgetItem* second = page->DiscTracks()->topLevelItem(1);
+    EXPECT_EQ(failed, second->toolTip(CCDPage::kColCheck));
+    const std::string mono = Probe(out + "/Track1.mp3");
+    EXPECT_NE(std::string::npos, mono.find("channels=1")) << mono;
+    EXPECT_FALSE(QFile::exists(out + "/Track2.mp3"));
+
+    // Stereo again, the check off: the earlier outcomes go, none comes.
+    TheRipOptions().mp3Channels = 0;
+    platform::EnableRememberedSettings(true);
+    platform::OpenSettings()->setValue(QLatin1String(platform::kCheckOutputsKey), false);
+    messages.shown.clear();
+    seen.clear();
+    page->OnStart(); // the setting is read here
+    platform::OpenSettings()->remove(QLatin1String(platform::kCheckOutputsKey));
+    platform::EnableRememberedSettings(false);
+    EXPECT_EQ((QStringList{"", "", ""}), CheckColumn(*page));
+    EXPECT_TRUE(second->toolTip(CCDPage::kColCheck).isEmpty());
+    ASSERT_TRUE(PumpUntil([&] { return !messages.shown.empty(); }));
+    EXPECT_EQ("Congratulation", messages.shown[0].caption);
+    EXPECT_EQ(2u, seen.size());
+    EXPECT_EQ((QStringList{"", "", ""}), CheckColumn(*page));
+    EXPECT_TRUE(QFile::exists(out + "/Track2.mp3"));
 }
 
 // A request the control refuses (here: the disc it holds has no third track

@@ -6,6 +6,7 @@
 #include "cdpage/DiscInfo.h"
 #include "disclookup/FileNames.h"
 #include "tests/cdcommon/AccurateRipSums.h"
+#include "tests/cdcommon/ArFile.h"
 #include "tests/cdcommon/CdImage.h"
 #include "tests/support/HttpServer.h"
 
@@ -288,32 +289,6 @@ int main(int argc, char** argv) {
     return RUN_ALL_TESTS();
 }
 
-namespace {
-
-// A per-disc AccurateRip file of one pressing: the header (track count,
-// the disc's ids, little-endian), then per track confidence, sum, and the
-// sum of frame 450 (not used).
-QByteArray ArFile(const disclookup::ArDiscId& id,
-                  const std::vector<std::pair<int, std::uint32_t>>& tracks) {
-    QByteArray b;
-    auto le = [&b](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b.append(static_cast<char>(v >> (8 * i)));
-    };
-    b.append(static_cast<char>(tracks.size()));
-    le(id.id1);
-    le(id.id2);
-    le(id.cddb);
-    for (const auto& [confidence, crc] : tracks) {
-        b.append(static_cast<char>(confidence));
-        le(crc);
-        le(0);
-    }
-    return b;
-}
-
-} // namespace
-
 // The whole album: three tracks named from disc information by the default
 // template, ripped to FLAC with tags and cover, each file holding exactly
 // its track's samples, each verified against a loopback AccurateRip (two
@@ -333,7 +308,7 @@ TEST_F(RipRunTest, AlbumRipsToNamedFlacFilesVerifiedAgainstTheDatabase) {
     }
     const disclookup::ArDiscId id = disclookup::AccurateRipId(toc);
     server.Answer("/accuraterip/" + QString::fromStdString(disclookup::AccurateRipPath(id)),
-                  QJsonObject{{"bodyBase64", QString(ArFile(id, listed).toBase64())}});
+                  QJsonObject{{"bodyBase64", QString(cdtest::ArFile(id, listed).toBase64())}});
     disclookup::LookupSettings settings;
     settings.accurateRip = server.Address().toStdString();
     settings.deadlineMs = 3000;

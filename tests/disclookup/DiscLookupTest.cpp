@@ -4,6 +4,7 @@
 
 #include "disclookup/DiscLookup.h"
 
+#include "tests/cdcommon/ArFile.h"
 #include "tests/support/HttpServer.h"
 
 #include <gtest/gtest.h>
@@ -205,27 +206,6 @@ TEST_F(DiscLookupTest, FrontCoverFollowsTheRedirectAndIsWrittenWhole) {
     EXPECT_EQ(1u, QDir(out.path()).entryList(QDir::Files).size());
 }
 
-// A per-disc file as the database lays it out: per pressing a header
-// (track count, the two ids and the freedb id, little-endian) and per track
-// its confidence, sum and the sum of frame 450.
-QByteArray ArBlock(const ArDiscId& id, const std::vector<std::pair<int, std::uint32_t>>& tracks) {
-    QByteArray b;
-    auto le = [&b](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b.append(static_cast<char>(v >> (8 * i)));
-    };
-    b.append(static_cast<char>(tracks.size()));
-    le(id.id1);
-    le(id.id2);
-    le(id.cddb);
-    for (const auto& [confidence, crc] : tracks) {
-        b.append(static_cast<char>(confidence));
-        le(crc);
-        le(0);
-    }
-    return b;
-}
-
 TEST_F(DiscLookupTest, AccurateRipVerdictsFromTheDatabaseFile) {
     const DiscToc toc = Toc();
     const ArDiscId id = AccurateRipId(toc);
@@ -243,9 +223,10 @@ TEST_F(DiscLookupTest, AccurateRipVerdictsFromTheDatabaseFile) {
     other.id2 += 1;
     // Two pressings and a block of another disc; track 3 is nowhere listed
     // as ours sums it.
-    const QByteArray file = ArBlock(id, {{12, 0x11111111}, {5, 0x22222222}, {7, 0x33333333}}) +
-                            ArBlock(other, {{99, 0xAAAAAAAA}, {99, 0xBBBBBBBB}, {99, 0xCCCCCCCC}}) +
-                            ArBlock(id, {{30, 0x11111111}, {2, 0x44444444}, {1, 0x55555555}});
+    const QByteArray file =
+        cdtest::ArFile(id, {{12, 0x11111111}, {5, 0x22222222}, {7, 0x33333333}}) +
+        cdtest::ArFile(other, {{99, 0xAAAAAAAA}, {99, 0xBBBBBBBB}, {99, 0xCCCCCCCC}}) +
+        cdtest::ArFile(id, {{30, 0x11111111}, {2, 0x44444444}, {1, 0x55555555}});
     server.Answer(path, QJsonObject{{"bodyBase64", QString(file.toBase64())}});
     std::vector<std::vector<ArEntry>> blocks;
     std::string error;
