@@ -165,10 +165,12 @@ void SoundTally::Add(const AVFrame& frame) {
             scratch_, count, [](std::int32_t x) { return x * (1.0 / 2147483648.0); }, sumSquares,
             peak);
     }
-    std::uint64_t h = hash_;
-    for (std::size_t i = 0; i < count; ++i)
-        h = (h ^ static_cast<std::uint32_t>(scratch_[i])) * 1099511628211ull;
-    hash_ = h;
+    if (hashing) {
+        std::uint64_t h = hash_;
+        for (std::size_t i = 0; i < count; ++i)
+            h = (h ^ static_cast<std::uint32_t>(scratch_[i])) * 1099511628211ull;
+        hash_ = h;
+    }
     samples += n;
     rate = frame.sample_rate;
     channels = ch;
@@ -177,7 +179,7 @@ void SoundTally::Add(const AVFrame& frame) {
 }
 
 std::string SoundTally::FinishHash() {
-    if (samples == 0)
+    if (samples == 0 || !hashing)
         return {};
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash_));
@@ -294,6 +296,8 @@ bool MeasureFile(const std::string& path, const threads::AbortFlag& abort, FileM
     }
 
     SoundTally sound;
+    if (audio.codec)
+        sound.hashing = HashesSamples(audio.codec->codec_id);
     PictureTally pictures;
     PacketPtr packet(av_packet_alloc());
     FramePtr frame(av_frame_alloc());
@@ -374,6 +378,11 @@ bool MeasureFile(const std::string& path, const threads::AbortFlag& abort, FileM
     out.width = made.width ? made.width : (video.codec ? video.codec->width : 0);
     out.height = made.height ? made.height : (video.codec ? video.codec->height : 0);
     return true;
+}
+
+bool HashesSamples(int codecId) {
+    const AVCodecDescriptor* d = avcodec_descriptor_get(static_cast<AVCodecID>(codecId));
+    return !d || !(d->props & AV_CODEC_PROP_LOSSY) || (d->props & AV_CODEC_PROP_LOSSLESS);
 }
 
 FileMeasure MeasureOf(SoundTally* sound, const PictureTally* pictures) {

@@ -273,6 +273,8 @@ void WriteCheck::Muxed(const AVPacket& packet, const AVStream& stream) {
         ctx->thread_count = 1;
         if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
             return s.GiveUp();
+        if (*kind == kSound)
+            s.sound.hashing = HashesSamples(stream.codecpar->codec_id);
         side.codec = std::move(ctx); // before its first packet is queued
     } else if (side.index != stream.index) {
         return s.GiveUp(); // a second stream of a kind: decoded whole instead
