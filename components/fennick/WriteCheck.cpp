@@ -361,6 +361,10 @@ bool WriteCheck::Verify(const std::string& path, const threads::AbortFlag& abort
     }
     raw->interrupt_callback.callback = &Interrupted;
     raw->interrupt_callback.opaque = const_cast<threads::AbortFlag*>(&abort);
+    // The bytes of each stream are compared in order, not packet by packet:
+    // they need not be cut into whole frames again, which takes a parser
+    // over every byte.
+    raw->flags |= AVFMT_FLAG_NOPARSE | AVFMT_FLAG_NOFILLIN;
     if (const int rc = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); rc < 0) {
         why = "cannot open \"" + path + "\": " + PlainAvError(rc);
         return false;
