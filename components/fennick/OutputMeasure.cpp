@@ -218,6 +218,16 @@ void PictureTally::Add(const AVFrame& frame) {
         ++lively;
 }
 
+void PictureTally::Merge(const PictureTally& other) {
+    frames += other.frames;
+    lively += other.lively;
+    measured += other.measured;
+    if (!width) {
+        width = other.width;
+        height = other.height;
+    }
+}
+
 namespace {
 
 struct StreamDecoder {

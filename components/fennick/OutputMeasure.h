@@ -55,6 +55,8 @@ private:
 // something other than one flat colour.
 struct PictureTally {
     void Add(const AVFrame& frame);
+    // Adds another's pictures (of the same size) to these.
+    void Merge(const PictureTally& other);
     std::int64_t frames = 0, lively = 0, measured = 0;
     int width = 0, height = 0;
 };
