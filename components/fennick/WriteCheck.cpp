@@ -191,15 +191,13 @@ struct WriteCheck::State {
             queue.Abort();
             return;
         }
-        // Ends when the write ends (closed and drained) or is abandoned. The
-        // wait for a packet holds the lock only while the queue is empty,
-        // which is never while the muxer wants it (a full lane).
-        for (;;) {
+        // Ends when the write ends (closed and drained) or is abandoned. It
+        // waits for a packet without the lock, which the muxer may want in
+        // the meantime, and finds none when the muxer took it first.
+        while (queue.WaitForItem()) {
             std::lock_guard lock(decoding);
-            std::optional<Job> job = queue.Pop();
-            if (!job)
-                break;
-            Send(job->kind, job->packet.get(), frame.get());
+            if (std::optional<Job> job = queue.TryPop())
+                Send(job->kind, job->packet.get(), frame.get());
         }
         if (queue.Aborted())
             return;
@@ -218,9 +216,8 @@ struct WriteCheck::State {
         if (!helpFrame)
             return; // the queue's own wait then serves
         std::lock_guard lock(decoding);
-        while (all ? queue.Size(kPictures) + queue.Size(kSound) > 0
-                   : queue.Size(kind) > kDepth[kind] / 2) {
-            std::optional<Job> job = queue.Pop();
+        while (all || queue.Size(kind) > kDepth[kind] / 2) {
+            std::optional<Job> job = queue.TryPop();
             if (!job)
                 return;
             Send(job->kind, job->packet.get(), helpFrame.get());
