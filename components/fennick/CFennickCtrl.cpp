@@ -812,6 +812,7 @@ bool CFennickCtrl::StartWrite(WritePlan plan) {
         hooks.written = [&sound, &pictures](const AVFrame& frame, bool picture) {
             picture ? pictures.Add(frame) : sound.Add(frame);
         };
+        hooks.writtenLater = [&pictures](const PictureTally& later) { pictures.Merge(later); };
         if (check)
             hooks.muxed = [c = check.get()](const AVPacket& p, const AVStream& s) {
                 c->Muxed(p, s);

@@ -115,6 +115,9 @@ void LaterStretch::Run() {
     video.SetUp(
         source, shape, plan.videoIn->fit, source.stop - source.start, true, hooks_.overlay,
         [&](FramePtr frame) {
+            // Stamped from the warm-up's first picture.
+            if (frame && frame->pts != AV_NOPTS_VALUE && frame->pts + warm_ >= first_)
+                written_.Add(*frame);
             if (!thread.Running()) {
                 enc_.Encode(frame.get(), put);
                 return;

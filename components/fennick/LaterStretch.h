@@ -7,6 +7,7 @@
 
 #include "components/fennick/EncodeStage.h"
 #include "components/fennick/MediaWriter.h"
+#include "components/fennick/OutputMeasure.h"
 #include "components/fennick/PacketSpill.h"
 #include "platform/threads/AbortFlag.h"
 
@@ -43,6 +44,9 @@ public:
     }
     // Pictures of the stretch encoded so far, its warm-up left out.
     std::int64_t Encoded() const;
+    // What the stretch's pictures show, its warm-up left out; once it has
+    // ended (Stop).
+    const PictureTally& Written() const { return written_; }
     // Ends the stretch's writer and waits for it.
     void Stop();
 
@@ -60,6 +64,7 @@ private:
     threads::AbortFlag::Waker follow_;
     // Its encoder; the stretch's thread's own while it runs.
     Encoder enc_;
+    PictureTally written_; // the stretch's thread's while it runs
     std::thread thread_;
 };
 

@@ -404,6 +404,9 @@ void Writer::StepPartner() {
     if (got == 0) {
         partnerFrames_ = video_.Total();
         partnerDone_ = true;
+        partner_->Stop(); // it has ended: its tally is this thread's now
+        if (hooks_.writtenLater)
+            hooks_.writtenLater(partner_->Written());
         job.packet.reset();
         job.videoEnd = true;
         SubmitJob(std::move(job));

@@ -25,6 +25,7 @@ struct AVStream;
 namespace fennick {
 
 struct OverlayImage;
+struct PictureTally;
 
 struct InputClip {
     std::string path;
@@ -146,6 +147,10 @@ struct WriteHooks {
     // caller can measure what the file should hold; called from the
     // decoding thread.
     std::function<void(const AVFrame& frame, bool picture)> written;
+    // The pictures of a later stretch (made by a writer of its own, whose
+    // frames written does not see), tallied as they went to its encoder;
+    // called once that stretch is complete, from the decoding thread.
+    std::function<void(const PictureTally& pictures)> writtenLater;
     // Each packet as it goes to the muxer, its times in its stream's time
     // base, so the caller can check the file against it; called from the
     // thread that muxes.

@@ -21,51 +21,88 @@ namespace fennick {
 
 namespace {
 
-// One sample as a left-aligned 32-bit value: 8, 16, 24 and 32-bit stores of
-// one sound give the same numbers. Float samples keep their own bits.
-inline std::int32_t Canonical(const std::uint8_t* p, AVSampleFormat fmt) {
-    switch (fmt) {
-    case AV_SAMPLE_FMT_U8:
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(*p ^ 0x80) << 24);
-    case AV_SAMPLE_FMT_S16: {
-        std::int16_t v;
-        std::memcpy(&v, p, 2);
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint16_t>(v))
-                                         << 16);
+// The samples of a frame as left-aligned 32-bit values, interleaved: 8,
+// 16, 24 and 32-bit stores of one sound give the same numbers. Float
+// samples keep their own bits (doubles as the floats they round to).
+// Each store has its own loop, so no sample pays for a choice of format.
+template <typename T, typename Convert>
+void Gather(const AVFrame& frame, bool planar, std::int32_t* out, Convert convert) {
+    const int n = frame.nb_samples;
+    const int ch = frame.ch_layout.nb_channels;
+    if (!planar) {
+        const T* in = reinterpret_cast<const T*>(frame.extended_data[0]);
+        const std::size_t count = static_cast<std::size_t>(n) * static_cast<std::size_t>(ch);
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = convert(in[i]);
+        return;
     }
-    case AV_SAMPLE_FMT_S32: {
-        std::int32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
-    case AV_SAMPLE_FMT_S64: {
-        std::int64_t v;
-        std::memcpy(&v, p, 8);
-        return static_cast<std::int32_t>(v >> 32);
-    }
-    case AV_SAMPLE_FMT_DBL: {
-        double d;
-        std::memcpy(&d, p, 8);
-        const float f = static_cast<float>(d);
-        std::int32_t v;
-        std::memcpy(&v, &f, 4);
-        return v;
-    }
-    default: { // float
-        std::int32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    }
+    for (int c = 0; c < ch; ++c) {
+        const T* in = reinterpret_cast<const T*>(frame.extended_data[c]);
+        std::int32_t* o = out + c;
+        for (int i = 0; i < n; ++i, o += ch)
+            *o = convert(in[i]);
     }
 }
 
-inline double Level(std::int32_t v, AVSampleFormat fmt) {
-    if (fmt == AV_SAMPLE_FMT_FLT || fmt == AV_SAMPLE_FMT_DBL) {
-        float f;
-        std::memcpy(&f, &v, 4);
-        return std::isfinite(f) ? f : 0.0;
+inline std::int32_t FloatBits(float f) {
+    std::int32_t v;
+    std::memcpy(&v, &f, 4);
+    return v;
+}
+
+// False for a format whose samples cannot be read.
+bool Canonical(const AVFrame& frame, AVSampleFormat packed, bool planar, std::int32_t* out) {
+    switch (packed) {
+    case AV_SAMPLE_FMT_U8:
+        Gather<std::uint8_t>(frame, planar, out, [](std::uint8_t v) {
+            return static_cast<std::int32_t>(static_cast<std::uint32_t>(v ^ 0x80) << 24);
+        });
+        return true;
+    case AV_SAMPLE_FMT_S16:
+        Gather<std::int16_t>(frame, planar, out, [](std::int16_t v) {
+            return static_cast<std::int32_t>(
+                static_cast<std::uint32_t>(static_cast<std::uint16_t>(v)) << 16);
+        });
+        return true;
+    case AV_SAMPLE_FMT_S32:
+        Gather<std::int32_t>(frame, planar, out, [](std::int32_t v) { return v; });
+        return true;
+    case AV_SAMPLE_FMT_S64:
+        Gather<std::int64_t>(frame, planar, out,
+                             [](std::int64_t v) { return static_cast<std::int32_t>(v >> 32); });
+        return true;
+    case AV_SAMPLE_FMT_DBL:
+        Gather<double>(frame, planar, out,
+                       [](double v) { return FloatBits(static_cast<float>(v)); });
+        return true;
+    case AV_SAMPLE_FMT_FLT:
+        Gather<float>(frame, planar, out, [](float v) { return FloatBits(v); });
+        return true;
+    default:
+        return false;
     }
-    return v / 2147483648.0;
+}
+
+// The sum of squares and the peak of count values, each as level(value) on
+// a scale of -1..1. Four running sums keep the additions from waiting on
+// one another.
+template <typename T, typename ToLevel>
+void Levels(const T* v, std::size_t count, ToLevel level, double& sumSquares, double& peak) {
+    double s[4] = {0, 0, 0, 0}, p[4] = {0, 0, 0, 0};
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        for (int k = 0; k < 4; ++k) {
+            const double l = level(v[i + k]);
+            s[k] += l * l;
+            p[k] = std::max(p[k], std::fabs(l));
+        }
+    for (; i < count; ++i) {
+        const double l = level(v[i]);
+        s[0] += l * l;
+        p[0] = std::max(p[0], std::fabs(l));
+    }
+    sumSquares += (s[0] + s[1]) + (s[2] + s[3]);
+    peak = std::max({peak, p[0], p[1], p[2], p[3]});
 }
 
 struct InputCloser {
@@ -103,10 +140,6 @@ void SoundTally::Add(const AVFrame& frame) {
         return;
     const auto stored = static_cast<AVSampleFormat>(frame.format);
     const AVSampleFormat fmt = av_get_packed_sample_fmt(stored);
-    const bool planar = av_sample_fmt_is_planar(stored);
-    const int bytes = av_get_bytes_per_sample(fmt);
-    if (bytes <= 0)
-        return;
     const std::size_t count = static_cast<std::size_t>(n) * static_cast<std::size_t>(ch);
     if (count > scratchSize_) {
         auto* grown = static_cast<std::int32_t*>(std::realloc(scratch_, count * 4));
@@ -115,23 +148,29 @@ void SoundTally::Add(const AVFrame& frame) {
         scratch_ = grown;
         scratchSize_ = count;
     }
-    std::int32_t* out = scratch_;
-    for (int i = 0; i < n; ++i)
-        for (int c = 0; c < ch; ++c) {
-            const std::uint8_t* p =
-                planar ? frame.extended_data[c] + static_cast<std::size_t>(i) * bytes
-                       : frame.extended_data[0] + (static_cast<std::size_t>(i) * ch + c) * bytes;
-            const std::int32_t v = Canonical(p, fmt);
-            *out++ = v;
-            const double l = Level(v, fmt);
-            sumSquares += l * l;
-            if (std::fabs(l) > this->peak)
-                this->peak = std::fabs(l);
-        }
-    std::uint64_t h = hash_;
-    for (std::size_t i = 0; i < count; ++i)
-        h = (h ^ static_cast<std::uint32_t>(scratch_[i])) * 1099511628211ull;
-    hash_ = h;
+    if (!Canonical(frame, fmt, av_sample_fmt_is_planar(stored), scratch_))
+        return;
+    if (fmt == AV_SAMPLE_FMT_FLT || fmt == AV_SAMPLE_FMT_DBL) {
+        // What is not a finite number is no level at all.
+        Levels(
+            scratch_, count,
+            [](std::int32_t bits) {
+                float x;
+                std::memcpy(&x, &bits, 4);
+                return std::fabs(x) <= 3.4028234663852886e38f ? double(x) : 0.0;
+            },
+            sumSquares, peak);
+    } else {
+        Levels(
+            scratch_, count, [](std::int32_t x) { return x * (1.0 / 2147483648.0); }, sumSquares,
+            peak);
+    }
+    if (hashing) {
+        std::uint64_t h = hash_;
+        for (std::size_t i = 0; i < count; ++i)
+            h = (h ^ static_cast<std::uint32_t>(scratch_[i])) * 1099511628211ull;
+        hash_ = h;
+    }
     samples += n;
     rate = frame.sample_rate;
     channels = ch;
@@ -140,7 +179,7 @@ void SoundTally::Add(const AVFrame& frame) {
 }
 
 std::string SoundTally::FinishHash() {
-    if (samples == 0)
+    if (samples == 0 || !hashing)
         return {};
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash_));
@@ -177,6 +216,16 @@ void PictureTally::Add(const AVFrame& frame) {
     const double spread = std::sqrt(std::max(0.0, squares / n - mean * mean));
     if (spread >= 2.0)
         ++lively;
+}
+
+void PictureTally::Merge(const PictureTally& other) {
+    frames += other.frames;
+    lively += other.lively;
+    measured += other.measured;
+    if (!width) {
+        width = other.width;
+        height = other.height;
+    }
 }
 
 namespace {
@@ -257,6 +306,8 @@ bool MeasureFile(const std::string& path, const threads::AbortFlag& abort, FileM
     }
 
     SoundTally sound;
+    if (audio.codec)
+        sound.hashing = HashesSamples(audio.codec->codec_id);
     PictureTally pictures;
     PacketPtr packet(av_packet_alloc());
     FramePtr frame(av_frame_alloc());
@@ -337,6 +388,11 @@ bool MeasureFile(const std::string& path, const threads::AbortFlag& abort, FileM
     out.width = made.width ? made.width : (video.codec ? video.codec->width : 0);
     out.height = made.height ? made.height : (video.codec ? video.codec->height : 0);
     return true;
+}
+
+bool HashesSamples(int codecId) {
+    const AVCodecDescriptor* d = avcodec_descriptor_get(static_cast<AVCodecID>(codecId));
+    return !d || !(d->props & AV_CODEC_PROP_LOSSY) || (d->props & AV_CODEC_PROP_LOSSLESS);
 }
 
 FileMeasure MeasureOf(SoundTally* sound, const PictureTally* pictures) {

@@ -38,8 +38,12 @@ public:
     int rate = 0, channels = 0;
     int largestFrame = 0;            // samples per channel of the longest frame
     double sumSquares = 0, peak = 0; // on a scale of -1..1
-    // 16 hex digits; empty before any sample.
+    // 16 hex digits; empty before any sample, or when not hashing.
     std::string FinishHash();
+    // Whether the samples are hashed: only a lossless store can be held
+    // against the samples written bit for bit, and the hash is the dearest
+    // part of the tally.
+    bool hashing = true;
 
 private:
     std::uint64_t hash_ = 14695981039346656037ull;
@@ -51,9 +55,15 @@ private:
 // something other than one flat colour.
 struct PictureTally {
     void Add(const AVFrame& frame);
+    // Adds another's pictures (of the same size) to these.
+    void Merge(const PictureTally& other);
     std::int64_t frames = 0, lively = 0, measured = 0;
     int width = 0, height = 0;
 };
+
+// Whether the samples decoded from codec can be held bit for bit against
+// those given to its encoder (a codec that is lossy only cannot).
+bool HashesSamples(int codecId);
 
 struct FileMeasure {
     std::string error;                  // why the file could not be read at all

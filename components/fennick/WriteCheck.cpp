@@ -5,9 +5,14 @@
 #include "platform/threads/BoundedQueue.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -85,6 +90,18 @@ std::optional<Kind> KindOf(const AVStream& st) {
     return std::nullopt;
 }
 
+// Lowers the calling thread's priority (its nice value; on Linux each
+// thread has its own) by ten steps, as far as the system allows. A thread
+// cannot raise it again unprivileged: the help from the muxer is what keeps
+// a starved decoder from holding up the write.
+void LowerThisThreadsPriority() {
+    const auto self = static_cast<id_t>(gettid());
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, self);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, self, std::min(19, now + 10)); // failing, it stays as it is
+}
+
 const char* KindName(int kind) {
     return kind == kPictures ? "pictures" : "sound";
 }
@@ -121,7 +138,11 @@ struct WriteCheck::State {
     // Pictures weigh more than blocks of sound: a lane each. Deep enough
     // (some seconds of video) that a decoder held up for a moment does not
     // hold up the muxer.
-    threads::BoundedQueue<Job> queue{std::vector<std::size_t>{128, 512}, true};
+    static constexpr std::size_t kDepth[2] = {128, 512};
+    threads::BoundedQueue<Job> queue{std::vector<std::size_t>{kDepth[0], kDepth[1]}, true};
+    // Held while a packet is taken from the queue and decoded, by whichever
+    // thread does it, so that packets are decoded in the order muxed.
+    std::mutex decoding;
     std::thread decoder;
     // Written by the muxing thread, read after the decoder has ended.
     std::atomic<bool> usable{true};
@@ -159,22 +180,50 @@ struct WriteCheck::State {
             Complain(PlainAvError(rc));
         Drain(kind, frame);
     }
+    // The decoding thread. It runs below the write's own priority, on what
+    // the write leaves of the cores, so that it does not slow the write
+    // down; where it falls behind, the muxer decodes in its place (Help).
     void Decode() {
+        LowerThisThreadsPriority();
         FramePtr frame(av_frame_alloc());
         if (!frame) {
             usable.store(false);
             queue.Abort();
             return;
         }
-        // Ends when the write ends (closed and drained) or is abandoned.
-        while (std::optional<Job> job = queue.Pop())
-            Send(job->kind, job->packet.get(), frame.get());
+        // Ends when the write ends (closed and drained) or is abandoned. It
+        // waits for a packet without the lock, which the muxer may want in
+        // the meantime, and finds none when the muxer took it first.
+        while (queue.WaitForItem()) {
+            std::lock_guard lock(decoding);
+            if (std::optional<Job> job = queue.TryPop())
+                Send(job->kind, job->packet.get(), frame.get());
+        }
         if (queue.Aborted())
             return;
+        std::lock_guard lock(decoding);
         for (int k : {kPictures, kSound})
             if (sides[k].codec)
                 Send(static_cast<Kind>(k), nullptr, frame.get());
     }
+    // From the muxing thread: decodes queued packets itself, at the write's
+    // priority, until the lane is down to half (when not all, ever: all
+    // that is queued). A decoder starved of the cores never holds up the
+    // write for longer than one packet.
+    void Help(Kind kind, bool all) {
+        if (!helpFrame)
+            helpFrame.reset(av_frame_alloc());
+        if (!helpFrame)
+            return; // the queue's own wait then serves
+        std::lock_guard lock(decoding);
+        while (all || queue.Size(kind) > kDepth[kind] / 2) {
+            std::optional<Job> job = queue.TryPop();
+            if (!job)
+                return;
+            Send(job->kind, job->packet.get(), helpFrame.get());
+        }
+    }
+    FramePtr helpFrame; // the muxing thread's
     void GiveUp() {
         usable.store(false);
         queue.Abort();
@@ -221,6 +270,8 @@ void WriteCheck::Muxed(const AVPacket& packet, const AVStream& stream) {
         ctx->thread_count = 1;
         if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
             return s.GiveUp();
+        if (*kind == kSound)
+            s.sound.hashing = HashesSamples(stream.codecpar->codec_id);
         side.codec = std::move(ctx); // before its first packet is queued
     } else if (side.index != stream.index) {
         return s.GiveUp(); // a second stream of a kind: decoded whole instead
@@ -231,6 +282,8 @@ void WriteCheck::Muxed(const AVPacket& packet, const AVStream& stream) {
     job.packet.reset(av_packet_alloc());
     if (!job.packet || av_packet_ref(job.packet.get(), &packet) < 0)
         return s.GiveUp();
+    if (s.queue.Size(*kind) >= State::kDepth[*kind])
+        s.Help(*kind, false);
     if (!s.queue.Push(std::move(job), *kind))
         s.usable.store(false);
 }
@@ -241,6 +294,10 @@ void WriteCheck::Finish() {
         return;
     s.finished = true;
     s.queue.Close();
+    // What is still queued is decoded here, at the write's priority, beside
+    // the decoding thread.
+    if (s.usable.load())
+        s.Help(kPictures, true);
     if (s.decoder.joinable())
         s.decoder.join();
     if (!s.usable.load() || s.queue.Aborted()) {
@@ -301,6 +358,10 @@ bool WriteCheck::Verify(const std::string& path, const threads::AbortFlag& abort
     }
     raw->interrupt_callback.callback = &Interrupted;
     raw->interrupt_callback.opaque = const_cast<threads::AbortFlag*>(&abort);
+    // The bytes of each stream are compared in order, not packet by packet:
+    // they need not be cut into whole frames again, which takes a parser
+    // over every byte.
+    raw->flags |= AVFMT_FLAG_NOPARSE | AVFMT_FLAG_NOFILLIN;
     if (const int rc = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); rc < 0) {
         why = "cannot open \"" + path + "\": " + PlainAvError(rc);
         return false;

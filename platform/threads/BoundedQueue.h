@@ -81,6 +81,31 @@ public:
         return std::move(item);
     }
 
+    // Waits until there is an item to take (true), or the queue is closed
+    // and drained or aborted (false). Takes nothing: a reader that must hold
+    // a lock of its own to take items in order waits here without it, then
+    // takes with TryPop.
+    bool WaitForItem() {
+        std::unique_lock lock(mutex_);
+        ++waiting_;
+        data_.wait(lock, [&] { return aborted_ || closed_ || !items_.empty(); });
+        --waiting_;
+        return !aborted_ && !items_.empty();
+    }
+
+    // The next item when there is one; never waits.
+    std::optional<T> TryPop() {
+        std::unique_lock lock(mutex_);
+        if (aborted_ || items_.empty())
+            return std::nullopt;
+        auto [item, lane] = std::move(items_.front());
+        items_.pop_front();
+        --count_[lane];
+        lock.unlock();
+        space_.notify_all();
+        return std::move(item);
+    }
+
     void Close() {
         {
             std::lock_guard lock(mutex_);

@@ -17,11 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <ctime>
+#include <sched.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utime.h>
+#include <vector>
 
 using namespace fennick_test;
 
@@ -40,6 +44,14 @@ QString VideoSource() {
     return Fixture(QStringLiteral("av2.avi"),
                    {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-f", "lavfi",
                     "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-c:v", "mpeg4",
+                    "-q:v", "5", "-c:a", "pcm_s16le", "-shortest"});
+}
+
+// Longer than the check's queue holds (some seconds of pictures).
+QString LongVideoSource() {
+    return Fixture(QStringLiteral("av30.avi"),
+                   {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=30", "-f", "lavfi",
+                    "-i", "sine=frequency=440:sample_rate=44100:duration=30", "-c:v", "mpeg4",
                     "-q:v", "5", "-c:a", "pcm_s16le", "-shortest"});
 }
 
@@ -352,6 +364,61 @@ TEST_F(OutputCheckTable, AVideoIsDecodedAsItIsWrittenAndReadBackPacketByPacket) 
         const MediaMeasure flippedMeasure = Measure(flipped);
         EXPECT_FALSE(flippedMeasure.fromWrite);
         EXPECT_NE(check::Judge(expect, flippedMeasure), QString());
+    }
+}
+
+// The check's decoder runs below the write's priority. Starved of the
+// cores (the write on one core beside two busy threads of the same
+// priority as the write), it must neither hold the write up for good nor
+// miss a packet: the muxer decodes in its place where it falls behind.
+TEST_F(OutputCheckTable, AStarvedCheckNeitherHoldsUpTheWriteNorMissesAPacket) {
+    const QString source = LongVideoSource();
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &before)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    fx.control.SetCheckWrite(true);
+    // Twice: where the decoder and the muxer meet is a matter of timing.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // Threads started from here on (the hogs, the write's) share that
+        // core.
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> hogs;
+        for (int i = 0; i < 2; ++i)
+            hogs.emplace_back([&stop] {
+                while (!stop.load(std::memory_order_relaxed)) {
+                }
+            });
+        fx.control.ClearInputs();
+        fx.control.SetOutputKind(fennick::kVcdPal);
+        fx.control.SetVideoInput(source, 0, 0, fennick::kFitKeepAspect);
+        const QString out = dir.filePath(QStringLiteral("starved.mpg"));
+        const bool started = fx.control.WriteVideoFile(out);
+        const bool ended = started && Wait();
+        stop.store(true);
+        for (std::thread& t : hogs)
+            t.join();
+        sched_setaffinity(0, sizeof before, &before);
+        ASSERT_TRUE(ended) << "the write did not end";
+        EXPECT_EQ(fx.control.GetLastError(), QString());
+        const MediaMeasure fast = Measure(out);
+        EXPECT_TRUE(fast.fromWrite) << fast.error.toStdString();
+        EXPECT_EQ(fast.decodeErrors, 0);
+        QByteArray frames;
+        testsupport::RunProgram("ffprobe",
+                                {"-v", "error", "-select_streams", "v:0", "-count_frames",
+                                 "-show_entries", "stream=nb_read_frames", "-of",
+                                 "default=nw=1:nk=1", out},
+                                &frames);
+        EXPECT_EQ(frames.split('\n').value(0).trimmed().toLongLong(), fast.frames) << frames.data();
+        EXPECT_EQ(fast.frames, 750);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "components/fennick/ChunkedDecode.h"
 #include "components/fennick/MediaProbe.h"
 #include "components/fennick/MediaWriter.h"
+#include "components/fennick/OutputMeasure.h"
 #include "components/fennick/VideoPlan.h"
 #include "tests/support/RunProgram.h"
 
@@ -65,10 +66,12 @@ struct Progress {
 
 // Runs the plan to `out` with the given queue; the progress it reported.
 // split: where a later stretch of the video began (0: none); temporary: as
-// WriteHooks::temporary.
-std::vector<std::pair<double, double>>
-Write(WritePlan plan, const QString& out, int queue, std::int64_t* split = nullptr,
-      std::function<void(const std::string&)> temporary = {}) {
+// WriteHooks::temporary; pictures: what went to the encoders, as the
+// control tallies it.
+std::vector<std::pair<double, double>> Write(WritePlan plan, const QString& out, int queue,
+                                             std::int64_t* split = nullptr,
+                                             std::function<void(const std::string&)> temporary = {},
+                                             PictureTally* pictures = nullptr) {
     plan.output = Path(out);
     plan.encodeQueue = queue;
     threads::AbortFlag abort;
@@ -81,6 +84,13 @@ Write(WritePlan plan, const QString& out, int queue, std::int64_t* split = nullp
     if (split) {
         *split = 0;
         hooks.laterStretch = [split](std::int64_t first) { *split = first; };
+    }
+    if (pictures) {
+        hooks.written = [pictures](const AVFrame& frame, bool picture) {
+            if (picture)
+                pictures->Add(frame);
+        };
+        hooks.writtenLater = [pictures](const PictureTally& later) { pictures->Merge(later); };
     }
     hooks.progress = [&](double pos, double total) {
         std::lock_guard lock(progress.mutex);
@@ -215,7 +225,8 @@ TEST(FennickPipeline, SameOutputAsOneThread) {
         const QString piped = dir.filePath(QStringLiteral("piped-%1").arg(QLatin1String(c.name)));
         Write(c.plan, one, 0);
         std::int64_t split = 0;
-        const auto progress = Write(c.plan, piped, c.plan.encodeQueue, &split);
+        PictureTally pictures;
+        const auto progress = Write(c.plan, piped, c.plan.encodeQueue, &split, {}, &pictures);
         ASSERT_TRUE(QFile::exists(piped));
         // Half the clip, at a keyframe.
         EXPECT_EQ(split, c.split);
@@ -246,6 +257,11 @@ TEST(FennickPipeline, SameOutputAsOneThread) {
             EXPECT_EQ(s1.value(QStringLiteral("nb_read_frames")),
                       s2.value(QStringLiteral("nb_read_frames")))
                 << type.toStdString();
+            // Every picture the file holds was tallied as it was written, in
+            // whichever stretch it was made.
+            if (type == QLatin1String("video") && c.plan.writeVideo)
+                EXPECT_EQ(pictures.frames,
+                          s2.value(QStringLiteral("nb_read_frames")).toString().toLongLong());
         }
     }
 }

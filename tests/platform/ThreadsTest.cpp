@@ -106,6 +106,34 @@ TEST(BoundedQueue, CloseEndsReadersAfterTheLastItem) {
     EXPECT_FALSE(pop.Join());
 }
 
+// A reader that takes items under a lock of its own waits without taking,
+// and finds the item gone when another took it first.
+TEST(BoundedQueue, WaitForItemTakesNothingAndTryPopNeverWaits) {
+    BoundedQueue<int> q(4);
+    EXPECT_FALSE(q.TryPop().has_value());
+    Blocked wait([&] { return q.WaitForItem(); });
+    UntilWaiting(q);
+    ASSERT_TRUE(q.Push(1));
+    EXPECT_TRUE(wait.Join());
+    EXPECT_EQ(1u, q.Size()); // still there
+    EXPECT_EQ(1, *q.TryPop());
+    EXPECT_FALSE(q.TryPop().has_value());
+
+    // Closed: true while items are left, false once drained.
+    ASSERT_TRUE(q.Push(2));
+    q.Close();
+    EXPECT_TRUE(q.WaitForItem());
+    EXPECT_EQ(2, *q.TryPop());
+    EXPECT_FALSE(q.WaitForItem());
+
+    // Aborted: false, and the items left are dropped.
+    BoundedQueue<int> aborted(4);
+    ASSERT_TRUE(aborted.Push(3));
+    aborted.Abort();
+    EXPECT_FALSE(aborted.WaitForItem());
+    EXPECT_FALSE(aborted.TryPop().has_value());
+}
+
 TEST(BoundedQueue, AbortWakesABlockedPushAndABlockedPopAtOnce) {
     AbortFlag abort; // outlives the queues tied to it
     BoundedQueue<int> full(1), empty(1);
