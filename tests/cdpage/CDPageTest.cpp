@@ -62,9 +62,6 @@ class CDPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TheRipOptions() = RipOptions{};
-        // The page looks every disc up: never at the public services (ctest
-        // may name a port of its own where nothing listens).
-        setenv("QUINTREL_DISC_SERVICES", "http://127.0.0.1:9", 0);
         image = cdtest::WriteImage(dir.path().toStdString(), cdtest::MixedDisc());
         setenv("QUINTREL_CD_IMAGES", image.cue.c_str(), 1);
         automation::HRESULT hr = automation::E_FAIL;

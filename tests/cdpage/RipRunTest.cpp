@@ -9,6 +9,7 @@
 #include "tests/cdcommon/ArFile.h"
 #include "tests/cdcommon/CdImage.h"
 #include "tests/support/HttpServer.h"
+#include "tests/support/TestEnvironment.h"
 
 #include "platform/ControlHost.h"
 #include "platform/automation/ComponentRegistry.h"
@@ -279,6 +280,7 @@ TEST_F(RipRunTest, CancelMidTrackLeavesNoFile) {
 } // namespace
 
 int main(int argc, char** argv) {
+    testsupport::SetTestEnvironment();
     // The component registry and settings of the person running the tests
     // are never touched.
     QTemporaryDir config;

@@ -4,6 +4,7 @@
 // tests are never touched.
 
 #include "platform/widgets/WidgetServices.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+    testsupport::SetTestEnvironment();
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     qputenv("XDG_CACHE_HOME", (config.path() + QStringLiteral("/cache")).toUtf8());
