@@ -354,14 +354,6 @@ Ausgabe: %3</translation>
         <translation>Titel %1</translation>
     </message>
     <message>
-        <source>Please select a folder to save output files</source>
-        <translation>Bitte wählen Sie einen Ordner für die Ausgabedateien</translation>
-    </message>
-    <message>
-        <source>Please select a folder or create a new folder to save output files</source>
-        <translation>Bitte wählen Sie einen Ordner oder legen Sie einen neuen an, um die Ausgabedateien zu speichern</translation>
-    </message>
-    <message>
         <source>Solution to the problem of ripping CDs</source>
         <translation>Lösung für Probleme beim Auslesen von CDs</translation>
     </message>
@@ -500,6 +492,10 @@ Ausgabe: %3</translation>
     <message>
         <source>Ripping; each track is verified with AccurateRip.</source>
         <translation>Es wird gerippt; jeder Titel wird mit AccurateRip geprüft.</translation>
+    </message>
+    <message>
+        <source>Check</source>
+        <translation>Prüfung</translation>
     </message>
 </context>
 <context>
