@@ -259,9 +259,10 @@ TEST(FennickPipeline, SameOutputAsOneThread) {
                 << type.toStdString();
             // Every picture the file holds was tallied as it was written, in
             // whichever stretch it was made.
-            if (type == QLatin1String("video") && c.plan.writeVideo)
+            if (type == QLatin1String("video") && c.plan.writeVideo) {
                 EXPECT_EQ(pictures.frames,
                           s2.value(QStringLiteral("nb_read_frames")).toString().toLongLong());
+            }
         }
     }
 }
