@@ -11,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -184,6 +185,7 @@ struct WriteCheck::State {
     // the write leaves of the cores, so that it does not slow the write
     // down; where it falls behind, the muxer decodes in its place (Help).
     void Decode() {
+        pthread_setname_np(pthread_self(), "write check"); // as tools show it
         LowerThisThreadsPriority();
         FramePtr frame(av_frame_alloc());
         if (!frame) {
