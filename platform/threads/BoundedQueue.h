@@ -71,14 +71,7 @@ public:
         ++waiting_;
         data_.wait(lock, [&] { return aborted_ || closed_ || !items_.empty(); });
         --waiting_;
-        if (aborted_ || items_.empty())
-            return std::nullopt;
-        auto [item, lane] = std::move(items_.front());
-        items_.pop_front();
-        --count_[lane];
-        lock.unlock();
-        space_.notify_all();
-        return std::move(item);
+        return TakeFront(lock);
     }
 
     // Waits until there is an item to take (true), or the queue is closed
@@ -96,14 +89,7 @@ public:
     // The next item when there is one; never waits.
     std::optional<T> TryPop() {
         std::unique_lock lock(mutex_);
-        if (aborted_ || items_.empty())
-            return std::nullopt;
-        auto [item, lane] = std::move(items_.front());
-        items_.pop_front();
-        --count_[lane];
-        lock.unlock();
-        space_.notify_all();
-        return std::move(item);
+        return TakeFront(lock);
     }
 
     void Close() {
@@ -139,6 +125,18 @@ public:
     }
 
 private:
+    // The first item, if any and not aborted; unlocks lock either way.
+    std::optional<T> TakeFront(std::unique_lock<std::mutex>& lock) {
+        if (aborted_ || items_.empty())
+            return std::nullopt;
+        auto [item, lane] = std::move(items_.front());
+        items_.pop_front();
+        --count_[lane];
+        lock.unlock();
+        space_.notify_all();
+        return std::move(item);
+    }
+
     mutable std::mutex mutex_;
     std::condition_variable data_, space_;
     std::deque<std::pair<T, std::size_t>> items_;

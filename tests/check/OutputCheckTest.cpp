@@ -55,6 +55,17 @@ QString LongVideoSource() {
                     "-q:v", "5", "-c:a", "pcm_s16le", "-shortest"});
 }
 
+// The pictures ffprobe decodes from file's first picture stream.
+long long ProbedPictures(const QString& file) {
+    QByteArray frames;
+    testsupport::RunProgram("ffprobe",
+                            {"-v", "error", "-select_streams", "v:0", "-count_frames",
+                             "-show_entries", "stream=nb_read_frames", "-of", "default=nw=1:nk=1",
+                             file},
+                            &frames);
+    return frames.split('\n').value(0).trimmed().toLongLong();
+}
+
 bool RunTool(const QString& program, const QStringList& args) {
     QByteArray out, err;
     const int code = testsupport::RunProgram(program, args, &out, &err, 120000);
@@ -334,13 +345,7 @@ TEST_F(OutputCheckTable, AVideoIsDecodedAsItIsWrittenAndReadBackPacketByPacket) 
         EXPECT_EQ(fast.rate, whole.rate);
         EXPECT_EQ(fast.decodeErrors, 0);
         // The independent reader counts as many pictures.
-        QByteArray frames;
-        testsupport::RunProgram("ffprobe",
-                                {"-v", "error", "-select_streams", "v:0", "-count_frames",
-                                 "-show_entries", "stream=nb_read_frames", "-of",
-                                 "default=nw=1:nk=1", good},
-                                &frames);
-        EXPECT_EQ(frames.split('\n').value(0).trimmed().toLongLong(), fast.frames) << frames.data();
+        EXPECT_EQ(ProbedPictures(good), fast.frames);
         const check::OutputExpectation expect =
             check::ForVideo(QString::fromLatin1(c.id), written, 2.0);
         EXPECT_EQ(check::Judge(expect, fast), QString());
@@ -411,13 +416,7 @@ TEST_F(OutputCheckTable, AStarvedCheckNeitherHoldsUpTheWriteNorMissesAPacket) {
         const MediaMeasure fast = Measure(out);
         EXPECT_TRUE(fast.fromWrite) << fast.error.toStdString();
         EXPECT_EQ(fast.decodeErrors, 0);
-        QByteArray frames;
-        testsupport::RunProgram("ffprobe",
-                                {"-v", "error", "-select_streams", "v:0", "-count_frames",
-                                 "-show_entries", "stream=nb_read_frames", "-of",
-                                 "default=nw=1:nk=1", out},
-                                &frames);
-        EXPECT_EQ(frames.split('\n').value(0).trimmed().toLongLong(), fast.frames) << frames.data();
+        EXPECT_EQ(ProbedPictures(out), fast.frames);
         EXPECT_EQ(fast.frames, 750);
     }
 }
