@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 int main(int argc, char** argv) {
     testsupport::SetTestEnvironment();
     QTemporaryDir config;
@@ -21,5 +25,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     platform::InstallWidgetServices();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+#if defined(__SANITIZE_ADDRESS__)
+    // Leaks are looked for here, while what the program's and Qt's global
+    // objects own is still theirs: at exit, Qt's D-Bus thread may be
+    // halfway through its ending and its object look leaked.
+    __lsan_do_leak_check();
+#endif
+    return failed;
 }
