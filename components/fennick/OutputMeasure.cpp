@@ -105,15 +105,6 @@ void Levels(const T* v, std::size_t count, ToLevel level, double& sumSquares, do
     peak = std::max({peak, p[0], p[1], p[2], p[3]});
 }
 
-struct InputCloser {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecCloser {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecCloser>;
-
 int Interrupted(void* opaque) {
     return static_cast<const threads::AbortFlag*>(opaque)->load(std::memory_order_relaxed) ? 1 : 0;
 }
@@ -232,7 +223,7 @@ namespace {
 
 struct StreamDecoder {
     int index = -1;
-    CodecPtr codec;
+    CodecContextPtr codec;
 };
 
 bool OpenDecoder(AVFormatContext* in, AVMediaType type, StreamDecoder& d, int threads) {
@@ -245,7 +236,7 @@ bool OpenDecoder(AVFormatContext* in, AVMediaType type, StreamDecoder& d, int th
     const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
     if (!codec)
         return false;
-    CodecPtr ctx(avcodec_alloc_context3(codec));
+    CodecContextPtr ctx(avcodec_alloc_context3(codec));
     if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0)
         return false;
     ctx->pkt_timebase = st->time_base;
@@ -259,21 +250,34 @@ bool OpenDecoder(AVFormatContext* in, AVMediaType type, StreamDecoder& d, int th
 
 } // namespace
 
-bool MeasureFile(const std::string& path, const threads::AbortFlag& abort, FileMeasure& out,
-                 int threads) {
-    out = FileMeasure{};
+void CheckInputCloser::operator()(AVFormatContext* c) const {
+    avformat_close_input(&c);
+}
+
+CheckInput OpenToCheck(const std::string& path, const threads::AbortFlag& abort, int flags,
+                       std::string& why) {
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) {
-        out.error = "out of memory";
-        return false;
+        why = "out of memory";
+        return nullptr;
     }
     raw->interrupt_callback.callback = &Interrupted;
     raw->interrupt_callback.opaque = const_cast<threads::AbortFlag*>(&abort);
+    raw->flags |= flags;
+    // On failure the context is freed by the call itself.
     if (const int rc = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); rc < 0) {
-        out.error = "cannot open \"" + path + "\": " + PlainAvError(rc);
-        return false;
+        why = "cannot open \"" + path + "\": " + PlainAvError(rc);
+        return nullptr;
     }
-    InputPtr in(raw);
+    return CheckInput(raw);
+}
+
+bool MeasureFile(const std::string& path, const threads::AbortFlag& abort, FileMeasure& out,
+                 int threads) {
+    out = FileMeasure{};
+    CheckInput in = OpenToCheck(path, abort, 0, out.error);
+    if (!in)
+        return false;
     if (const int rc = avformat_find_stream_info(in.get(), nullptr); rc < 0) {
         out.error = "cannot read \"" + path + "\": " + PlainAvError(rc);
         return false;

@@ -17,9 +17,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 extern "C" {
+struct AVFormatContext;
 struct AVFrame;
 }
 
@@ -64,6 +66,16 @@ struct PictureTally {
 // Whether the samples decoded from codec can be held bit for bit against
 // those given to its encoder (a codec that is lossy only cannot).
 bool HashesSamples(int codecId);
+
+// A file opened to be read to its end by a check: no time limit, and the
+// abort ends any read that blocks. flags are AVFMT_FLAG_ values to add.
+// Null with why when it cannot be opened.
+struct CheckInputCloser {
+    void operator()(AVFormatContext* c) const;
+};
+using CheckInput = std::unique_ptr<AVFormatContext, CheckInputCloser>;
+CheckInput OpenToCheck(const std::string& path, const threads::AbortFlag& abort, int flags,
+                       std::string& why);
 
 struct FileMeasure {
     std::string error;                  // why the file could not be read at all

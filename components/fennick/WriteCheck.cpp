@@ -32,15 +32,6 @@ constexpr const char* kKeptCodecs[] = {"mpeg1video", "mpeg2video", "mpeg4", "msm
                                        "wmv1",       "wmv2",       "mjpeg", "mp2",       "mp3",
                                        "ac3",        "wmav1",      "wmav2", "pcm_s16le", "pcm_u8"};
 
-struct CodecCloser {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-using CodecPtr = std::unique_ptr<AVCodecContext, CodecCloser>;
-struct InputCloser {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-using InputPtr = std::unique_ptr<AVFormatContext, InputCloser>;
-
 // The bytes of one stream, in order: how many and their hash.
 class ByteTally {
 public:
@@ -107,10 +98,6 @@ const char* KindName(int kind) {
     return kind == kPictures ? "pictures" : "sound";
 }
 
-int Interrupted(void* opaque) {
-    return static_cast<const threads::AbortFlag*>(opaque)->load(std::memory_order_relaxed) ? 1 : 0;
-}
-
 struct Job {
     PacketPtr packet;
     Kind kind = kPictures;
@@ -129,7 +116,7 @@ struct WriteCheck::State {
     struct Side {
         int index = -1; // the output's stream
         std::string codecName;
-        CodecPtr codec;
+        CodecContextPtr codec;
         ByteTally bytes;
         std::string digest;
         double frameRate = 0;
@@ -265,7 +252,7 @@ void WriteCheck::Muxed(const AVPacket& packet, const AVStream& stream) {
         if (!KeepsPacketsAsTheyAre(s.muxer, side.codecName))
             return s.GiveUp();
         const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
-        CodecPtr ctx(codec ? avcodec_alloc_context3(codec) : nullptr);
+        CodecContextPtr ctx(codec ? avcodec_alloc_context3(codec) : nullptr);
         if (!ctx || avcodec_parameters_to_context(ctx.get(), stream.codecpar) < 0)
             return s.GiveUp();
         ctx->pkt_timebase = stream.time_base;
@@ -353,22 +340,12 @@ bool WriteCheck::Verify(const std::string& path, const threads::AbortFlag& abort
         why = "the write was not measured as it was written";
         return false;
     }
-    AVFormatContext* raw = avformat_alloc_context();
-    if (!raw) {
-        why = "out of memory";
-        return false;
-    }
-    raw->interrupt_callback.callback = &Interrupted;
-    raw->interrupt_callback.opaque = const_cast<threads::AbortFlag*>(&abort);
     // The bytes of each stream are compared in order, not packet by packet:
     // they need not be cut into whole frames again, which takes a parser
     // over every byte.
-    raw->flags |= AVFMT_FLAG_NOPARSE | AVFMT_FLAG_NOFILLIN;
-    if (const int rc = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); rc < 0) {
-        why = "cannot open \"" + path + "\": " + PlainAvError(rc);
+    CheckInput in = OpenToCheck(path, abort, AVFMT_FLAG_NOPARSE | AVFMT_FLAG_NOFILLIN, why);
+    if (!in)
         return false;
-    }
-    InputPtr in(raw);
     // No stream information is looked for: that would decode, and the
     // packets are all this needs. Streams of containers without a header
     // (MPEG) appear as their first packets do.
