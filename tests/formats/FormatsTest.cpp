@@ -3,6 +3,7 @@
 // with the defaults becomes (an encoder's command line, the control's write).
 
 #include "formats/AudioFormats.h"
+#include "formats/OutputShapes.h"
 #include "formats/VideoKinds.h"
 
 #include <QSet>
@@ -55,6 +56,12 @@ TEST(AudioFormats, EachDescribesItselfAndItsDefaults) {
         EXPECT_EQ(AudioFormatById(f.id), &f);
         const AudioTask t = DefaultAudioTask(f.format);
         EXPECT_EQ(t.format, f.format);
+        // Without its line the check would only see that the file is whole,
+        // and hold a lossless one to nothing more.
+        const OutputShape* shape = AudioOutputShape(QString::fromLatin1(f.id));
+        ASSERT_NE(shape, nullptr) << "no output shape for the check";
+        EXPECT_NE(shape->audioCodecs, nullptr);
+        EXPECT_EQ(shape->lossless, QSet<QString>({"wav", "ape", "flac"}).contains(f.id));
         if (f.NeedsEncoder()) {
             EXPECT_EQ(f.command("P", "in.WAV", "out", t).text, cases[i].command);
             EXPECT_EQ(f.write(t).kind, MediaWrite::Wave);
@@ -225,6 +232,8 @@ TEST(VideoKinds, EachKindDescribesItselfAndItsWritePlan) {
         Recorder r;
         PlanVideoWrite(t, r);
         EXPECT_EQ(r.said.join("; "), cases[i].plan);
+        EXPECT_NE(VideoOutputShape(QString::fromLatin1(k.id)), nullptr)
+            << "no output shape for the check";
     }
     EXPECT_EQ(ModeEntries(kVideoMpg).size(), 8);
     EXPECT_TRUE(ModeEntries(kVideoAvi).isEmpty());
