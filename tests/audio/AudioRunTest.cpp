@@ -511,6 +511,7 @@ TEST_F(AudioRunAlone, FlacOpusAndM4aAreWrittenByTheControl) {
         run->Start(table, out);
         ASSERT_TRUE(WaitForEnd());
         ASSERT_TRUE(outcome.failures.empty()) << outcome.failures[0].reason.toStdString();
+        EXPECT_EQ(outcome.checked, 1); // decoded back before it was put in place
         const QString path = out + "/" + c.output;
         const Probe p = ProbeAudio(path);
         ASSERT_TRUE(p.ok);

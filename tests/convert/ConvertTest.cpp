@@ -3,6 +3,7 @@
 // Ctrl+C in the middle of a write, and the progress it shows on a terminal.
 
 #include "tests/support/RunProgram.h"
+#include "tests/support/SpoilingEncoders.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -249,34 +250,36 @@ TEST_F(ConvertTest, ModernFormatsWithTheirSettings) {
     EXPECT_TRUE(bad.err.contains("0|1|2|3|4|5")) << bad.err.toStdString();
 }
 
-// An encoder that loses the second half of its file and exits 0: the output
-// is decoded back, the file fails with the reason, nothing takes the
-// output's name and the earlier file there stays; --no-check trusts it.
-TEST_F(ConvertTest, AnEncoderThatLosesHalfItsFileFailsTheCheckAndExits1) {
+// Encoders that spoil their files and exit 0 (half the file lost, silence,
+// another rate): each output is decoded back, each file fails with its
+// reason, exit status 1; nothing takes an output's name and the earlier file
+// there stays; --no-check trusts the encoder.
+TEST_F(ConvertTest, EncodersThatSpoilTheirFilesFailTheCheckAndExit1) {
     MakeTone(Path("tone.wav"), 4);
+    MakeTone(Path("quiet.wav"), 3);
+    MakeTone(Path("slow.wav"), 2.5);
     QDir().mkpath(Path("bin"));
     QDir().mkpath(Path("out"));
+    ASSERT_TRUE(testsupport::WriteSpoilingLame(Path("bin")));
     {
-        QFile lame(Path("bin/lame"));
-        ASSERT_TRUE(lame.open(QIODevice::WriteOnly));
-        lame.write("#!/bin/sh\n/usr/bin/lame \"$@\" || exit $?\nfor last; do :; done\n"
-                   "truncate -s $(( $(stat -c %s \"$last\") / 2 )) \"$last\"\n");
-        lame.close();
-        lame.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile earlier(Path("out/tone.MP3"));
         ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
         earlier.write("an earlier output");
     }
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(Path("bin")) + ':' + path);
-    const Result r = Convert({"--format", "mp3", "--output-folder", Path("out"), Path("tone.wav")});
+    const Result r = Convert({"--format", "mp3", "--output-folder", Path("out"), Path("tone.wav"),
+                              Path("quiet.wav"), Path("slow.wav")});
     EXPECT_EQ(r.code, 1) << r.err.toStdString();
-    EXPECT_TRUE(QRegularExpression(QRegularExpression::escape(Path("tone.wav")) +
-                                   ": check failed: the file holds (1.9|2.0)\\d s of sound, "
-                                   "4.00 s expected\n")
-                    .match(r.err)
-                    .hasMatch())
-        << r.err.toStdString();
+    for (const auto& [file, reason] :
+         {std::pair{"tone.wav", "the file holds (1.9|2.0)\\d s of sound, 4.00 s expected"},
+          std::pair{"quiet.wav", "the file holds silence where the source has sound"},
+          std::pair{"slow.wav", "the sound is at 22050 Hz, 44100 Hz expected"}})
+        EXPECT_TRUE(QRegularExpression("(^|\\n)" + QRegularExpression::escape(Path(file)) +
+                                       ": check failed: " + reason + "\\n")
+                        .match(r.err)
+                        .hasMatch())
+            << file << ": " << r.err.toStdString();
     EXPECT_EQ(r.out, QString());
     EXPECT_EQ(FilesUnder(Path("out")), QStringList{"tone.MP3"});
     EXPECT_EQ(ReadText(Path("out/tone.MP3")), "an earlier output");
