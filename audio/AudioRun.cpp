@@ -212,7 +212,8 @@ void AudioRun::StartTask(int index) {
             break;
         }
     if (!free) // cannot happen: a lane ends its task before another starts
-        return FailTask(index, QCoreApplication::translate("AudioRun", "no lane was free for the task"));
+        return FailTask(index,
+                        QCoreApplication::translate("AudioRun", "no lane was free for the task"));
     Lane& lane = *free;
     lane.index = index;
     lane.lastPercent = -2;
@@ -227,7 +228,8 @@ void AudioRun::StartTask(int index) {
     if (!lane.folder.isEmpty() && !QFileInfo(lane.folder).isDir() && !QDir().mkdir(lane.folder))
         lane.folder.clear();
     if (lane.encoderPending && lane.folder.isEmpty())
-        return Fail(lane, QCoreApplication::translate("AudioRun", "no private folder for temporary files could be made"));
+        return Fail(lane, QCoreApplication::translate(
+                              "AudioRun", "no private folder for temporary files could be made"));
     lane.outputFile = ClaimOutput(OutputFileFor(OutputFolder(), task.sourcePath, task.format));
 
     if (!lane.media.IsCreated()) {
@@ -237,13 +239,15 @@ void AudioRun::StartTask(int index) {
             [this, l](double position, double total) { OnWriteProgress(*l, position, total); }));
     }
     if (!lane.media.IsCreated())
-        return Fail(lane, QCoreApplication::translate("AudioRun", "the media control is not available"));
+        return Fail(lane,
+                    QCoreApplication::translate("AudioRun", "the media control is not available"));
     // The output (or a temporary file) must never be one of the sources.
     const QString source = SourceAmong({lane.outputFile, lane.Temporary(QStringLiteral("WAV")),
                                         lane.Temporary(QString::fromLatin1(format->extension))});
     if (!source.isEmpty())
         return Fail(lane,
-                    QCoreApplication::translate("AudioRun", "the output file %1 is a source file and was left untouched")
+                    QCoreApplication::translate(
+                        "AudioRun", "the output file %1 is a source file and was left untouched")
                         .arg(source));
 
     CFennick& media = lane.media;
@@ -256,7 +260,8 @@ void AudioRun::StartTask(int index) {
     } else {
         stop = media.QueryDuration(task.sourcePath);
         if (stop <= 0)
-            return Fail(lane, QCoreApplication::translate("AudioRun", "the file cannot be read as audio"));
+            return Fail(
+                lane, QCoreApplication::translate("AudioRun", "the file cannot be read as audio"));
     }
     media.SetAudioInput(task.sourcePath, start, stop);
     lane.duration = stop - start;
@@ -267,7 +272,7 @@ void AudioRun::StartTask(int index) {
         QString why;
         lane.placeFrom = check::CheckTarget(lane.outputFile, &why, &lane.placeLock);
         if (lane.placeFrom.isEmpty())
-            return Fail(lane, QStringLiteral("the output file could not be written: %1").arg(why));
+            return Fail(lane, check::TargetFailed(why));
     }
     const QString target = lane.encoderPending        ? lane.Temporary(QStringLiteral("WAV"))
                            : lane.placeFrom.isEmpty() ? lane.outputFile
@@ -290,7 +295,8 @@ void AudioRun::StartTask(int index) {
     if (!started) {
         const QString why = media.GetLastError();
         return Fail(lane, why.isEmpty()
-                              ? QCoreApplication::translate("AudioRun", "the media control could not start writing")
+                              ? QCoreApplication::translate(
+                                    "AudioRun", "the media control could not start writing")
                               : why);
     }
     lane.writing = true;
@@ -346,7 +352,8 @@ void AudioRun::OnWriteFinished(Lane& lane) {
         return StartEncoder(lane);
     const QString written = lane.placeFrom.isEmpty() ? lane.outputFile : lane.placeFrom;
     if (!QFileInfo::exists(written))
-        return Fail(lane, QCoreApplication::translate("AudioRun", "the media control wrote no output file"));
+        return Fail(lane, QCoreApplication::translate("AudioRun",
+                                                      "the media control wrote no output file"));
     CarryTags(run_[lane.index].sourcePath, written,
               *formats::AudioFormatAt(run_[lane.index].format));
     if (!lane.placeFrom.isEmpty())
@@ -361,9 +368,11 @@ void AudioRun::StartCheck(Lane& lane, const QString& file) {
     check::HoldCheckTarget(file, lane.placeLock); // what the write put there
     if (!lane.media.MeasureFile(file)) {
         const QString why = lane.media.GetLastError();
-        return Fail(lane, check::CheckFailed(why.isEmpty()
-                                                 ? QStringLiteral("the file could not be decoded")
-                                                 : why));
+        MarkCheckFailed(lane.index);
+        return Fail(lane, check::CheckFailed(
+                              why.isEmpty() ? QCoreApplication::translate(
+                                                  "OutputCheck", "the file could not be measured")
+                                            : why));
     }
     lane.checking = true;
 }
@@ -385,8 +394,7 @@ void AudioRun::OnCheckFinished(Lane& lane) {
     QFile::remove(lane.placeFrom);
     lane.placeFrom.clear();
     if (!moveError.isEmpty())
-        return Fail(lane,
-                    QStringLiteral("the output file could not be written: %1").arg(moveError));
+        return Fail(lane, check::TargetFailed(moveError));
     MarkChecked(lane.index);
     Done(lane);
 }
@@ -397,7 +405,8 @@ void AudioRun::StartEncoder(Lane& lane) {
     const QString program = FindEncoder(QString::fromLatin1(format.program));
     if (program.isEmpty())
         return Fail(lane,
-                    QCoreApplication::translate("AudioRun", "the encoder program %1 was not found").arg(format.program));
+                    QCoreApplication::translate("AudioRun", "the encoder program %1 was not found")
+                        .arg(format.program));
     const QString input = lane.Temporary(QStringLiteral("WAV"));
     const QString output = lane.Temporary(QString::fromLatin1(format.extension));
     // A file left by an earlier run must not pass for this encoder's output.
@@ -462,9 +471,11 @@ void AudioRun::Poll(Lane& lane) {
     lane.encoderPending = false;
     QFile::remove(lane.Temporary(QStringLiteral("WAV")));
     if (!ok)
-        return Fail(lane, QCoreApplication::translate("AudioRun", "the encoder failed: %1").arg(why));
+        return Fail(lane,
+                    QCoreApplication::translate("AudioRun", "the encoder failed: %1").arg(why));
     if (QFileInfo(encoded).size() <= 0)
-        return Fail(lane, QCoreApplication::translate("AudioRun", "the encoder wrote no output file"));
+        return Fail(lane,
+                    QCoreApplication::translate("AudioRun", "the encoder wrote no output file"));
     const AudioTask& task = run_[lane.index];
     CarryTags(task.sourcePath, encoded, *formats::AudioFormatAt(task.format));
     if (CheckOutputs())
@@ -472,8 +483,9 @@ void AudioRun::Poll(Lane& lane) {
     const QString moveError = batch::MoveIntoPlace(encoded, lane.outputFile);
     QFile::remove(encoded);
     if (!moveError.isEmpty())
-        return Fail(lane,
-                    QCoreApplication::translate("AudioRun", "the output file could not be written: %1").arg(moveError));
+        return Fail(lane, QCoreApplication::translate("AudioRun",
+                                                      "the output file could not be written: %1")
+                              .arg(moveError));
     Done(lane);
 }
 

@@ -113,7 +113,8 @@ void VideoRun::StartTask(int index) {
     // An earlier output may be this task's sound source: it is never written over.
     const QString target = SourceAmong({outputFile_});
     if (!target.isEmpty())
-        return Fail(QCoreApplication::translate("VideoRun", "the output file %1 is a source file and was left untouched")
+        return Fail(QCoreApplication::translate(
+                        "VideoRun", "the output file %1 is a source file and was left untouched")
                         .arg(target));
 
     ApplyOutputSettings(media_, task);
@@ -127,7 +128,9 @@ void VideoRun::StartTask(int index) {
     if (!task.audioSource.isEmpty()) {
         if (!ClipOf(media_, task.audioSource, task.audioClipStart, task.audioClipStop, &start,
                     &stop))
-            return Fail(QCoreApplication::translate("VideoRun", "the sound source %1 cannot be read").arg(task.audioSource));
+            return Fail(
+                QCoreApplication::translate("VideoRun", "the sound source %1 cannot be read")
+                    .arg(task.audioSource));
         media_.SetAudioInput(task.audioSource, start, stop);
     }
     // The logo is in place before the first frame is written.
@@ -141,13 +144,14 @@ void VideoRun::StartTask(int index) {
         QString why;
         placeFrom_ = check::CheckTarget(outputFile_, &why, &placeLock_);
         if (placeFrom_.isEmpty())
-            return Fail(QStringLiteral("the output file could not be written: %1").arg(why));
+            return Fail(check::TargetFailed(why));
     }
     media_.SetCheckWrite(!placeFrom_.isEmpty());
     if (!media_.WriteVideoFile(placeFrom_.isEmpty() ? outputFile_ : placeFrom_)) {
         const QString why = media_.GetLastError();
-        return Fail(why.isEmpty() ? QCoreApplication::translate("VideoRun", "Save failed! Please check your settings or "
-                                                   "specify another supported file.")
+        return Fail(why.isEmpty() ? QCoreApplication::translate(
+                                        "VideoRun", "Save failed! Please check your settings or "
+                                                    "specify another supported file.")
                                   : why);
     }
     writing_ = true;
@@ -180,7 +184,8 @@ void VideoRun::OnWriteFinished() {
     if (!why.isEmpty())
         return Fail(why);
     if (!QFileInfo::exists(placeFrom_.isEmpty() ? outputFile_ : placeFrom_))
-        return Fail(QCoreApplication::translate("VideoRun", "the media control wrote no output file"));
+        return Fail(
+            QCoreApplication::translate("VideoRun", "the media control wrote no output file"));
     if (placeFrom_.isEmpty())
         return EndOfTask();
     written_ = media_.GetMeasure();
@@ -188,8 +193,11 @@ void VideoRun::OnWriteFinished() {
     // Tasks are written one at a time: the check has the machine to itself.
     if (!media_.MeasureFile(placeFrom_, 0)) {
         const QString reason = media_.GetLastError();
+        MarkCheckFailed(CurrentIndex());
         return Fail(check::CheckFailed(
-            reason.isEmpty() ? QStringLiteral("the file could not be decoded") : reason));
+            reason.isEmpty()
+                ? QCoreApplication::translate("OutputCheck", "the file could not be measured")
+                : reason));
     }
     checking_ = true;
 }
@@ -213,7 +221,7 @@ void VideoRun::OnCheckFinished() {
     QFile::remove(placeFrom_);
     placeFrom_.clear();
     if (!moveError.isEmpty())
-        return Fail(QStringLiteral("the output file could not be written: %1").arg(moveError));
+        return Fail(check::TargetFailed(moveError));
     MarkChecked(CurrentIndex());
     EndOfTask();
 }
