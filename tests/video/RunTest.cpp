@@ -364,6 +364,9 @@ TEST_F(VideoRunTest, EveryKindConvertsThroughStartInSyncAndToStandard) {
     const Disc vcd{327680, 2324, 15};
     const Disc svcdNtsc{1835008, 2324, 18};
     const Disc dvd{1835008, 2048, 15};
+    const Disc vcdNtsc{327680, 2324, 18};
+    const Disc svcdPal{1835008, 2324, 15};
+    const Disc dvdNtsc{1835008, 2048, 18};
     const Kind kinds[] = {
         {"AVI, no compressor",
          Avi(0),
@@ -406,9 +409,15 @@ TEST_F(VideoRunTest, EveryKindConvertsThroughStartInSyncAndToStandard) {
          {}},
         {"VCD PAL", Mpeg(0), "MPG", "mpeg1video", 352, 288, "25/1", "mp2", 44100, 2, 224000, 2,
          vcd},
+        {"VCD NTSC", Mpeg(1), "MPG", "mpeg1video", 352, 240, "30000/1001", "mp2", 44100, 2, 224000,
+         2, vcdNtsc},
+        {"SVCD PAL", Mpeg(2), "MPG", "mpeg2video", 480, 576, "25/1", "mp2", 44100, 2, 224000, 2,
+         svcdPal},
         {"SVCD NTSC", Mpeg(3), "MPG", "mpeg2video", 480, 480, "30000/1001", "mp2", 44100, 2, 224000,
          2, svcdNtsc},
         {"DVD PAL", Mpeg(4), "MPG", "mpeg2video", 720, 576, "25/1", "ac3", 48000, 2, 0, 3, dvd},
+        {"DVD NTSC", Mpeg(5), "MPG", "mpeg2video", 720, 480, "30000/1001", "ac3", 48000, 2, 0, 3,
+         dvdNtsc},
         {"custom MPEG-1 CBR",
          Mpeg(D::kMpegCustom1),
          "MPG",
