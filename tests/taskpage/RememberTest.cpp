@@ -9,6 +9,7 @@
 #include "tests/support/Recorders.h"
 #include "toolkit/TaskPage.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -123,6 +124,7 @@ TEST(Remembered, TheOutputCheckBoxDecidesAndIsKept) {
     const QString tone = dir.filePath(QStringLiteral("tone.wav"));
     audiotest::MakeTone(tone, 0.5);
     int batches = 0;
+    QString said; // the closing message
     const auto convert = [&](CAudioPage& page) {
         const QString out = dir.filePath(QStringLiteral("out%1").arg(++batches));
         EXPECT_TRUE(QDir().mkdir(out));
@@ -130,6 +132,7 @@ TEST(Remembered, TheOutputCheckBoxDecidesAndIsKept) {
         testing_support::MessageRecorder messages;
         QTest::mouseClick(page.StartButton(), Qt::LeftButton);
         EXPECT_TRUE(audiotest::WaitForRunEnd(page, 60000));
+        said = messages.shown.empty() ? QString() : messages.shown.back().text;
         return toolkit::TaskStateOf(page.List(), 0);
     };
     {
@@ -140,12 +143,26 @@ TEST(Remembered, TheOutputCheckBoxDecidesAndIsKept) {
         page.show();
         page.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+        // Named for a screen reader, and next after the after-all list on Tab.
+        QAccessibleInterface* named = QAccessible::queryAccessibleInterface(box);
+        EXPECT_EQ(named->role(), QAccessible::CheckBox);
+        EXPECT_EQ(named->text(QAccessible::Name),
+                  QStringLiteral("Check each file after converting"));
+        auto* after = page.findChild<QComboBox*>(QString::number(toolkit::kIdAfter));
+        ASSERT_TRUE(after);
+        after->setFocus();
+        QTest::keyClick(after, Qt::Key_Tab);
+        EXPECT_TRUE(box->hasFocus());
         QTest::keyClick(&page, Qt::Key_K, Qt::AltModifier);
         // A mnemonic presses its button visibly: the click follows shortly.
         EXPECT_TRUE(QTest::qWaitFor([box] { return !box->isChecked(); }, 2000));
         EXPECT_EQ(convert(page), toolkit::TaskState::Done);
-        EXPECT_NE(page.List()->topLevelItem(0)->text(toolkit::StatusColumn(page.List())),
-                  QStringLiteral("checked"));
+        EXPECT_EQ(page.List()->topLevelItem(0)->text(toolkit::StatusColumn(page.List())),
+                  QStringLiteral("done"));
+        // The closing message as it was before outputs were checked.
+        EXPECT_EQ(said, QStringLiteral("Conversion has been finished successfully! Programme will "
+                                       "open the output folder for you to browse the converted "
+                                       "files."));
     }
     EXPECT_TRUE(FileText().contains("CheckOutputs=false")) << FileText().constData();
     CAudioPage page;
@@ -156,4 +173,6 @@ TEST(Remembered, TheOutputCheckBoxDecidesAndIsKept) {
     EXPECT_EQ(convert(page), toolkit::TaskState::Checked);
     EXPECT_EQ(page.List()->topLevelItem(0)->text(toolkit::StatusColumn(page.List())),
               QStringLiteral("checked"));
+    EXPECT_TRUE(said.endsWith(QStringLiteral("\n\nEvery file was decoded back and checked.")))
+        << said.toStdString();
 }
