@@ -15,7 +15,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -349,6 +351,46 @@ TEST_F(AudioRunAlone, CancelWhileTwoTasksEncodeStopsBoth) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(sorted.size(), events.size());
+}
+
+// Cancel while a finished file is being decoded back: the check is stopped at
+// once, its file goes, and the earlier output of that name stays as it was.
+// The check's file is in the output folder, filled once the write is
+// complete: seen filled there, the check is under way (or its end is still
+// queued, which the cancel drops).
+TEST_F(AudioRunAlone, CancelDuringTheCheckLeavesTheEarlierOutputAndNothingElse) {
+    const QString noise = dir.path() + "/noise.wav";
+    ASSERT_EQ(RunProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                    "anoisesrc=d=600:c=pink:r=44100:a=0.5", "-ac", "2", noise}),
+              0);
+    const QString earlier = out + "/noise.FLAC";
+    {
+        QFile f(earlier);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("earlier") == 7);
+    }
+    AudioTaskTable table;
+    AudioTask t = formats::DefaultAudioTask(kFormatFlac);
+    t.sourcePath = noise;
+    table.Append(t);
+    run->Start(table, out);
+    const auto checkFile = [&] {
+        const QFileInfoList hidden =
+            QDir(out).entryInfoList({".noise.*.check.FLAC"}, QDir::Files | QDir::Hidden);
+        return hidden.size() == 1 && hidden[0].size() > 0;
+    };
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return checkFile() || !run->IsRunning(); }, 120000));
+    ASSERT_TRUE(checkFile()) << "the run ended before its check was seen";
+    run->Cancel();
+    EXPECT_FALSE(run->IsRunning()); // at once, not at the end of the check
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_EQ(outcome.checked, 0);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"noise.FLAC"});
+    EXPECT_EQ(Hash(earlier), QCryptographicHash::hash("earlier", QCryptographicHash::Sha1));
+    // Nothing of the stopped check arrives later.
+    QTest::qWait(200);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"noise.FLAC"});
 }
 
 // With the check off, the control still writes under a name of its own:
