@@ -169,7 +169,9 @@ void RipRun::StartTask(int index) {
     }
     const QString folder = QFileInfo(queue_[index].output).absolutePath();
     if (!QDir().mkpath(folder)) {
-        FailTask(index, QCoreApplication::translate("RipRun", "The folder %1 could not be made.").arg(folder));
+        FailTask(
+            index,
+            QCoreApplication::translate("RipRun", "The folder %1 could not be made.").arg(folder));
         return;
     }
     DropCheckFile();
@@ -364,7 +366,13 @@ void RipRun::OnCheckFinished() {
             w.channels = 2;
         }
     }
-    const QString reason = check::Judge(expect, found);
+    QString reason = check::Judge(expect, found);
+    // Without the control's report of what it read, the file could only be
+    // seen to decode, not to hold its track: that is no check.
+    if (reason.isEmpty() && !ripped_.have)
+        reason = QCoreApplication::translate(
+            "OutputCheck", "the CD control did not report the samples it read, so the file "
+                           "cannot be held against them");
     if (!reason.isEmpty()) {
         // A file that does not hold its track is no rip: it does not stay.
         DropCheckFile();
@@ -466,7 +474,7 @@ void RipRun::WriteLists() {
         if (file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) >= 0 && file.commit())
             lists_ << path;
         else
-            listsError_ =
-                QCoreApplication::translate("RipRun", "%1 could not be written: %2").arg(path, file.errorString());
+            listsError_ = QCoreApplication::translate("RipRun", "%1 could not be written: %2")
+                              .arg(path, file.errorString());
     }
 }

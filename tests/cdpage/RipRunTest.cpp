@@ -450,6 +450,9 @@ TEST_F(RipRunTest, EachRipIsDecodedBackAndHeldAgainstTheSamplesRipped) {
         {"silence where the disc has sound", RipFormat::Ogg,
          [](auto& a) { a[2] = automation::Variant::R8(100.0); },
          "check failed: the file holds silence where the source has sound"},
+        {"the samples read not reported", RipFormat::Flac, [](auto& a) { a.clear(); },
+         "check failed: the CD control did not report the samples it read, so the file cannot be "
+         "held against them"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
