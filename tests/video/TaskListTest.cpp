@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -193,6 +194,76 @@ TEST_F(VideoTaskList, ACancelledWriteIsCancelledNeverDone) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, kCancelled);
     EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{"good(NEW).AVI"});
+}
+
+// A file spoiled after its write has ended (cut to half its size, as a
+// failing disk might leave it) fails its check: the status column shows the
+// reason, the closing message lists it, the file is removed and the earlier
+// output of that name stays; the other task is checked and put in place.
+TEST_F(VideoTaskList, AFileSpoiledAfterItsWriteFailsItsCheckWithTheReason) {
+    QFile::copy(in + "/good.avi", in + "/second.avi");
+    CVideoPage page;
+    {
+        FileAnswers chooser{in + "/good.avi", in + "/second.avi"};
+        DialogScript script;
+        script.settings = [](D& d) {
+            Avi(d);
+            d.OnOK();
+        };
+        page.OnAddFile();
+        page.OnAddFile();
+        ASSERT_EQ(page.List()->topLevelItemCount(), 2);
+    }
+    const QString earlier = out + "/good(NEW).AVI";
+    {
+        QFile f(earlier);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("earlier") == 7);
+    }
+    bool spoiled = false;
+    QObject::connect(&page.Run(), &VideoRun::TaskProgress, [&](int index, int percent) {
+        if (index != 0 || percent != 0 || spoiled)
+            return;
+        // The user-interface thread is held here, so the control's end of
+        // the write waits in its queue: the file the write filled is cut
+        // before the check reads it.
+        QElapsedTimer clock;
+        clock.start();
+        QFileInfoList filled;
+        while (filled.isEmpty() && clock.elapsed() < 30000) {
+            QThread::msleep(10);
+            filled =
+                QDir(out).entryInfoList({".good(NEW).*.check.AVI"}, QDir::Files | QDir::Hidden);
+            if (!filled.isEmpty() && filled[0].size() == 0)
+                filled.clear();
+        }
+        if (filled.isEmpty())
+            return;
+        QFile f(filled[0].filePath());
+        spoiled = f.resize(f.size() / 2);
+    });
+    MessageRecorder messages;
+    ShellRecorder shell;
+    RunPage(page);
+    ASSERT_TRUE(spoiled);
+    const QString status = Status(page, 0);
+    EXPECT_TRUE(
+        QRegularExpression("^check failed: the file holds 0\\.\\d\\d s of (sound|pictures), "
+                           "1\\.00 s expected$")
+            .match(status)
+            .hasMatch())
+        << status.toStdString();
+    EXPECT_EQ(page.List()->topLevelItem(0)->toolTip(toolkit::StatusColumn(page.List())), status);
+    EXPECT_EQ(Status(page, 1), "checked");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].text.startsWith("1 of 2 files could not be converted:\n\n" + in +
+                                                  "/good.avi: " + status + "\n"))
+        << messages.shown[0].text.toStdString();
+    QStringList outputs = QDir(out).entryList(QDir::Files | QDir::Hidden);
+    outputs.sort();
+    EXPECT_EQ(outputs, (QStringList{"good(NEW).AVI", "second(NEW).AVI"}));
+    QFile f(earlier);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "earlier");
 }
 
 // A cancel that comes after the write has put its file in place, while the
