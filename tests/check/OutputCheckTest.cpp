@@ -185,6 +185,19 @@ TEST_F(OutputCheckTable, EveryWrongOutputIsCaughtWithItsReasonAndEveryGoodOnePas
              return file("flip.APE");
          },
          "decode cleanly|differs from the sound written|holds .* s of sound"},
+        {"FLAC", kFormatFlac,
+         [&] {
+             Ffmpeg({"-i", wav, "-c:a", "flac", file("good.FLAC")});
+             return file("good.FLAC");
+         },
+         nullptr},
+        {"FLAC with one flipped byte", kFormatFlac,
+         [&] {
+             QFile::copy(file("good.FLAC"), file("flip.FLAC"));
+             FlipByteAt(file("flip.FLAC"), 0.6);
+             return file("flip.FLAC");
+         },
+         "decode cleanly|differs from the sound written|holds .* s of sound"},
         {"MP3", kFormatMp3,
          [&] {
              Encode(Mp3Command("lame", wav, file("good.MP3"), 128, 44100, 1, 0));
