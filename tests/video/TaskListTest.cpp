@@ -266,6 +266,57 @@ TEST_F(VideoTaskList, AFileSpoiledAfterItsWriteFailsItsCheckWithTheReason) {
     EXPECT_EQ(f.readAll(), "earlier");
 }
 
+// Cancel while the finished file is decoded back: the task is cancelled,
+// never done, the file is removed and the earlier output stays. The cancel
+// is queued while the control's end of the write waits behind the held
+// user-interface thread, so it comes right after the check has begun.
+TEST_F(VideoTaskList, ACancelDuringTheCheckKeepsTheEarlierOutput) {
+    CVideoPage page;
+    {
+        FileAnswers chooser{in + "/good.avi"};
+        DialogScript script;
+        script.settings = [](D& d) {
+            Avi(d);
+            d.OnOK();
+        };
+        page.OnAddFile();
+    }
+    const QString earlier = out + "/good(NEW).AVI";
+    {
+        QFile f(earlier);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("earlier") == 7);
+    }
+    bool held = false;
+    QObject::connect(&page.Run(), &VideoRun::TaskProgress, [&](int index, int percent) {
+        if (index != 0 || percent != 0 || held)
+            return;
+        QElapsedTimer clock;
+        clock.start();
+        while (!held && clock.elapsed() < 30000) {
+            QThread::msleep(10);
+            const QFileInfoList filled =
+                QDir(out).entryInfoList({".good(NEW).*.check.AVI"}, QDir::Files | QDir::Hidden);
+            held = !filled.isEmpty() && filled[0].size() > 0;
+        }
+        QTimer::singleShot(0, page.CancelButton(), [&] { page.CancelButton()->click(); });
+    });
+    std::vector<std::pair<int, bool>> finished;
+    QObject::connect(&page.Run(), &VideoRun::TaskFinished,
+                     [&](int index, bool ok) { finished.emplace_back(index, ok); });
+    MessageRecorder messages;
+    ShellRecorder shell;
+    RunPage(page);
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(finished.empty());
+    EXPECT_EQ(Status(page, 0), "cancelled");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, kCancelled);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"good(NEW).AVI"});
+    QFile f(earlier);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "earlier");
+}
+
 // A cancel that comes after the write has put its file in place, while the
 // control's report of the end is still on its way: that task is done, not
 // cancelled, and its output stays.
