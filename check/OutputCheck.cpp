@@ -89,7 +89,11 @@ QString Judge(const OutputExpectation& e, const MediaMeasure& f) {
         const double packet =
             f.rate > 0 ? std::max(f.largestFrame, w.valid ? w.largestFrame : 0) / double(f.rate)
                        : 0;
-        if (expected > 0 && std::fabs(f.Seconds() - expected) > packet + 0.001)
+        const auto near = [&](double s) { return std::fabs(f.Seconds() - s) <= packet + 0.001; };
+        // Beside pictures the clip's length holds too: where the container
+        // cannot mark the sound encoder's delay (AVI), the write cuts it from
+        // the clip and the decoded file begins with it.
+        if (expected > 0 && !near(expected) && !(e.pictures && e.seconds > 0 && near(e.seconds)))
             return QCoreApplication::translate("OutputCheck",
                                                "the file holds %1 s of sound, %2 s expected")
                 .arg(Seconds(f.Seconds()), Seconds(expected));

@@ -212,13 +212,14 @@ std::function<void(CVideoClipDlg&)> Clip(const QString& start, const QString& st
 
 using Settings = std::function<void(CVideoSettingsDlg&)>;
 
-Settings Avi(int compressor, const QString& audioCompressor = {}) {
+Settings Avi(int compressor, const QString& audioCompressor = {},
+             const QString& videoCompressor = QStringLiteral("MPEG-4 Part 2")) {
     return [=](D& d) {
         d.Combo(D::IDC_FORMAT)->setCurrentIndex(kVideoAvi);
         d.OnFormatChanged();
         d.Combo(D::IDC_COMPRESSOR)->setCurrentIndex(compressor);
         d.OnCompressorChanged();
-        d.Combo(D::IDC_VIDEO_COMPRESSOR)->setCurrentText("MPEG-4 Part 2");
+        d.Combo(D::IDC_VIDEO_COMPRESSOR)->setCurrentText(videoCompressor);
         if (!audioCompressor.isEmpty())
             d.Combo(D::IDC_AUDIO_COMPRESSOR)->setCurrentText(audioCompressor);
     };
@@ -573,6 +574,32 @@ TEST_F(VideoRunTest, EveryKindConvertsThroughStartInSyncAndToStandard) {
             }
             QFile::remove(path);
         }
+    }
+}
+
+// An AVI whose pictures are not decoded as they are written is decoded whole
+// by its check; its MP3 sound then begins with the encoder's delay, which
+// AVI cannot mark and the write cut from the clip instead. The good file
+// passes, whole and clipped.
+TEST_F(VideoRunTest, AnAviDecodedWholeWithMp3SoundPassesItsCheck) {
+    CVideoPage page;
+    AddFile(page, CopyOf("whole.avi"), Avi(3, "MP3", "FFV1"));
+    AddFile(page, CopyOf("clipped.avi"), Avi(3, "MP3", "FFV1"), Clip("0.5", "2.5"));
+    MessageRecorder messages;
+    ShellRecorder shell;
+    RunPage(page);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, kSuccess);
+    EXPECT_EQ(OutputFiles(), (QStringList{"clipped(NEW).AVI", "whole(NEW).AVI"}));
+    for (const auto& [name, length] :
+         {std::pair{"whole(NEW).AVI", 3.0}, std::pair{"clipped(NEW).AVI", 2.0}}) {
+        SCOPED_TRACE(name);
+        const Probe p = ProbeFile(out + "/" + name);
+        ASSERT_TRUE(p.ok && p.video && p.audio);
+        EXPECT_EQ(p.video->codec, "ffv1");
+        EXPECT_EQ(p.audio->codec, "mp3");
+        EXPECT_NEAR(p.duration, length, 0.25);
+        EXPECT_EQ(DecodeErrors(out + "/" + name), "");
     }
 }
 
