@@ -96,6 +96,13 @@ void FlipByteAt(const QString& file, double share) {
     ASSERT_TRUE(f.putChar(static_cast<char>(b ^ 0x10)));
 }
 
+// A copy of from at to, with one byte flipped six tenths of the way in.
+QString FlippedCopy(const QString& from, const QString& to) {
+    EXPECT_TRUE(QFile::copy(from, to));
+    FlipByteAt(to, 0.6);
+    return to;
+}
+
 class OutputCheckTable : public ::testing::Test {
 protected:
     // Waits for the control's end of a write or a measure.
@@ -166,11 +173,7 @@ TEST_F(OutputCheckTable, EveryWrongOutputIsCaughtWithItsReasonAndEveryGoodOnePas
          },
          "^the file holds 1.00 s of sound, 2.00 s expected$"},
         {"WAV with one flipped byte", kFormatWav,
-         [&] {
-             QFile::copy(wav, file("flip.WAV"));
-             FlipByteAt(file("flip.WAV"), 0.6);
-             return file("flip.WAV");
-         },
+         [&] { return FlippedCopy(wav, file("flip.WAV")); },
          "^the decoded sound differs from the sound written$"},
         {"APE", kFormatApe,
          [&] {
@@ -179,11 +182,7 @@ TEST_F(OutputCheckTable, EveryWrongOutputIsCaughtWithItsReasonAndEveryGoodOnePas
          },
          nullptr},
         {"APE with one flipped byte", kFormatApe,
-         [&] {
-             QFile::copy(file("good.APE"), file("flip.APE"));
-             FlipByteAt(file("flip.APE"), 0.6);
-             return file("flip.APE");
-         },
+         [&] { return FlippedCopy(file("good.APE"), file("flip.APE")); },
          "decode cleanly|differs from the sound written|holds .* s of sound"},
         {"FLAC", kFormatFlac,
          [&] {
@@ -192,11 +191,7 @@ TEST_F(OutputCheckTable, EveryWrongOutputIsCaughtWithItsReasonAndEveryGoodOnePas
          },
          nullptr},
         {"FLAC with one flipped byte", kFormatFlac,
-         [&] {
-             QFile::copy(file("good.FLAC"), file("flip.FLAC"));
-             FlipByteAt(file("flip.FLAC"), 0.6);
-             return file("flip.FLAC");
-         },
+         [&] { return FlippedCopy(file("good.FLAC"), file("flip.FLAC")); },
          "decode cleanly|differs from the sound written|holds .* s of sound"},
         {"MP3", kFormatMp3,
          [&] {

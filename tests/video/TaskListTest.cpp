@@ -28,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 using namespace videotest;
 using testing_support::DropFiles;
 using testing_support::MessageRecorder;
@@ -74,9 +77,52 @@ protected:
         ASSERT_TRUE(testsupport::WaitUntil([&] { return !page.IsRunning(); }, 120000))
             << "the run did not end";
     }
+    // Adds the files through the settings dialog, each as an AVI.
+    static void AddAvis(CVideoPage& page, std::initializer_list<QString> files) {
+        FileAnswers chooser(files);
+        DialogScript script;
+        script.settings = [](D& d) {
+            Avi(d);
+            d.OnOK();
+        };
+        for (std::size_t i = 0; i < files.size(); ++i)
+            page.OnAddFile();
+        ASSERT_EQ(page.List()->topLevelItemCount(), static_cast<int>(files.size()));
+    }
+    // Once the write of the first task has filled good.avi's check file,
+    // calls then with its path, on this (the user-interface) thread held
+    // since that task's first report: the control's end of the write waits
+    // in the queue meanwhile. Never when none is filled within 30 s.
+    void OnceTheCheckFileIsFilled(CVideoPage& page, std::function<void(const QString&)> then) {
+        auto once = std::make_shared<bool>(false);
+        QObject::connect(&page.Run(), &VideoRun::TaskProgress, [=, this](int index, int percent) {
+            if (index != 0 || percent != 0 || *once)
+                return;
+            *once = true;
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 30000) {
+                QThread::msleep(10);
+                const QFileInfoList found =
+                    QDir(out).entryInfoList({".good(NEW).*.check.AVI"}, QDir::Files | QDir::Hidden);
+                if (!found.isEmpty() && found[0].size() > 0)
+                    return then(found[0].filePath());
+            }
+        });
+    }
     QTemporaryDir work;
     QString in, out;
 };
+
+// A file standing for an earlier output of that name; its text.
+void WriteEarlier(const QString& path) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("earlier") == 7);
+}
+QByteArray TextOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 // One file dropped: the settings dialog in single-file mode with the file as
 // its video and sound source, no chooser shown. A folder dropped: folder
@@ -203,42 +249,12 @@ TEST_F(VideoTaskList, ACancelledWriteIsCancelledNeverDone) {
 TEST_F(VideoTaskList, AFileSpoiledAfterItsWriteFailsItsCheckWithTheReason) {
     QFile::copy(in + "/good.avi", in + "/second.avi");
     CVideoPage page;
-    {
-        FileAnswers chooser{in + "/good.avi", in + "/second.avi"};
-        DialogScript script;
-        script.settings = [](D& d) {
-            Avi(d);
-            d.OnOK();
-        };
-        page.OnAddFile();
-        page.OnAddFile();
-        ASSERT_EQ(page.List()->topLevelItemCount(), 2);
-    }
+    AddAvis(page, {in + "/good.avi", in + "/second.avi"});
     const QString earlier = out + "/good(NEW).AVI";
-    {
-        QFile f(earlier);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("earlier") == 7);
-    }
+    WriteEarlier(earlier);
     bool spoiled = false;
-    QObject::connect(&page.Run(), &VideoRun::TaskProgress, [&](int index, int percent) {
-        if (index != 0 || percent != 0 || spoiled)
-            return;
-        // The user-interface thread is held here, so the control's end of
-        // the write waits in its queue: the file the write filled is cut
-        // before the check reads it.
-        QElapsedTimer clock;
-        clock.start();
-        QFileInfoList filled;
-        while (filled.isEmpty() && clock.elapsed() < 30000) {
-            QThread::msleep(10);
-            filled =
-                QDir(out).entryInfoList({".good(NEW).*.check.AVI"}, QDir::Files | QDir::Hidden);
-            if (!filled.isEmpty() && filled[0].size() == 0)
-                filled.clear();
-        }
-        if (filled.isEmpty())
-            return;
-        QFile f(filled[0].filePath());
+    OnceTheCheckFileIsFilled(page, [&](const QString& filled) {
+        QFile f(filled); // cut before the check reads it
         spoiled = f.resize(f.size() / 2);
     });
     MessageRecorder messages;
@@ -261,9 +277,7 @@ TEST_F(VideoTaskList, AFileSpoiledAfterItsWriteFailsItsCheckWithTheReason) {
     QStringList outputs = QDir(out).entryList(QDir::Files | QDir::Hidden);
     outputs.sort();
     EXPECT_EQ(outputs, (QStringList{"good(NEW).AVI", "second(NEW).AVI"}));
-    QFile f(earlier);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), "earlier");
+    EXPECT_EQ(TextOf(earlier), "earlier");
 }
 
 // Cancel while the finished file is decoded back: the task is cancelled,
@@ -272,32 +286,12 @@ TEST_F(VideoTaskList, AFileSpoiledAfterItsWriteFailsItsCheckWithTheReason) {
 // user-interface thread, so it comes right after the check has begun.
 TEST_F(VideoTaskList, ACancelDuringTheCheckKeepsTheEarlierOutput) {
     CVideoPage page;
-    {
-        FileAnswers chooser{in + "/good.avi"};
-        DialogScript script;
-        script.settings = [](D& d) {
-            Avi(d);
-            d.OnOK();
-        };
-        page.OnAddFile();
-    }
+    AddAvis(page, {in + "/good.avi"});
     const QString earlier = out + "/good(NEW).AVI";
-    {
-        QFile f(earlier);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("earlier") == 7);
-    }
+    WriteEarlier(earlier);
     bool held = false;
-    QObject::connect(&page.Run(), &VideoRun::TaskProgress, [&](int index, int percent) {
-        if (index != 0 || percent != 0 || held)
-            return;
-        QElapsedTimer clock;
-        clock.start();
-        while (!held && clock.elapsed() < 30000) {
-            QThread::msleep(10);
-            const QFileInfoList filled =
-                QDir(out).entryInfoList({".good(NEW).*.check.AVI"}, QDir::Files | QDir::Hidden);
-            held = !filled.isEmpty() && filled[0].size() > 0;
-        }
+    OnceTheCheckFileIsFilled(page, [&](const QString&) {
+        held = true;
         QTimer::singleShot(0, page.CancelButton(), [&] { page.CancelButton()->click(); });
     });
     std::vector<std::pair<int, bool>> finished;
@@ -312,9 +306,7 @@ TEST_F(VideoTaskList, ACancelDuringTheCheckKeepsTheEarlierOutput) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, kCancelled);
     EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{"good(NEW).AVI"});
-    QFile f(earlier);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), "earlier");
+    EXPECT_EQ(TextOf(earlier), "earlier");
 }
 
 // A cancel that comes after the write has put its file in place, while the
