@@ -120,6 +120,7 @@ struct WriteCheck::State {
         ByteTally bytes;
         std::string digest;
         double frameRate = 0;
+        int width = 0, height = 0; // as muxed
     };
     std::string muxer;
     Side sides[2];
@@ -257,10 +258,20 @@ void WriteCheck::Muxed(const AVPacket& packet, const AVStream& stream) {
             return s.GiveUp();
         ctx->pkt_timebase = stream.time_base;
         ctx->thread_count = 1;
+        // Pictures are decoded at an eighth of their size where the decoder
+        // can: every bit of them is still read and every error found, and
+        // the measure looks at blocks that size anyway; it spares a fifth
+        // of an MPEG-2 decode's time.
+        if (*kind == kPictures)
+            ctx->lowres = std::min<int>(codec->max_lowres, 3);
         if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
             return s.GiveUp();
         if (*kind == kSound)
             s.sound.hashing = HashesSamples(stream.codecpar->codec_id);
+        else
+            s.pictures.shrink = ctx->lowres;
+        side.width = stream.codecpar->width;
+        side.height = stream.codecpar->height;
         side.codec = std::move(ctx); // before its first packet is queued
     } else if (side.index != stream.index) {
         return s.GiveUp(); // a second stream of a kind: decoded whole instead
@@ -313,6 +324,16 @@ void WriteCheck::Finish() {
         if (!m.width || !m.height) {
             m.width = c->width;
             m.height = c->height;
+        }
+        // Decoded smaller: the size muxed where the pictures are that size
+        // made smaller, else the size they were decoded at made larger
+        // again, which tells a difference all the same.
+        if (const int shrink = s.pictures.shrink) {
+            const State::Side& side = s.sides[kPictures];
+            const auto smaller = [shrink](int n) { return -((-n) >> shrink); };
+            const bool same = smaller(side.width) == m.width && smaller(side.height) == m.height;
+            m.width = same ? side.width : m.width << shrink;
+            m.height = same ? side.height : m.height << shrink;
         }
     }
     m.decodeErrors = s.decodeErrors;

@@ -262,7 +262,7 @@ TEST_F(OutputCheckTable, WrongVideoOutputsAreCaughtAndTheGoodOnePasses) {
     ASSERT_EQ(fx.control.GetLastError(), QString());
     const MediaMeasure written = fx.control.GetMeasure();
     ASSERT_GT(written.frames, 0);
-    ASSERT_GT(written.lively, 0);
+    ASSERT_GT(written.vivid, 0);
     const auto variant = [&](const char* name, QStringList args) {
         const QString out = dir.filePath(QString::fromLatin1(name));
         Ffmpeg(QStringList{"-i", good} + args + QStringList{out});
@@ -339,6 +339,7 @@ TEST_F(OutputCheckTable, AVideoIsDecodedAsItIsWrittenAndReadBackPacketByPacket) 
         EXPECT_EQ(fast.audioCodec, whole.audioCodec);
         EXPECT_EQ(fast.frames, whole.frames);
         EXPECT_EQ(fast.lively, whole.lively);
+        EXPECT_EQ(fast.vivid, whole.vivid);
         EXPECT_EQ(fast.width, whole.width);
         EXPECT_EQ(fast.height, whole.height);
         EXPECT_EQ(fast.samples, whole.samples);
