@@ -311,7 +311,10 @@ TEST_F(OutputCheckTable, AVideoIsDecodedAsItIsWrittenAndReadBackPacketByPacket) 
     } cases[] = {{"VCD", fennick::kVcdPal, "vcd-pal"},
                  {"DVD", fennick::kDvdPal, "dvd-pal"},
                  {"AVI MPEG-4", fennick::kAvi, "avi"},
-                 {"WMV", fennick::kWmv, "wmv"}};
+                 {"WMV", fennick::kWmv, "wmv"},
+                 // The MP4 muxer puts lengths in place of the start codes.
+                 {"MP4 H.264", fennick::kMp4H264, "mp4-h264"},
+                 {"MP4 HEVC", fennick::kMp4Hevc, "mp4-hevc"}};
     fx.control.SetCheckWrite(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -320,6 +323,7 @@ TEST_F(OutputCheckTable, AVideoIsDecodedAsItIsWrittenAndReadBackPacketByPacket) 
             fx.control.SetOutputKind(c.kind);
             fx.control.SetVideoCompressorOn(c.kind == fennick::kAvi); // MPEG-4, PCM sound
             fx.control.SetVideoCompressorIndex(0);
+            fx.control.SetVideoPreset(QStringLiteral("ultrafast")); // MP4 only
             fx.control.SetVideoInput(VideoSource(), 0, 0, fennick::kFitKeepAspect);
             EXPECT_TRUE(fx.control.WriteVideoFile(out));
             EXPECT_TRUE(Wait());
