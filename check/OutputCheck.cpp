@@ -124,10 +124,12 @@ QString Judge(const OutputExpectation& e, const MediaMeasure& f) {
                                                "the file holds silence where the source has sound");
     }
     if (e.pictures) {
-        // Blank: fewer than half as many frames show something as did when
-        // written.
-        if (w.valid && w.measured > 0 && w.lively > 0 && f.measured > 0 &&
-            f.lively * 2 * w.measured < w.lively * f.measured)
+        // Blank: fewer than half as many frames show anything at all as
+        // showed plenty when written (the margin between the two keeps a
+        // source that barely shows something, such as fine grain, from
+        // failing an output that coded it a little smoother).
+        if (w.valid && w.measured > 0 && w.vivid > 0 && f.measured > 0 &&
+            f.lively * 2 * w.measured < w.vivid * f.measured)
             return QCoreApplication::translate(
                 "OutputCheck", "the pictures are blank where the source has pictures");
     }

@@ -38,6 +38,8 @@ MediaMeasure MediaMeasure::FromText(const QString& text) {
             m.frames = value.toLongLong();
         else if (key == QLatin1String("lively"))
             m.lively = value.toLongLong();
+        else if (key == QLatin1String("vivid"))
+            m.vivid = value.toLongLong();
         else if (key == QLatin1String("measured"))
             m.measured = value.toLongLong();
         else if (key == QLatin1String("width"))

@@ -13,7 +13,7 @@ struct MediaMeasure {
     int rate = 0, channels = 0, largestFrame = 0;
     double rms = 0, peak = 0; // on a scale of 0..1
     QString hash;             // of the samples, whatever their storage
-    qint64 frames = 0, lively = 0, measured = 0;
+    qint64 frames = 0, lively = 0, vivid = 0, measured = 0;
     int width = 0, height = 0;
     double frameRate = 0;
     // Measured as it was written, its packets read back (no second decode).

@@ -181,8 +181,7 @@ void PictureTally::Add(const AVFrame& frame) {
     ++frames;
     width = frame.width;
     height = frame.height;
-    // The luma plane of a planar YUV or grey picture, looked at on a coarse
-    // grid: a picture of one flat colour has next to no spread there.
+    // The luma plane of a planar YUV or grey picture.
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
     if (!d ||
         (d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM |
@@ -191,27 +190,52 @@ void PictureTally::Add(const AVFrame& frame) {
         frame.width <= 0 || frame.height <= 0)
         return;
     ++measured;
+    // Up to 32x24 of the picture's 8x8 blocks, spread evenly; a block of a
+    // picture decoded smaller is as many pixels fewer.
+    const int side = 8 >> std::clamp(shrink, 0, 3);
+    const int blocksX = std::max(1, frame.width / side), blocksY = std::max(1, frame.height / side);
+    const int cols = std::min(blocksX, 32), rows = std::min(blocksY, 24);
+    const int w = std::min(side, frame.width), h = std::min(side, frame.height);
+    const std::ptrdiff_t stride = frame.linesize[0];
     double sum = 0, squares = 0;
-    int n = 0;
-    const int stepX = std::max(1, frame.width / 64), stepY = std::max(1, frame.height / 48);
-    for (int y = 0; y < frame.height; y += stepY) {
-        const std::uint8_t* row =
-            frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0];
-        for (int x = 0; x < frame.width; x += stepX) {
-            sum += row[x];
-            squares += double(row[x]) * row[x];
-            ++n;
+    for (int r = 0; r < rows; ++r) {
+        const std::uint8_t* top =
+            frame.data[0] + static_cast<std::ptrdiff_t>(r * blocksY / rows) * side * stride;
+        for (int c = 0; c < cols; ++c) {
+            const std::uint8_t* p = top + (c * blocksX / cols) * side;
+            unsigned block = 0;
+            if (w == 8) { // a whole picture's block: eight bytes a row at once
+                for (int y = 0; y < h; ++y, p += stride) {
+                    std::uint64_t v;
+                    std::memcpy(&v, p, 8);
+                    v = (v & 0x00ff00ff00ff00ffull) + ((v >> 8) & 0x00ff00ff00ff00ffull);
+                    block += static_cast<unsigned>((v * 0x0001000100010001ull) >> 48);
+                }
+            } else {
+                for (int y = 0; y < h; ++y, p += stride)
+                    for (int x = 0; x < w; ++x)
+                        block += p[x];
+            }
+            const double mean = double(block) / (w * h);
+            sum += mean;
+            squares += mean * mean;
         }
     }
+    const int n = rows * cols;
     const double mean = sum / n;
     const double spread = std::sqrt(std::max(0.0, squares / n - mean * mean));
-    if (spread >= 2.0)
+    // A flat picture coded lossily keeps its blocks within a level or so of
+    // each other; any real content differs by far more.
+    if (spread >= 1.0)
         ++lively;
+    if (spread >= 4.0)
+        ++vivid;
 }
 
 void PictureTally::Merge(const PictureTally& other) {
     frames += other.frames;
     lively += other.lively;
+    vivid += other.vivid;
     measured += other.measured;
     if (!width) {
         width = other.width;
@@ -388,6 +412,7 @@ bool MeasureFile(const std::string& path, const threads::AbortFlag& abort, FileM
     out.hash = made.hash;
     out.frames = made.frames;
     out.lively = made.lively;
+    out.vivid = made.vivid;
     out.measured = made.measured;
     out.width = made.width ? made.width : (video.codec ? video.codec->width : 0);
     out.height = made.height ? made.height : (video.codec ? video.codec->height : 0);
@@ -414,6 +439,7 @@ FileMeasure MeasureOf(SoundTally* sound, const PictureTally* pictures) {
     if (pictures) {
         m.frames = pictures->frames;
         m.lively = pictures->lively;
+        m.vivid = pictures->vivid;
         m.measured = pictures->measured;
         m.width = pictures->width;
         m.height = pictures->height;
@@ -438,6 +464,7 @@ std::string MeasureText(const FileMeasure& m) {
       << "hash=" << m.hash << '\n'
       << "frames=" << m.frames << '\n'
       << "lively=" << m.lively << '\n'
+      << "vivid=" << m.vivid << '\n'
       << "measured=" << m.measured << '\n'
       << "width=" << m.width << '\n'
       << "height=" << m.height << '\n'

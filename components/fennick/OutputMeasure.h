@@ -54,13 +54,21 @@ private:
 };
 
 // Sums up pictures frame by frame: how many, their size, how many show
-// something other than one flat colour.
+// something other than one flat colour (lively) and how many show plenty
+// (vivid). A picture is looked at through the means of its 8x8 blocks on a
+// coarse grid, their spread over the picture: that is the same whether the
+// picture was decoded whole or at a fraction of its size (a decoder that
+// leaves out the finer detail gets those means all the same), and grain too
+// fine to be a picture's content does not count.
 struct PictureTally {
     void Add(const AVFrame& frame);
     // Adds another's pictures (of the same size) to these.
     void Merge(const PictureTally& other);
-    std::int64_t frames = 0, lively = 0, measured = 0;
-    int width = 0, height = 0;
+    std::int64_t frames = 0, lively = 0, vivid = 0, measured = 0;
+    int width = 0, height = 0; // of the frames as added
+    // The frames added are decoded at 1/2^shrink of their size each way
+    // (0..3).
+    int shrink = 0;
 };
 
 // Whether the samples decoded from codec can be held bit for bit against
@@ -88,7 +96,7 @@ struct FileMeasure {
     double rms = 0, peak = 0;
     std::string hash;
     // Pictures (of the first picture stream).
-    std::int64_t frames = 0, lively = 0, measured = 0;
+    std::int64_t frames = 0, lively = 0, vivid = 0, measured = 0;
     int width = 0, height = 0;
     double frameRate = 0;
     // Decoded as it was written, the file's packets read back and found to

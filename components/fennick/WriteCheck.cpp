@@ -18,6 +18,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/intreadwrite.h>
 #include <libavutil/murmur3.h>
 }
 
@@ -31,6 +32,17 @@ constexpr const char* kKeepingMuxers[] = {"mpeg", "vcd", "svcd", "dvd", "vob", "
 constexpr const char* kKeptCodecs[] = {"mpeg1video", "mpeg2video", "mpeg4", "msmpeg4v2", "msmpeg4",
                                        "wmv1",       "wmv2",       "mjpeg", "mp2",       "mp3",
                                        "ac3",        "wmav1",      "wmav2", "pcm_s16le", "pcm_u8"};
+// MP4 keeps sound packets as they are, but stores the NAL units of H.264
+// and HEVC with a length before each where the encoder put start codes:
+// those are compared unit by unit (see ByteTally::AddNalUnits).
+constexpr const char* kMp4Muxers[] = {"mp4", "mov", "ipod"};
+constexpr const char* kMp4KeptCodecs[] = {"aac"};
+constexpr const char* kMp4NalCodecs[] = {"h264", "hevc"};
+
+template <std::size_t N> bool OneOf(const std::string& name, const char* const (&names)[N]) {
+    return std::any_of(std::begin(names), std::end(names),
+                       [&](const char* n) { return name == n; });
+}
 
 // The bytes of one stream, in order: how many and their hash.
 class ByteTally {
@@ -48,6 +60,52 @@ public:
         bytes += static_cast<std::uint64_t>(size);
         if (hash_)
             av_murmur3_update(hash_, data, static_cast<std::size_t>(size));
+    }
+    // The NAL units of one packet, each as its length (four bytes, big
+    // endian) and its bytes without the zero bytes that may trail it: the
+    // same whether the packet holds them after start codes (lengthSize 0)
+    // or after lengths of lengthSize bytes. A length that runs past the
+    // packet adds the rest as it is, after a length no unit has, so that it
+    // never matches.
+    void AddNalUnits(const std::uint8_t* data, int size, int lengthSize) {
+        if (size <= 0 || !data)
+            return;
+        const std::uint8_t* p = data;
+        const std::uint8_t* const end = data + size;
+        const auto unit = [this](const std::uint8_t* from, const std::uint8_t* to) {
+            while (to > from && to[-1] == 0)
+                --to;
+            if (to > from)
+                AddUnit(from, static_cast<std::size_t>(to - from), false);
+        };
+        if (lengthSize == 0) {
+            const std::uint8_t* start = nullptr; // of the unit being read
+            for (; end - p >= 3; ++p) {
+                if (p[0] == 0 && p[1] == 0 && p[2] == 1) {
+                    if (start)
+                        unit(start, p);
+                    start = p + 3;
+                    p += 2;
+                }
+            }
+            if (start)
+                unit(start, end);
+            else
+                AddUnit(data, static_cast<std::size_t>(size), true);
+            return;
+        }
+        while (p < end) {
+            if (end - p < lengthSize)
+                return AddUnit(p, static_cast<std::size_t>(end - p), true);
+            std::uint32_t length = 0;
+            for (int i = 0; i < lengthSize; ++i)
+                length = (length << 8) | p[i];
+            p += lengthSize;
+            if (length > static_cast<std::uint64_t>(end - p))
+                return AddUnit(p, static_cast<std::size_t>(end - p), true);
+            unit(p, p + length);
+            p += length;
+        }
     }
     // Ends the tally; an empty text when no hash could be made.
     std::string Digest() {
@@ -68,8 +126,50 @@ public:
     std::uint64_t bytes = 0;
 
 private:
+    void AddUnit(const std::uint8_t* data, std::size_t size, bool broken) {
+        const std::uint32_t length = broken ? 0xffffffffu : static_cast<std::uint32_t>(size);
+        const std::uint8_t prefix[4] = {std::uint8_t(length >> 24), std::uint8_t(length >> 16),
+                                        std::uint8_t(length >> 8), std::uint8_t(length)};
+        bytes += 4 + size;
+        if (hash_) {
+            av_murmur3_update(hash_, prefix, 4);
+            av_murmur3_update(hash_, data, size);
+        }
+    }
     AVMurMur3* hash_ = nullptr;
 };
+
+// How the bytes of a stream's packets are compared.
+enum class Framing {
+    kAsIs,     // byte for byte
+    kNalUnits, // NAL unit by NAL unit, whatever their framing
+};
+
+// The length size of the NAL units in the packets of a stream with these
+// parameters: that of its avcC/hvcC record, 0 for start codes.
+int NalLengthSize(const AVCodecParameters& par) {
+    const std::uint8_t* x = par.extradata;
+    const int n = par.extradata_size;
+    if (!x || n < 1 || x[0] != 1)
+        return 0;
+    if (par.codec_id == AV_CODEC_ID_H264 && n >= 5)
+        return (x[4] & 3) + 1;
+    if (par.codec_id == AV_CODEC_ID_HEVC && n >= 23)
+        return (x[21] & 3) + 1;
+    return 4;
+}
+
+std::optional<Framing> FramingOf(const std::string& muxer, const std::string& codec) {
+    if (OneOf(muxer, kKeepingMuxers) && OneOf(codec, kKeptCodecs))
+        return Framing::kAsIs;
+    if (OneOf(muxer, kMp4Muxers)) {
+        if (OneOf(codec, kMp4KeptCodecs))
+            return Framing::kAsIs;
+        if (OneOf(codec, kMp4NalCodecs))
+            return Framing::kNalUnits;
+    }
+    return std::nullopt;
+}
 
 enum Kind { kPictures = 0, kSound = 1 };
 
@@ -106,10 +206,7 @@ struct Job {
 } // namespace
 
 bool KeepsPacketsAsTheyAre(const std::string& muxer, const std::string& codec) {
-    return std::any_of(std::begin(kKeepingMuxers), std::end(kKeepingMuxers),
-                       [&](const char* m) { return muxer == m; }) &&
-           std::any_of(std::begin(kKeptCodecs), std::end(kKeptCodecs),
-                       [&](const char* c) { return codec == c; });
+    return FramingOf(muxer, codec).has_value();
 }
 
 struct WriteCheck::State {
@@ -120,6 +217,17 @@ struct WriteCheck::State {
         ByteTally bytes;
         std::string digest;
         double frameRate = 0;
+        int width = 0, height = 0; // as muxed
+        Framing framing = Framing::kAsIs;
+        int nalLengthSize = 0; // of the packets muxed
+        // The encoder's delay in samples, when the container marks it for
+        // the decoder to skip (as MP4's edit list does): skipped here too.
+        int skip = 0;
+        void Add(const AVPacket& packet) {
+            framing == Framing::kNalUnits
+                ? bytes.AddNalUnits(packet.data, packet.size, nalLengthSize)
+                : bytes.Add(packet.data, packet.size);
+        }
     };
     std::string muxer;
     Side sides[2];
@@ -249,28 +357,51 @@ void WriteCheck::Muxed(const AVPacket& packet, const AVStream& stream) {
         side.frameRate = stream.avg_frame_rate.num > 0 && stream.avg_frame_rate.den > 0
                              ? av_q2d(stream.avg_frame_rate)
                              : 0;
-        if (!KeepsPacketsAsTheyAre(s.muxer, side.codecName))
+        const std::optional<Framing> framing = FramingOf(s.muxer, side.codecName);
+        if (!framing)
             return s.GiveUp();
+        side.framing = *framing;
+        side.nalLengthSize = NalLengthSize(*stream.codecpar);
         const AVCodec* codec = avcodec_find_decoder(stream.codecpar->codec_id);
         CodecContextPtr ctx(codec ? avcodec_alloc_context3(codec) : nullptr);
         if (!ctx || avcodec_parameters_to_context(ctx.get(), stream.codecpar) < 0)
             return s.GiveUp();
         ctx->pkt_timebase = stream.time_base;
         ctx->thread_count = 1;
+        // Pictures are decoded at an eighth of their size where the decoder
+        // can: every bit of them is still read and every error found, and
+        // the measure looks at blocks that size anyway; it spares a fifth
+        // of an MPEG-2 decode's time.
+        if (*kind == kPictures)
+            ctx->lowres = std::min<int>(codec->max_lowres, 3);
         if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
             return s.GiveUp();
-        if (*kind == kSound)
+        if (*kind == kSound) {
             s.sound.hashing = HashesSamples(stream.codecpar->codec_id);
+            if (OneOf(s.muxer, kMp4Muxers))
+                side.skip = std::max(0, stream.codecpar->initial_padding);
+        } else
+            s.pictures.shrink = ctx->lowres;
+        side.width = stream.codecpar->width;
+        side.height = stream.codecpar->height;
         side.codec = std::move(ctx); // before its first packet is queued
     } else if (side.index != stream.index) {
         return s.GiveUp(); // a second stream of a kind: decoded whole instead
     }
-    side.bytes.Add(packet.data, packet.size);
+    side.Add(packet);
     Job job;
     job.kind = *kind;
     job.packet.reset(av_packet_alloc());
     if (!job.packet || av_packet_ref(job.packet.get(), &packet) < 0)
         return s.GiveUp();
+    if (side.skip > 0) {
+        std::uint8_t* d = av_packet_new_side_data(job.packet.get(), AV_PKT_DATA_SKIP_SAMPLES, 10);
+        if (!d)
+            return s.GiveUp();
+        AV_WL32(d, static_cast<std::uint32_t>(side.skip));
+        std::memset(d + 4, 0, 6);
+        side.skip = 0;
+    }
     if (s.queue.Size(*kind) >= State::kDepth[*kind])
         s.Help(*kind, false);
     if (!s.queue.Push(std::move(job), *kind))
@@ -313,6 +444,16 @@ void WriteCheck::Finish() {
         if (!m.width || !m.height) {
             m.width = c->width;
             m.height = c->height;
+        }
+        // Decoded smaller: the size muxed where the pictures are that size
+        // made smaller, else the size they were decoded at made larger
+        // again, which tells a difference all the same.
+        if (const int shrink = s.pictures.shrink) {
+            const State::Side& side = s.sides[kPictures];
+            const auto smaller = [shrink](int n) { return -((-n) >> shrink); };
+            const bool same = smaller(side.width) == m.width && smaller(side.height) == m.height;
+            m.width = same ? side.width : m.width << shrink;
+            m.height = same ? side.height : m.height << shrink;
         }
     }
     m.decodeErrors = s.decodeErrors;
@@ -377,7 +518,10 @@ bool WriteCheck::Verify(const std::string& path, const threads::AbortFlag& abort
                 why = std::string("the file holds a second stream of ") + KindName(*kind);
                 return false;
             }
-            read[*kind].Add(packet->data, packet->size);
+            if (s_->sides[*kind].framing == Framing::kNalUnits)
+                read[*kind].AddNalUnits(packet->data, packet->size, NalLengthSize(*st->codecpar));
+            else
+                read[*kind].Add(packet->data, packet->size);
         }
         av_packet_unref(packet.get());
     }

@@ -7,10 +7,11 @@
 // a file cut short or damaged after the muxer wrote it does not match, and
 // is then decoded whole after all.
 //
-// Only where the container keeps each packet's bytes as they are (no
-// start-code rewriting, no dropped units) can the two be compared; a write
-// of any other codec or container leaves the check unusable, and the file
-// is decoded whole as before.
+// Only where the container keeps each packet's bytes as they are, or only
+// changes how NAL units are framed (H.264 and HEVC in MP4: lengths for
+// start codes), can the two be compared; a write of any other codec or
+// container leaves the check unusable, and the file is decoded whole as
+// before.
 
 #include "components/fennick/OutputMeasure.h"
 #include "platform/threads/AbortFlag.h"
@@ -63,8 +64,9 @@ private:
     std::unique_ptr<State> s_;
 };
 
-// Whether muxer keeps the packets of the codec named codec byte for byte,
-// so that a WriteCheck can stand in for a decode of its file.
+// Whether muxer keeps the packets of the codec named codec byte for byte
+// (or NAL unit for NAL unit), so that a WriteCheck can stand in for a
+// decode of its file.
 bool KeepsPacketsAsTheyAre(const std::string& muxer, const std::string& codec);
 
 } // namespace fennick

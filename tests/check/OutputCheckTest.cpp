@@ -270,7 +270,7 @@ TEST_F(OutputCheckTable, WrongVideoOutputsAreCaughtAndTheGoodOnePasses) {
     ASSERT_EQ(fx.control.GetLastError(), QString());
     const MediaMeasure written = fx.control.GetMeasure();
     ASSERT_GT(written.frames, 0);
-    ASSERT_GT(written.lively, 0);
+    ASSERT_GT(written.vivid, 0);
     const auto variant = [&](const char* name, QStringList args) {
         const QString out = dir.filePath(QString::fromLatin1(name));
         Ffmpeg(QStringList{"-i", good} + args + QStringList{out});
@@ -319,7 +319,10 @@ TEST_F(OutputCheckTable, AVideoIsDecodedAsItIsWrittenAndReadBackPacketByPacket) 
     } cases[] = {{"VCD", fennick::kVcdPal, "vcd-pal"},
                  {"DVD", fennick::kDvdPal, "dvd-pal"},
                  {"AVI MPEG-4", fennick::kAvi, "avi"},
-                 {"WMV", fennick::kWmv, "wmv"}};
+                 {"WMV", fennick::kWmv, "wmv"},
+                 // The MP4 muxer puts lengths in place of the start codes.
+                 {"MP4 H.264", fennick::kMp4H264, "mp4-h264"},
+                 {"MP4 HEVC", fennick::kMp4Hevc, "mp4-hevc"}};
     fx.control.SetCheckWrite(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -328,6 +331,7 @@ TEST_F(OutputCheckTable, AVideoIsDecodedAsItIsWrittenAndReadBackPacketByPacket) 
             fx.control.SetOutputKind(c.kind);
             fx.control.SetVideoCompressorOn(c.kind == fennick::kAvi); // MPEG-4, PCM sound
             fx.control.SetVideoCompressorIndex(0);
+            fx.control.SetVideoPreset(QStringLiteral("ultrafast")); // MP4 only
             fx.control.SetVideoInput(VideoSource(), 0, 0, fennick::kFitKeepAspect);
             EXPECT_TRUE(fx.control.WriteVideoFile(out));
             EXPECT_TRUE(Wait());
@@ -347,6 +351,7 @@ TEST_F(OutputCheckTable, AVideoIsDecodedAsItIsWrittenAndReadBackPacketByPacket) 
         EXPECT_EQ(fast.audioCodec, whole.audioCodec);
         EXPECT_EQ(fast.frames, whole.frames);
         EXPECT_EQ(fast.lively, whole.lively);
+        EXPECT_EQ(fast.vivid, whole.vivid);
         EXPECT_EQ(fast.width, whole.width);
         EXPECT_EQ(fast.height, whole.height);
         EXPECT_EQ(fast.samples, whole.samples);

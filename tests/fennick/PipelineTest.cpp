@@ -519,3 +519,55 @@ TEST(FennickPipeline, AbortWhileTheSoundIsDecodedInChunks) {
     avcodec_free_context(&dec);
     CloseMediaInput(fmt);
 }
+
+// A picture's measure is the same whether it was decoded whole or at an
+// eighth of its size (each pixel then one 8x8 block's mean, as a decoder at
+// that size gives it), and fine grain alone never counts as a picture.
+TEST(PictureMeasure, APictureDecodedSmallerMeasuresAsTheWhole) {
+    constexpr int kW = 720, kH = 576; // 90x72 blocks
+    struct Case {
+        const char* name;
+        int (*luma)(int x, int y);
+        bool lively, vivid;
+    };
+    const Case cases[] = {
+        {"flat", [](int, int) { return 16; }, false, false},
+        {"fine grain", [](int x, int y) { return 40 + (((x * 7 + y * 13) % 5) - 2) * 12; }, false,
+         false},
+        {"faint ramp", [](int x, int) { return 100 + x / 120; }, true, false},
+        {"picture", [](int x, int y) { return (x / 40 + y / 30) % 2 ? 200 : 30; }, true, true},
+    };
+    const auto frame = [](int w, int h, auto&& luma) {
+        AVFrame* f = av_frame_alloc();
+        f->format = AV_PIX_FMT_YUV420P;
+        f->width = w;
+        f->height = h;
+        EXPECT_GE(av_frame_get_buffer(f, 0), 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                f->data[0][y * f->linesize[0] + x] = static_cast<std::uint8_t>(luma(x, y));
+        return f;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AVFrame* whole = frame(kW, kH, c.luma);
+        AVFrame* small = frame(kW / 8, kH / 8, [&](int bx, int by) {
+            int sum = 0;
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                    sum += c.luma(bx * 8 + x, by * 8 + y);
+            return (sum + 32) / 64;
+        });
+        PictureTally a, b;
+        b.shrink = 3;
+        a.Add(*whole);
+        b.Add(*small);
+        EXPECT_EQ(a.measured, 1);
+        EXPECT_EQ(a.lively, c.lively ? 1 : 0);
+        EXPECT_EQ(a.vivid, c.vivid ? 1 : 0);
+        EXPECT_EQ(b.lively, a.lively);
+        EXPECT_EQ(b.vivid, a.vivid);
+        av_frame_free(&whole);
+        av_frame_free(&small);
+    }
+}
