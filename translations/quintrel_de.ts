@@ -1719,6 +1719,10 @@ Um ohne Fenster zu konvertieren, siehe quintrel-convert --help.
         <source>check failed: %1</source>
         <translation>Prüfung fehlgeschlagen: %1</translation>
     </message>
+    <message>
+        <source>the CD control did not report the samples it read, so the file cannot be held against them</source>
+        <translation>die CD-Steuerung hat die gelesenen Samples nicht gemeldet, daher kann die Datei nicht mit ihnen verglichen werden</translation>
+    </message>
 </context>
 <context>
     <name>RipOptionsDlg</name>
