@@ -122,6 +122,10 @@ private:
     AudioFilterStage audio_;
     AVRational vrate_{25, 1};
     SoundShape sound_;
+    // Added to the sound's packet times (in its encoder's time base): where
+    // the encoder's delay is cut from the clip, its first packet is the
+    // sound's start, not a time before the picture's.
+    std::int64_t soundShift_ = 0;
     double total_ = 0;
     std::chrono::steady_clock::time_point lastProgress_{};
     double lastPosition_ = 0;
@@ -187,6 +191,12 @@ void Writer::OpenOutput() {
         // AVI times its sound by the count of samples only: the encoder's
         // delay is cut from the clip (see AudioFilterStage::SetUp).
         const int padding = muxer_.IsFormat("avi") ? aenc_.Context()->initial_padding : 0;
+        // Its packets are stamped from minus the delay: left so, the muxer
+        // would move every stream later by it, and the pictures, which AVI
+        // counts whole, would lose the frames in between.
+        if (padding > 0)
+            soundShift_ = av_rescale_q(padding, AVRational{1, aenc_.Context()->sample_rate},
+                                       aenc_.Context()->time_base);
         audio_.SetUp(asrc_.get(), sound_, aenc_.Context()->ch_layout, total_, padding, !vsrc_,
                      [this](FramePtr frame) { Submit(aenc_, std::move(frame)); });
     }
@@ -248,6 +258,12 @@ void Writer::RunJob(EncodeJob& job) {
 }
 
 void Writer::Mux(Encoder& enc, AVPacket* packet) {
+    if (&enc == &aenc_ && soundShift_) {
+        if (packet->pts != AV_NOPTS_VALUE)
+            packet->pts += soundShift_;
+        if (packet->dts != AV_NOPTS_VALUE)
+            packet->dts += soundShift_;
+    }
     muxer_.Write(packet, enc.Context()->time_base, enc.stream);
 }
 

@@ -580,8 +580,8 @@ TEST_F(VideoRunTest, EveryKindConvertsThroughStartInSyncAndToStandard) {
 // An AVI whose pictures are not decoded as they are written is decoded whole
 // by its check; its MP3 sound then begins with the encoder's delay, which
 // AVI cannot mark and the write cut from the clip instead. The good file
-// passes, whole and clipped.
-TEST_F(VideoRunTest, AnAviDecodedWholeWithMp3SoundPassesItsCheck) {
+// passes, whole and clipped, and its sound is in step with its pictures.
+TEST_F(VideoRunTest, AnAviWithMp3SoundIsInStepAndPassesItsCheck) {
     CVideoPage page;
     AddFile(page, CopyOf("whole.avi"), Avi(3, "MP3", "FFV1"));
     AddFile(page, CopyOf("clipped.avi"), Avi(3, "MP3", "FFV1"), Clip("0.5", "2.5"));
@@ -600,6 +600,12 @@ TEST_F(VideoRunTest, AnAviDecodedWholeWithMp3SoundPassesItsCheck) {
         EXPECT_EQ(p.audio->codec, "mp3");
         EXPECT_NEAR(p.duration, length, 0.25);
         EXPECT_EQ(DecodeErrors(out + "/" + name), "");
+        // The encoder's delay cut from the clip, the picture stays where it
+        // was: no frame lost at the start, the flash with the beep.
+        const Sync s = FindFlashAndBeep(out + "/" + name);
+        EXPECT_NEAR(s.flash, kFlashAt - (length < 3 ? 0.5 : 0), 0.05);
+        EXPECT_LE(std::fabs(s.flash - s.beep), 0.040)
+            << "flash " << s.flash << " s, beep " << s.beep << " s";
     }
 }
 
