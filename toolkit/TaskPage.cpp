@@ -20,6 +20,7 @@
 #include <QDropEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -350,6 +352,21 @@ TaskState TaskStateOf(const QTreeWidget* list, int slot) {
     if (!item)
         return TaskState::Waiting;
     return static_cast<TaskState>(item->data(StatusColumn(list), kStateRole).toInt());
+}
+
+void RevealStatusColumn(QTreeWidget* list) {
+    const QHeaderView* header = list->header();
+    const int status = StatusColumn(list);
+    if (header->isSectionHidden(status))
+        return;
+    const int left = header->sectionPosition(status);
+    const int right = left + header->sectionSize(status);
+    QScrollBar* bar = list->horizontalScrollBar();
+    const int shown = list->viewport()->width();
+    if (left < bar->value())
+        bar->setValue(left);
+    else if (right > bar->value() + shown)
+        bar->setValue(std::min(left, right - shown));
 }
 
 void AcceptFileDrops(QTreeWidget* list, const std::function<bool()>& canAdd,

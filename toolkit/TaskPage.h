@@ -118,6 +118,9 @@ void SetTaskState(QTreeWidget* list, int slot, TaskState state, int percent = -1
                   const QString& reason = {});
 // The state shown on the row carrying slot; Waiting when there is none.
 TaskState TaskStateOf(const QTreeWidget* list, int slot);
+// Scrolls list sideways, as little as it takes, so that its status column
+// is in view (it comes after the columns that fill a page's list).
+void RevealStatusColumn(QTreeWidget* list);
 
 // Follows a run's reports in list's status column: the tasks of a run are
 // waiting when it starts, converting (with their percent) in turn, then
@@ -127,6 +130,7 @@ template <class Run> void ShowRunStatus(QTreeWidget* list, Run* run) {
     QObject::connect(run, &Run::RunStarted, list, [list](const QList<int>& taskSlots) {
         for (int slot : taskSlots)
             SetTaskState(list, slot, TaskState::Waiting);
+        RevealStatusColumn(list);
     });
     QObject::connect(run, &Run::TaskStarted, list, [list, run](int index, int) {
         SetTaskState(list, run->SlotOf(index), TaskState::Converting, 0);

@@ -15,9 +15,11 @@
 #include <QAccessibleValueInterface>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -434,4 +436,35 @@ TEST(ShadedList, RowsAndBarsAreReadByAssistiveTechnology) {
     EXPECT_EQ(bar->role(), QAccessible::ScrollBar);
     EXPECT_EQ(bar->valueInterface()->currentValue().toInt(), 7);
     EXPECT_EQ(bar->valueInterface()->maximumValue().toInt(), v->maximum());
+}
+
+// A page's list is as wide as its own columns: a run scrolls it sideways so
+// that the status column after them is in view, and back where the user
+// had scrolled past it.
+TEST(ShadedList, TheStatusColumnIsScrolledIntoView) {
+    QTreeWidget* made = TaskList({QStringLiteral("Source Audio"), QStringLiteral("From"),
+                                  QStringLiteral("To"), QStringLiteral("Status")},
+                                 {370, 50, 50, 160}, nullptr);
+    std::unique_ptr<QTreeWidget> list(made);
+    AppendRow(list.get(),
+              {QStringLiteral("/music/a.flac"), QStringLiteral("FLAC"), QStringLiteral("MP3")}, 0);
+    list->resize(520, 200);
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    QApplication::processEvents();
+    const QHeaderView* header = list->header();
+    const int shown = list->viewport()->width();
+    const auto inView = [&] {
+        const int x = header->sectionViewportPosition(3);
+        return x >= 0 && x + header->sectionSize(3) <= shown;
+    };
+    ASSERT_FALSE(inView()); // the status column starts past the right edge
+    RevealStatusColumn(list.get());
+    EXPECT_TRUE(inView());
+    EXPECT_EQ(header->sectionViewportPosition(3) + 160, shown); // no further than needed
+    // Moved first by the user: scrolled back to it.
+    list->header()->moveSection(3, 0);
+    list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+    RevealStatusColumn(list.get());
+    EXPECT_TRUE(inView());
 }
