@@ -186,7 +186,13 @@ public:
         static std::once_flag quiet;
         std::call_once(quiet, [] {
             const char* show = std::getenv("QUINTREL_AV_LOG");
-            av_log_set_level(show && *show == '1' ? AV_LOG_ERROR : AV_LOG_QUIET);
+            const bool shown = show && *show == '1';
+            av_log_set_level(shown ? AV_LOG_ERROR : AV_LOG_QUIET);
+            // The AV1 encoder prints its own banner and settings on standard
+            // error, its level read from SVT_LOG (1: errors only) when an
+            // encoder opens; set once, before any write.
+            if (!shown)
+                setenv("SVT_LOG", "1", 0);
         });
     }
     ~CFennickCtrl() override {
