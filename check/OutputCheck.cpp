@@ -110,7 +110,11 @@ QString Judge(const OutputExpectation& e, const MediaMeasure& f) {
     }
     // A file cut short usually ends in half a packet too; its length says
     // more, so it is looked at first.
-    if (f.decodeErrors > 0)
+    if (f.decodeErrors == 1)
+        return QCoreApplication::translate("OutputCheck",
+                                           "the file does not decode cleanly (one error: %1)")
+            .arg(f.firstDecodeError);
+    if (f.decodeErrors > 1)
         return QCoreApplication::translate(
                    "OutputCheck", "the file does not decode cleanly (%1 errors; the first: %2)")
             .arg(f.decodeErrors)

@@ -1723,6 +1723,10 @@ Um ohne Fenster zu konvertieren, siehe quintrel-convert --help.
         <source>the CD control did not report the samples it read, so the file cannot be held against them</source>
         <translation>die CD-Steuerung hat die gelesenen Samples nicht gemeldet, daher kann die Datei nicht mit ihnen verglichen werden</translation>
     </message>
+    <message>
+        <source>the file does not decode cleanly (one error: %1)</source>
+        <translation>die Datei lässt sich nicht fehlerfrei dekodieren (ein Fehler: %1)</translation>
+    </message>
 </context>
 <context>
     <name>RipOptionsDlg</name>
@@ -2501,68 +2505,6 @@ Try &apos;%1 --help&apos;.</source>
 Mehr mit „%1 --help“.</translation>
     </message>
     <message>
-        <source>Usage: %1 --format ID [--set KEY=VALUE]... [--start SECONDS] [--stop SECONDS]
-           [--output-folder DIR] [--jobs N] [--no-check] FILE...
-       %1 --list-formats | --help | --version
-
-Converts each FILE with the formats and settings of Quintrel&apos;s audio and video
-pages. A folder adds the files in it that the page&apos;s folder import takes.
-
-  --format ID          the output format: an audio format or a video kind
-  --set KEY=VALUE      one of the format&apos;s settings; may be repeated
-  --list-formats       lists each format with its settings (default marked *)
-  --start SECONDS      convert a clip from here (default 0)
-  --stop SECONDS       ... to here (default: the end of each file)
-  --output-folder DIR  where the outputs go, made if missing (default:
-                       %2 for audio,
-                       %3 for video)
-  --jobs N             audio files converted at once, 1 to %4 (default: one per
-                       core); video is written one file at a time
-  --no-check           do not decode each output back to check it before it is
-                       put in place (checked by default)
-  --help, --version
-
-Outputs are named as the pages name them; a name an earlier file of the same
-run took gets &quot; (2)&quot;. Standard output lists each written file; progress (on a
-terminal) and failures, as FILE: reason, go to standard error.
-
-Exit status: 0 every file converted, 1 some failed, 2 a usage error,
-130 interrupted (Ctrl+C cancels as the page&apos;s Cancel does: no partial output
-is left under a final name).
-</source>
-        <translation>Aufruf: %1 --format ID [--set SCHLÜSSEL=WERT]... [--start SEKUNDEN] [--stop SEKUNDEN]
-           [--output-folder ORDNER] [--jobs N] [--no-check] DATEI...
-       %1 --list-formats | --help | --version
-
-Konvertiert jede DATEI mit den Formaten und Einstellungen der Audio- und
-Videoseite von Quintrel. Ein Ordner fügt die Dateien darin hinzu, die der
-Ordnerimport der Seite nimmt.
-
-  --format ID             das Ausgabeformat: ein Audioformat oder eine Videoart
-  --set SCHLÜSSEL=WERT    eine Einstellung des Formats; mehrfach möglich
-  --list-formats          zeigt jedes Format mit seinen Einstellungen (Vorgabe mit *)
-  --start SEKUNDEN        einen Ausschnitt ab hier konvertieren (Vorgabe 0)
-  --stop SEKUNDEN         ... bis hier (Vorgabe: das Ende jeder Datei)
-  --output-folder ORDNER  wohin die Ausgaben gehen, angelegt wenn nötig (Vorgabe:
-                          %2 für Audio,
-                          %3 für Video)
-  --jobs N                gleichzeitig konvertierte Audiodateien, 1 bis %4 (Vorgabe:
-                          eine je Kern); Video wird Datei für Datei geschrieben
-  --no-check              jede Ausgabe nicht zurück dekodieren und prüfen, bevor sie
-                          an ihren Platz kommt (Vorgabe: geprüft)
-  --help, --version
-
-Ausgaben werden benannt wie auf den Seiten; ein Name, den eine frühere Datei
-desselben Laufs schon belegt, bekommt &quot; (2)&quot;. Die Standardausgabe nennt jede
-geschriebene Datei; Fortschritt (auf einem Terminal) und Fehler, als DATEI: Grund,
-gehen auf die Standardfehlerausgabe.
-
-Rückgabewert: 0 jede Datei konvertiert, 1 manche fehlgeschlagen, 2 ein
-Aufruffehler, 130 unterbrochen (Strg+C bricht ab wie Abbrechen auf der Seite:
-keine halbe Ausgabe bleibt unter einem endgültigen Namen zurück).
-</translation>
-    </message>
-    <message>
         <source>%1: the version file %2 cannot be read: %3</source>
         <translation>%1: die Versionsdatei %2 kann nicht gelesen werden: %3</translation>
     </message>
@@ -2641,6 +2583,69 @@ keine halbe Ausgabe bleibt unter einem endgültigen Namen zurück).
     <message>
         <source>%1: %2 was taken by an earlier file of this run; written as %3</source>
         <translation>%1: %2 war schon von einer früheren Datei dieses Laufs belegt; geschrieben als %3</translation>
+    </message>
+    <message>
+        <source>Usage: %1 --format ID [--set KEY=VALUE]... [--start SECONDS] [--stop SECONDS]
+           [--output-folder DIR] [--jobs N] [--no-check] FILE...
+       %1 --list-formats | --help | --version
+
+Converts each FILE with the formats and settings of Quintrel&apos;s audio and video
+pages. A folder adds the files in it that the page&apos;s folder import takes.
+
+  --format ID          the output format: an audio format or a video kind
+  --set KEY=VALUE      one of the format&apos;s settings; may be repeated
+  --list-formats       lists each format with its settings (default marked *)
+  --start SECONDS      convert a clip from here (default 0)
+  --stop SECONDS       ... to here (default: the end of each file)
+  --output-folder DIR  where the outputs go, made if missing (default:
+                       %2 for audio,
+                       %3 for video)
+  --jobs N             audio files converted at once, 1 to %4 (default: one per
+                       core); video is written one file at a time
+  --no-check           do not decode each output back to check it before it is
+                       put in place (checked by default)
+  --help, --version
+
+Outputs are named as the pages name them; a name an earlier file of the same
+run took gets &quot; (2)&quot;. Standard output lists each written file; progress (on a
+terminal), FILE: checked for each file checked, and failures, as FILE: reason,
+go to standard error.
+
+Exit status: 0 every file converted, 1 some failed, 2 a usage error,
+130 interrupted (Ctrl+C cancels as the page&apos;s Cancel does: no partial output
+is left under a final name).
+</source>
+        <translation>Aufruf: %1 --format ID [--set SCHLÜSSEL=WERT]... [--start SEKUNDEN] [--stop SEKUNDEN]
+           [--output-folder ORDNER] [--jobs N] [--no-check] DATEI...
+       %1 --list-formats | --help | --version
+
+Konvertiert jede DATEI mit den Formaten und Einstellungen der Audio- und
+Videoseite von Quintrel. Ein Ordner fügt die Dateien darin hinzu, die der
+Ordnerimport der Seite nimmt.
+
+  --format ID             das Ausgabeformat: ein Audioformat oder eine Videoart
+  --set SCHLÜSSEL=WERT    eine Einstellung des Formats; mehrfach möglich
+  --list-formats          zeigt jedes Format mit seinen Einstellungen (Vorgabe mit *)
+  --start SEKUNDEN        einen Ausschnitt ab hier konvertieren (Vorgabe 0)
+  --stop SEKUNDEN         ... bis hier (Vorgabe: das Ende jeder Datei)
+  --output-folder ORDNER  wohin die Ausgaben gehen, angelegt wenn nötig (Vorgabe:
+                          %2 für Audio,
+                          %3 für Video)
+  --jobs N                gleichzeitig konvertierte Audiodateien, 1 bis %4 (Vorgabe:
+                          eine je Kern); Video wird Datei für Datei geschrieben
+  --no-check              jede Ausgabe nicht zurück dekodieren und prüfen, bevor sie
+                          an ihren Platz kommt (Vorgabe: geprüft)
+  --help, --version
+
+Ausgaben werden benannt wie auf den Seiten; ein Name, den eine frühere Datei
+desselben Laufs schon belegt, bekommt &quot; (2)&quot;. Die Standardausgabe nennt jede
+geschriebene Datei; Fortschritt (auf einem Terminal), DATEI: geprüft für jede
+geprüfte Datei und Fehler, als DATEI: Grund, gehen auf die Standardfehlerausgabe.
+
+Rückgabewert: 0 jede Datei konvertiert, 1 manche fehlgeschlagen, 2 ein
+Aufruffehler, 130 unterbrochen (Strg+C bricht ab wie Abbrechen auf der Seite:
+keine halbe Ausgabe bleibt unter einem endgültigen Namen zurück).
+</translation>
     </message>
 </context>
 <context>
