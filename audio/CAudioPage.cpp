@@ -23,6 +23,7 @@ TaskPageConfig AudioConfig() {
     c.controlId = CAudioPage::IDC_CONTROL;
     c.headers = {QCoreApplication::translate("CAudioPage", "Source Audio"), QCoreApplication::translate("CAudioPage", "From"), QCoreApplication::translate("CAudioPage", "To")};
     c.columnWidths = {370, 50, 50};
+    c.pathColumns = {0};
     c.outputKind = platform::OutputKind::Audio;
     c.emptyListText = QCoreApplication::translate("CAudioPage", "You haven't add any audio files to the task list.");
     c.needsPrivateFolder = true;

@@ -41,6 +41,7 @@ CTaskPage::CTaskPage(const TaskPageConfig& config, QWidget* parent)
     setup.controlId = config_.controlId;
     setup.headers = config_.headers;
     setup.columnWidths = config_.columnWidths;
+    setup.pathColumns = config_.pathColumns;
     controls_ = toolkit::BuildTaskPage(this, setup);
     toolkit::IgnoreEnterAndEscape(this);
     const toolkit::TaskPageControls& c = controls_;

@@ -33,6 +33,8 @@ struct TaskPageConfig {
     int controlId = 0; // the hidden media control
     QStringList headers;
     QList<int> columnWidths;
+    // The columns that show paths (see toolkit::TaskPageSetup).
+    QList<int> pathColumns;
     platform::OutputKind outputKind = platform::OutputKind::Audio;
     // Start with an empty list.
     QString emptyListText;

@@ -23,6 +23,9 @@ public:
         const bool selected = option.state & QStyle::State_Selected;
         QStyleOptionViewItem plain(option);
         plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        if (const auto* list = qobject_cast<const CShadedList*>(option.widget);
+            list && list->PathColumns().contains(index.column()))
+            plain.textElideMode = Qt::ElideLeft;
         if (selected) {
             plain.palette.setColor(QPalette::Text, CShadedList::SelectedText());
             painter->fillRect(option.rect, CShadedList::SelectedBackground());

@@ -48,6 +48,11 @@ public:
     static QColor SelectedText();
     static QColor SelectedBackground();
 
+    // The columns that show paths: cut on the left where they do not fit,
+    // so that the file's name stays in view.
+    void SetPathColumns(const QList<int>& columns) { pathColumns_ = columns; }
+    const QList<int>& PathColumns() const { return pathColumns_; }
+
 signals:
     // Delete was pressed with rows selected.
     void RemoveRequested();
@@ -66,4 +71,5 @@ private:
     CShadedListHeader* header_ = nullptr;
     CShadedVScroll* vbar_ = nullptr;
     CShadedHScroll* hbar_ = nullptr;
+    QList<int> pathColumns_;
 };

@@ -35,6 +35,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace toolkit {
 
 namespace {
@@ -182,6 +184,8 @@ TaskPageControls BuildTaskPage(QWidget* page, const TaskPageSetup& setup) {
         widths << look::ScaledPixels(w);
     widths << look::ScaledPixels(kStatusWidth);
     c.list = TaskList(QStringList(setup.headers) << kStatusHeader, widths, page);
+    if (auto* shaded = qobject_cast<CShadedList*>(c.list))
+        shaded->SetPathColumns(setup.pathColumns);
     Name(c.list, kIdList, QCoreApplication::translate("toolkit", "Task list"));
     // Delete in the list does what Remove does, and nothing while Remove is
     // disabled.
@@ -355,18 +359,34 @@ TaskState TaskStateOf(const QTreeWidget* list, int slot) {
 }
 
 void RevealStatusColumn(QTreeWidget* list) {
-    const QHeaderView* header = list->header();
+    QHeaderView* header = list->header();
     const int status = StatusColumn(list);
     if (header->isSectionHidden(status))
         return;
+    const int shownWidth = list->viewport()->width();
+    if (const auto* shaded = qobject_cast<const CShadedList*>(list)) {
+        const int narrowest = look::ScaledPixels(120);
+        int over = header->length() - shownWidth;
+        QList<int> paths = shaded->PathColumns();
+        std::sort(paths.begin(), paths.end(), [header](int a, int b) {
+            return header->sectionSize(a) > header->sectionSize(b);
+        });
+        for (int column : paths) {
+            if (over <= 0)
+                break;
+            const int size = header->sectionSize(column);
+            const int less = std::min(over, std::max(0, size - narrowest));
+            header->resizeSection(column, size - less);
+            over -= less;
+        }
+    }
     const int left = header->sectionPosition(status);
     const int right = left + header->sectionSize(status);
     QScrollBar* bar = list->horizontalScrollBar();
-    const int shown = list->viewport()->width();
     if (left < bar->value())
         bar->setValue(left);
-    else if (right > bar->value() + shown)
-        bar->setValue(std::min(left, right - shown));
+    else if (right > bar->value() + shownWidth)
+        bar->setValue(std::min(left, right - shownWidth));
 }
 
 void AcceptFileDrops(QTreeWidget* list, const std::function<bool()>& canAdd,

@@ -37,6 +37,10 @@ struct TaskPageSetup {
     int addIconId = 0; // the add button's icon
     QStringList headers;
     QList<int> columnWidths;
+    // The columns that show paths: cut on the left where they do not fit, so
+    // that the file's name stays in view, and narrowed first to make room
+    // for the status column.
+    QList<int> pathColumns;
 };
 
 struct TaskPageControls {
@@ -118,8 +122,10 @@ void SetTaskState(QTreeWidget* list, int slot, TaskState state, int percent = -1
                   const QString& reason = {});
 // The state shown on the row carrying slot; Waiting when there is none.
 TaskState TaskStateOf(const QTreeWidget* list, int slot);
-// Scrolls list sideways, as little as it takes, so that its status column
-// is in view (it comes after the columns that fill a page's list).
+// Brings list's status column into view (it comes after the columns that
+// fill a page's list): the path columns are narrowed, the widest first,
+// down to a name's width; what still does not fit is scrolled sideways, as
+// little as it takes.
 void RevealStatusColumn(QTreeWidget* list);
 
 // Follows a run's reports in list's status column: the tasks of a run are

@@ -30,6 +30,7 @@ TaskPageConfig VideoConfig() {
     c.headers = {QCoreApplication::translate("CVideoPage", "Video Source"), QCoreApplication::translate("CVideoPage", "Audio Source"),
                  QCoreApplication::translate("CVideoPage", "From"), QCoreApplication::translate("CVideoPage", "To")};
     c.columnWidths = {185, 185, 50, 50};
+    c.pathColumns = {0, 1};
     c.outputKind = platform::OutputKind::Video;
     c.emptyListText = QCoreApplication::translate("CVideoPage", "You haven't add any video files to the task list.");
     c.isSupportedName = &CVideoPage::IsSupportedName;

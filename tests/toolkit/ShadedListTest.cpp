@@ -7,6 +7,7 @@
 #include "toolkit/CShadedScroll.h"
 #include "toolkit/CShadedSkin.h"
 #include "toolkit/Controls.h"
+#include "toolkit/Look.h"
 #include "toolkit/MenuResources.h"
 #include "toolkit/TaskPage.h"
 
@@ -438,33 +439,44 @@ TEST(ShadedList, RowsAndBarsAreReadByAssistiveTechnology) {
     EXPECT_EQ(bar->valueInterface()->maximumValue().toInt(), v->maximum());
 }
 
-// A page's list is as wide as its own columns: a run scrolls it sideways so
-// that the status column after them is in view, and back where the user
-// had scrolled past it.
-TEST(ShadedList, TheStatusColumnIsScrolledIntoView) {
-    QTreeWidget* made = TaskList({QStringLiteral("Source Audio"), QStringLiteral("From"),
-                                  QStringLiteral("To"), QStringLiteral("Status")},
-                                 {370, 50, 50, 160}, nullptr);
-    std::unique_ptr<QTreeWidget> list(made);
-    AppendRow(list.get(),
-              {QStringLiteral("/music/a.flac"), QStringLiteral("FLAC"), QStringLiteral("MP3")}, 0);
-    list->resize(520, 200);
-    list->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
-    QApplication::processEvents();
-    const QHeaderView* header = list->header();
-    const int shown = list->viewport()->width();
-    const auto inView = [&] {
-        const int x = header->sectionViewportPosition(3);
-        return x >= 0 && x + header->sectionSize(3) <= shown;
+// A page's list is as wide as its own columns. A run brings the status
+// column after them into view: the path column gives up its room down to a
+// name's width (and shows the name's end), and what still does not fit is
+// scrolled sideways, as little as it takes.
+TEST(ShadedList, TheStatusColumnIsBroughtIntoView) {
+    const auto make = [] {
+        QTreeWidget* made = TaskList({QStringLiteral("Source Audio"), QStringLiteral("From"),
+                                      QStringLiteral("To"), QStringLiteral("Status")},
+                                     {370, 50, 50, 160}, nullptr);
+        std::unique_ptr<CShadedList> list(qobject_cast<CShadedList*>(made));
+        AppendRow(list.get(),
+                  {QStringLiteral("/music/a.flac"), QStringLiteral("FLAC"), QStringLiteral("MP3")},
+                  0);
+        list->SetPathColumns({0});
+        return list;
     };
-    ASSERT_FALSE(inView()); // the status column starts past the right edge
-    RevealStatusColumn(list.get());
-    EXPECT_TRUE(inView());
-    EXPECT_EQ(header->sectionViewportPosition(3) + 160, shown); // no further than needed
-    // Moved first by the user: scrolled back to it.
-    list->header()->moveSection(3, 0);
-    list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
-    RevealStatusColumn(list.get());
-    EXPECT_TRUE(inView());
+    const auto inView = [](QTreeWidget* list) {
+        const int x = list->header()->sectionViewportPosition(3);
+        return x >= 0 && x + list->header()->sectionSize(3) <= list->viewport()->width();
+    };
+    for (const int width : {520, 300}) {
+        SCOPED_TRACE(width);
+        auto list = make();
+        list->resize(width, 200);
+        list->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+        QApplication::processEvents();
+        ASSERT_FALSE(inView(list.get())); // the status column starts past the right edge
+        RevealStatusColumn(list.get());
+        QApplication::processEvents();
+        EXPECT_TRUE(inView(list.get()));
+        EXPECT_GE(list->header()->sectionSize(0), look::ScaledPixels(120));
+        if (width == 520) { // room enough once the path column is narrower
+            EXPECT_EQ(list->horizontalScrollBar()->value(), 0);
+            EXPECT_EQ(list->header()->length(), list->viewport()->width());
+        } else { // scrolled no further than needed
+            EXPECT_EQ(list->header()->sectionSize(0), look::ScaledPixels(120));
+            EXPECT_EQ(list->header()->sectionViewportPosition(3) + 160, list->viewport()->width());
+        }
+    }
 }
