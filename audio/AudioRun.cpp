@@ -367,12 +367,8 @@ void AudioRun::StartCheck(Lane& lane, const QString& file) {
     lane.placeFrom = file;
     check::HoldCheckTarget(file, lane.placeLock); // what the write put there
     if (!lane.media.MeasureFile(file)) {
-        const QString why = lane.media.GetLastError();
         MarkCheckFailed(lane.index);
-        return Fail(lane, check::CheckFailed(
-                              why.isEmpty() ? QCoreApplication::translate(
-                                                  "OutputCheck", "the file could not be measured")
-                                            : why));
+        return Fail(lane, check::MeasureFailed(lane.media.GetLastError()));
     }
     lane.checking = true;
 }

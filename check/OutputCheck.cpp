@@ -38,6 +38,10 @@ QString Allowed(const QString& allowed) {
                                     QCoreApplication::translate("OutputCheck", " or "));
 }
 
+QString NotMeasured() {
+    return QCoreApplication::translate("OutputCheck", "the file could not be measured");
+}
+
 } // namespace
 
 QString Judge(const OutputExpectation& e, const MediaMeasure& f) {
@@ -45,7 +49,7 @@ QString Judge(const OutputExpectation& e, const MediaMeasure& f) {
         return QCoreApplication::translate("OutputCheck", "the file cannot be read: %1")
             .arg(f.error);
     if (!f.valid)
-        return QCoreApplication::translate("OutputCheck", "the file could not be measured");
+        return NotMeasured();
     const MediaMeasure& w = e.written;
     if (e.sound) {
         if (f.audioCodec.isEmpty())
@@ -233,6 +237,10 @@ QString NoMediaControl() {
 
 QString CheckFailed(const QString& reason) {
     return QCoreApplication::translate("OutputCheck", "check failed: %1").arg(reason);
+}
+
+QString MeasureFailed(const QString& why) {
+    return CheckFailed(why.isEmpty() ? NotMeasured() : why);
 }
 
 } // namespace check

@@ -50,6 +50,9 @@ bool IsCheckTarget(const std::string& name);
 
 // "check failed: " + reason: how a failed check is reported.
 QString CheckFailed(const QString& reason);
+// A failed check whose measure could not start: why, as the media control
+// gave it, or that the file could not be measured.
+QString MeasureFailed(const QString& why);
 // Why a check could not be made: no output file to fill and move (why, as
 // the system gives it), or no media control to decode it.
 QString TargetFailed(const QString& why);

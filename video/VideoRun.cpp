@@ -192,12 +192,8 @@ void VideoRun::OnWriteFinished() {
     check::HoldCheckTarget(placeFrom_, placeLock_); // what the write put there
     // Tasks are written one at a time: the check has the machine to itself.
     if (!media_.MeasureFile(placeFrom_, 0)) {
-        const QString reason = media_.GetLastError();
         MarkCheckFailed(CurrentIndex());
-        return Fail(check::CheckFailed(
-            reason.isEmpty()
-                ? QCoreApplication::translate("OutputCheck", "the file could not be measured")
-                : reason));
+        return Fail(check::MeasureFailed(media_.GetLastError()));
     }
     checking_ = true;
 }

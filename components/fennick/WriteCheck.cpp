@@ -205,10 +205,6 @@ struct Job {
 
 } // namespace
 
-bool KeepsPacketsAsTheyAre(const std::string& muxer, const std::string& codec) {
-    return FramingOf(muxer, codec).has_value();
-}
-
 struct WriteCheck::State {
     struct Side {
         int index = -1; // the output's stream
@@ -492,6 +488,7 @@ bool WriteCheck::Verify(const std::string& path, const threads::AbortFlag& abort
     // (MPEG) appear as their first packets do.
     int index[2] = {-1, -1};
     ByteTally read[2];
+    int lengthSize[2] = {0, 0}; // of the NAL units in the file's packets
     PacketPtr packet(av_packet_alloc());
     if (!packet) {
         why = "out of memory";
@@ -512,14 +509,16 @@ bool WriteCheck::Verify(const std::string& path, const threads::AbortFlag& abort
         }
         const AVStream* st = in->streams[packet->stream_index];
         if (const std::optional<Kind> kind = KindOf(*st)) {
-            if (index[*kind] < 0)
+            if (index[*kind] < 0) {
                 index[*kind] = packet->stream_index;
+                lengthSize[*kind] = NalLengthSize(*st->codecpar);
+            }
             if (index[*kind] != packet->stream_index) {
                 why = std::string("the file holds a second stream of ") + KindName(*kind);
                 return false;
             }
             if (s_->sides[*kind].framing == Framing::kNalUnits)
-                read[*kind].AddNalUnits(packet->data, packet->size, NalLengthSize(*st->codecpar));
+                read[*kind].AddNalUnits(packet->data, packet->size, lengthSize[*kind]);
             else
                 read[*kind].Add(packet->data, packet->size);
         }

@@ -64,9 +64,4 @@ private:
     std::unique_ptr<State> s_;
 };
 
-// Whether muxer keeps the packets of the codec named codec byte for byte
-// (or NAL unit for NAL unit), so that a WriteCheck can stand in for a
-// decode of its file.
-bool KeepsPacketsAsTheyAre(const std::string& muxer, const std::string& codec);
-
 } // namespace fennick
